@@ -1,0 +1,55 @@
+// One event at a time from SDL's queue, reduced to what the engine distinguishes.
+#include "platform/platform.h"
+
+#include <SDL.h>
+
+namespace platform {
+
+bool pollEvent(Event& event) {
+    SDL_Event sdl;
+    if (!SDL_WasInit(SDL_INIT_EVENTS) || !SDL_PollEvent(&sdl)) return false;
+    event = Event{};
+    switch (sdl.type) {
+    case SDL_QUIT:
+        event.type = EventType::Quit;
+        break;
+    case SDL_KEYDOWN:
+        event.type = EventType::KeyDown;
+        event.keyCode = sdl.key.keysym.sym;  // SDLK_ESCAPE is 27
+        break;
+    case SDL_WINDOWEVENT:
+        if (sdl.window.event == SDL_WINDOWEVENT_CLOSE) event.type = EventType::WindowClose;
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void postEvent(const Event& event) {
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
+    SDL_Event sdl;
+    SDL_zero(sdl);
+    switch (event.type) {
+    case EventType::Quit:
+        sdl.type = SDL_QUIT;
+        break;
+    case EventType::KeyDown:
+        sdl.type = SDL_KEYDOWN;
+        sdl.key.state = SDL_PRESSED;
+        sdl.key.keysym.sym = event.keyCode;
+        break;
+    case EventType::WindowClose:
+        sdl.type = SDL_WINDOWEVENT;
+        sdl.window.event = SDL_WINDOWEVENT_CLOSE;
+        break;
+    case EventType::Other:
+        sdl.type = SDL_USEREVENT;
+        break;
+    }
+    SDL_PushEvent(&sdl);
+}
+
+void postQuit() { postEvent(Event{EventType::Quit, 0}); }
+
+}  // namespace platform

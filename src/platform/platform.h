@@ -1,0 +1,120 @@
+// The platform layer: everything the engine needs from the operating system, in one list.
+//
+// The engine was written against a desktop window system, a GL context API and an audio
+// library that Linux does not have; this layer supplies the same services on SDL2. Nothing
+// outside src/platform/ includes SDL. All functions are for the main thread unless a comment
+// says otherwise.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// ---------------------------------------------------------------------------------------------
+// Clock: a monotonic tick counter and its frequency.
+//
+// The real clock counts from the first time it is read in this process, so seconds derived
+// from it stay small and keep their precision when rounded to float. The stepping clock is
+// virtual: it only moves when stepClock is called, which makes every frame time exact and
+// repeatable for the capture tool and the tests.
+int64_t clockFrequency();  // ticks per second, > 0
+int64_t clockCounter();    // ticks since the clock's origin
+void useRealClock();
+void useSteppingClock(int64_t ticksPerSecond);  // starts at tick 0
+void stepClock(int64_t ticks);                  // no effect on the real clock
+bool isSteppingClock();
+
+// ---------------------------------------------------------------------------------------------
+// Messages: the one door through which every error of the engine reaches the user.
+//
+// ModalBox: a modal box with an OK button and a "title: text" line on stderr (the players).
+// Stderr:   the stderr line only (headless tools).
+// Recording: kept in memory for inspection, and also written to stderr when echo is on (tests).
+enum class MessageSink { ModalBox, Stderr, Recording };
+
+struct RecordedMessage {
+    std::string text;
+    std::string title;
+    bool hasOwner = false;  // whether the box belonged to the demo window
+};
+
+void setMessageSink(MessageSink sink, bool echoToStderr = false);
+MessageSink messageSink();
+// title may be null or empty for an untitled box. ownedByWindow parents the box to the demo
+// window when one exists.
+void showMessage(const char* text, const char* title, bool ownedByWindow = false);
+const std::vector<RecordedMessage>& recordedMessages();
+void clearRecordedMessages();
+
+// ---------------------------------------------------------------------------------------------
+// Window and GL context. There is at most one window per process.
+//
+// Opaque handles; null means none.
+struct Window;
+using GLContext = void*;
+
+// Video back ends. Windowed uses whatever display SDL finds (X11 or Wayland); Offscreen is
+// SDL's display-less driver, which still gives a real Mesa GL context through EGL.
+enum class VideoDriver { Default, Offscreen };
+void selectVideoDriver(VideoDriver driver);  // before the first openVideo
+VideoDriver selectedVideoDriver();
+
+// Starts the video subsystem. False when no video driver can be started.
+bool openVideo();
+void closeVideo();
+
+// The pixel format every GL window of the process asks for.
+struct PixelFormat {
+    int colourBits = 32;
+    int depthBits = 16;
+    int stencilBits = 8;
+    bool doubleBuffer = true;
+};
+
+// Reads the desktop's current display mode. False when it cannot be read.
+bool queryDisplayMode(int& width, int& height, int& bitsPerPixel);
+
+enum class WindowResult { Ok, ModeSwitchFailed, CreateFailed };
+// Creates the process's window with a client area of width x height. With fullscreen the
+// display is switched to width x height at bitsPerPixel and the cursor is hidden; a switched
+// mode is not switched back by this layer. The window is created hidden and with GL support
+// for `format` when the display can provide it; a window without GL support still counts as
+// created (createGLContext then reports NoPixelFormat).
+WindowResult createWindow(const char* title, int width, int height, int bitsPerPixel,
+                          bool fullscreen, const PixelFormat& format, Window*& window);
+void destroyWindow(Window* window);
+void showWindow(Window* window);  // show, raise and give it the keyboard focus
+void windowClientSize(Window* window, int& width, int& height);
+
+enum class ContextResult { Ok, NoPixelFormat, PixelFormatRejected, CreateFailed, MakeCurrentFailed };
+// Creates a GL (compatibility profile) context for the window and makes it current. It is
+// rejected when the obtained depth or stencil precision is below the format's.
+ContextResult createGLContext(Window* window, const PixelFormat& format, GLContext& context);
+void releaseCurrentContext(Window* window);
+void deleteGLContext(GLContext context);
+void swapBuffers(Window* window);
+// Number of swaps since the process started (lets tests see whether a frame was presented).
+uint64_t swapCount();
+
+// ---------------------------------------------------------------------------------------------
+// Events: one message at a time, taken without waiting.
+enum class EventType { Quit, KeyDown, WindowClose, Other };
+
+struct Event {
+    EventType type = EventType::Other;
+    int keyCode = 0;  // KeyDown: 27 for Escape, else the key's character code or SDL key code
+};
+
+bool pollEvent(Event& event);    // takes at most one event; false when the queue is empty
+void postEvent(const Event& event);  // appends to the queue (tests and the window procedure)
+void postQuit();
+
+// ---------------------------------------------------------------------------------------------
+// Keyboard: the state of the Escape key at this moment, without waiting for a message.
+bool isEscapeDown();
+// Holds Escape down (or releases it) on behalf of a tool or test that has no keyboard.
+void setEscapeHeld(bool held);
+
+}  // namespace platform

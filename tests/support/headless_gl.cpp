@@ -1,0 +1,34 @@
+#include "support/headless_gl.h"
+
+#include "platform/gl_api.h"
+#include "platform/platform.h"
+#include "shell/gl_window.h"
+
+namespace testsupport {
+
+void useHeadlessPlatform() {
+    platform::selectVideoDriver(platform::VideoDriver::Offscreen);
+    platform::setMessageSink(platform::MessageSink::Recording, true);
+}
+
+Rgba readPixel(int x, int y) {
+    unsigned char p[4] = {0, 0, 0, 0};
+    glReadBuffer(GL_BACK);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return {p[0], p[1], p[2], p[3]};
+}
+
+void HeadlessGLTest::SetUp() {
+    useHeadlessPlatform();
+    system = std::make_unique<Demo::System>(nullptr, false, 800, 600, 32, false);
+    ASSERT_TRUE(system->hasContext()) << "no offscreen GL context";
+    QORA_VerifyExtension("GL_ARB_multitexture");
+    platform::clearRecordedMessages();
+}
+
+void HeadlessGLTest::TearDown() {
+    system.reset();
+    platform::clearRecordedMessages();
+}
+
+}  // namespace testsupport

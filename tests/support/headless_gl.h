@@ -1,0 +1,31 @@
+// Test support: the platform without a display, and a real Mesa GL context to read back.
+#pragma once
+
+#include "script/system.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace testsupport {
+
+// SDL's offscreen video driver and the recording message sink (echoed to stderr).
+void useHeadlessPlatform();
+
+struct Rgba {
+    int r = 0, g = 0, b = 0, a = 0;
+};
+// Reads one pixel of the back buffer; (0, 0) is the bottom-left corner.
+Rgba readPixel(int x, int y);
+
+// Each test gets a fresh 800 x 600 demo system on an offscreen context, with the extension
+// library initialised and no messages recorded.
+class HeadlessGLTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::unique_ptr<Demo::System> system;
+};
+
+}  // namespace testsupport
