@@ -97,6 +97,10 @@ void deleteGLContext(GLContext context);
 void swapBuffers(Window* window);
 // Number of swaps since the process started (lets tests see whether a frame was presented).
 uint64_t swapCount();
+// Called by swapBuffers just before each swap, with the finished frame still in the back
+// buffer: the capture tool reads the frame and steps the clock here. Null removes it.
+using PresentHook = void (*)(void* user);
+void setPresentHook(PresentHook hook, void* user);
 
 // ---------------------------------------------------------------------------------------------
 // Events: one message at a time, taken without waiting.
