@@ -1,0 +1,95 @@
+#include "capture/frame_images.h"
+
+#include <cairo.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace lamina {
+
+bool writePngFrame(const std::string& path, const uint8_t* rgbBottomUp, int width, int height) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = false;
+    if (png && info && !setjmp(png_jmpbuf(png))) {
+        png_init_io(png, file);
+        // Fast compression: frames are written every frame of a long capture.
+        png_set_compression_level(png, 3);
+        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = height - 1; y >= 0; --y)
+            png_write_row(png, const_cast<png_bytep>(rgbBottomUp + static_cast<size_t>(y) * width * 3));
+        png_write_end(png, nullptr);
+        ok = true;
+    }
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0 && ok;
+}
+
+ContactSheet::ContactSheet(int columnCount, int width)
+    : columns(std::max(1, columnCount)), thumbnailWidth(std::max(16, width)) {}
+
+void ContactSheet::add(const uint8_t* rgbBottomUp, int width, int height,
+                       const std::string& label) {
+    if (thumbnailHeight == 0) thumbnailHeight = std::max(1, thumbnailWidth * height / width);
+    Thumbnail thumb;
+    thumb.label = label;
+    thumb.argb.resize(static_cast<size_t>(thumbnailWidth) * thumbnailHeight);
+    // Box filter: each thumbnail pixel averages the source block it covers.
+    for (int ty = 0; ty < thumbnailHeight; ++ty) {
+        int y0 = ty * height / thumbnailHeight, y1 = std::max(y0 + 1, (ty + 1) * height / thumbnailHeight);
+        for (int tx = 0; tx < thumbnailWidth; ++tx) {
+            int x0 = tx * width / thumbnailWidth, x1 = std::max(x0 + 1, (tx + 1) * width / thumbnailWidth);
+            uint32_t r = 0, g = 0, b = 0, n = 0;
+            for (int y = y0; y < y1; ++y) {
+                const uint8_t* row = rgbBottomUp + static_cast<size_t>(height - 1 - y) * width * 3;
+                for (int x = x0; x < x1; ++x, ++n) {
+                    r += row[x * 3];
+                    g += row[x * 3 + 1];
+                    b += row[x * 3 + 2];
+                }
+            }
+            thumb.argb[static_cast<size_t>(ty) * thumbnailWidth + tx] =
+                0xFF000000u | (r / n) << 16 | (g / n) << 8 | (b / n);
+        }
+    }
+    thumbnails.push_back(std::move(thumb));
+}
+
+bool ContactSheet::write(const std::string& path) const {
+    if (thumbnails.empty()) return false;
+    const int gap = 6, labelHeight = 18;
+    const int rows = static_cast<int>((thumbnails.size() + columns - 1) / columns);
+    const int cellW = thumbnailWidth + gap, cellH = thumbnailHeight + labelHeight + gap;
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, columns * cellW + gap, rows * cellH + gap);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 0.08, 0.08, 0.09);
+    cairo_paint(cr);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 12.0);
+    for (size_t i = 0; i < thumbnails.size(); ++i) {
+        const int x = gap + static_cast<int>(i % columns) * cellW;
+        const int y = gap + static_cast<int>(i / columns) * cellH;
+        cairo_surface_t* image = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(thumbnails[i].argb.data())),
+            CAIRO_FORMAT_RGB24, thumbnailWidth, thumbnailHeight, thumbnailWidth * 4);
+        cairo_set_source_surface(cr, image, x, y);
+        cairo_paint(cr);
+        cairo_surface_destroy(image);
+        cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
+        cairo_move_to(cr, x + 2, y + thumbnailHeight + 13);
+        cairo_show_text(cr, thumbnails[i].label.c_str());
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    return ok;
+}
+
+}  // namespace lamina

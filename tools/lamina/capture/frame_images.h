@@ -1,0 +1,33 @@
+// Still pictures of captured frames: one PNG per frame, and a labelled contact sheet.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lamina {
+
+// Writes tightly packed RGB rows, bottom row first (as glReadPixels gives them), as an 8-bit
+// RGB PNG. False when the file cannot be written.
+bool writePngFrame(const std::string& path, const uint8_t* rgbBottomUp, int width, int height);
+
+// A grid of thumbnails, each labelled (with its demo time, say), written as one PNG.
+class ContactSheet {
+public:
+    ContactSheet(int columns, int thumbnailWidth);
+    void add(const uint8_t* rgbBottomUp, int width, int height, const std::string& label);
+    bool write(const std::string& path) const;
+    size_t size() const { return thumbnails.size(); }
+
+private:
+    struct Thumbnail {
+        std::vector<uint32_t> argb;  // top row first, thumbnailWidth x thumbnailHeight
+        std::string label;
+    };
+    int columns;
+    int thumbnailWidth;
+    int thumbnailHeight = 0;
+    std::vector<Thumbnail> thumbnails;
+};
+
+}  // namespace lamina

@@ -1,0 +1,239 @@
+#include "capture/video_writer.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <vector>
+
+namespace lamina {
+
+struct VideoWriter::State {
+    AVFormatContext* format = nullptr;
+    AVCodecContext* video = nullptr;
+    AVCodecContext* audio = nullptr;
+    AVStream* videoStream = nullptr;
+    AVStream* audioStream = nullptr;
+    SwsContext* scaler = nullptr;
+    AVFrame* videoFrame = nullptr;
+    AVFrame* audioFrame = nullptr;
+    AVPacket* packet = nullptr;
+    int width = 0, height = 0;
+    int64_t nextVideoPts = 0;
+    int64_t nextAudioPts = 0;
+    std::vector<float> pendingAudio;  // interleaved stereo not yet filling an encoder frame
+    bool headerWritten = false;
+    bool closed = false;
+};
+
+namespace {
+
+std::string avError(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+// Sends one frame (or null to flush) and writes every packet the encoder gives back.
+int encode(AVFormatContext* format, AVCodecContext* codec, AVStream* stream, AVFrame* frame,
+           AVPacket* packet) {
+    int result = avcodec_send_frame(codec, frame);
+    if (result < 0) return result;
+    for (;;) {
+        result = avcodec_receive_packet(codec, packet);
+        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return 0;
+        if (result < 0) return result;
+        av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        result = av_interleaved_write_frame(format, packet);
+        if (result < 0) return result;
+    }
+}
+
+}  // namespace
+
+VideoWriter::VideoWriter() : state(new State) {}
+
+VideoWriter::~VideoWriter() {
+    close();
+    State& s = *state;
+    sws_freeContext(s.scaler);
+    av_frame_free(&s.videoFrame);
+    av_frame_free(&s.audioFrame);
+    av_packet_free(&s.packet);
+    avcodec_free_context(&s.video);
+    avcodec_free_context(&s.audio);
+    if (s.format) {
+        if (!(s.format->oformat->flags & AVFMT_NOFILE) && s.format->pb) avio_closep(&s.format->pb);
+        avformat_free_context(s.format);
+    }
+}
+
+bool VideoWriter::open(const std::string& path, int width, int height, int fps,
+                       int audioSampleRate) {
+    State& s = *state;
+    s.width = width;
+    s.height = height;
+    int result = avformat_alloc_output_context2(&s.format, nullptr, nullptr, path.c_str());
+    if (result < 0 || !s.format) {
+        lastError = "cannot choose a container for " + path + ": " + avError(result);
+        return false;
+    }
+
+    const AVCodec* videoCodec = avcodec_find_encoder_by_name("libx264");
+    if (!videoCodec) videoCodec = avcodec_find_encoder(AV_CODEC_ID_H264);
+    if (!videoCodec) {
+        lastError = "no H.264 encoder in this FFmpeg build";
+        return false;
+    }
+    s.videoStream = avformat_new_stream(s.format, nullptr);
+    s.video = avcodec_alloc_context3(videoCodec);
+    s.video->width = width;
+    s.video->height = height;
+    s.video->time_base = AVRational{1, fps};
+    s.video->framerate = AVRational{fps, 1};
+    s.video->gop_size = fps * 2;
+    s.video->pix_fmt = AV_PIX_FMT_YUV420P;
+    av_opt_set(s.video->priv_data, "preset", "veryfast", 0);
+    av_opt_set(s.video->priv_data, "crf", "20", 0);
+    if (s.format->oformat->flags & AVFMT_GLOBALHEADER) s.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if ((result = avcodec_open2(s.video, videoCodec, nullptr)) < 0) {
+        lastError = "cannot open the H.264 encoder: " + avError(result);
+        return false;
+    }
+    avcodec_parameters_from_context(s.videoStream->codecpar, s.video);
+    s.videoStream->time_base = s.video->time_base;
+
+    if (audioSampleRate > 0) {
+        const AVCodec* audioCodec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+        if (!audioCodec) {
+            lastError = "no AAC encoder in this FFmpeg build";
+            return false;
+        }
+        s.audioStream = avformat_new_stream(s.format, nullptr);
+        s.audio = avcodec_alloc_context3(audioCodec);
+        s.audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        s.audio->sample_rate = audioSampleRate;
+        av_channel_layout_default(&s.audio->ch_layout, 2);
+        s.audio->bit_rate = 192000;
+        s.audio->time_base = AVRational{1, audioSampleRate};
+        if (s.format->oformat->flags & AVFMT_GLOBALHEADER)
+            s.audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if ((result = avcodec_open2(s.audio, audioCodec, nullptr)) < 0) {
+            lastError = "cannot open the AAC encoder: " + avError(result);
+            return false;
+        }
+        avcodec_parameters_from_context(s.audioStream->codecpar, s.audio);
+        s.audioStream->time_base = s.audio->time_base;
+        s.audioFrame = av_frame_alloc();
+        s.audioFrame->format = AV_SAMPLE_FMT_FLTP;
+        s.audioFrame->sample_rate = audioSampleRate;
+        av_channel_layout_copy(&s.audioFrame->ch_layout, &s.audio->ch_layout);
+        s.audioFrame->nb_samples = s.audio->frame_size > 0 ? s.audio->frame_size : 1024;
+        av_frame_get_buffer(s.audioFrame, 0);
+    }
+
+    if (!(s.format->oformat->flags & AVFMT_NOFILE)) {
+        if ((result = avio_open(&s.format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) {
+            lastError = "cannot write " + path + ": " + avError(result);
+            return false;
+        }
+    }
+    if ((result = avformat_write_header(s.format, nullptr)) < 0) {
+        lastError = "cannot write the header of " + path + ": " + avError(result);
+        return false;
+    }
+    s.headerWritten = true;
+
+    s.videoFrame = av_frame_alloc();
+    s.videoFrame->format = AV_PIX_FMT_YUV420P;
+    s.videoFrame->width = width;
+    s.videoFrame->height = height;
+    av_frame_get_buffer(s.videoFrame, 0);
+    s.scaler = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_YUV420P,
+                              SWS_BICUBIC, nullptr, nullptr, nullptr);
+    s.packet = av_packet_alloc();
+    return s.scaler && s.videoFrame && s.packet;
+}
+
+bool VideoWriter::writeFrame(const uint8_t* rgbBottomUp) {
+    State& s = *state;
+    if (!s.headerWritten || s.closed) return false;
+    av_frame_make_writable(s.videoFrame);
+    // Start at the last row and walk upwards: the picture comes out top row first.
+    const int stride = s.width * 3;
+    const uint8_t* source[1] = {rgbBottomUp + static_cast<size_t>(s.height - 1) * stride};
+    const int strides[1] = {-stride};
+    sws_scale(s.scaler, source, strides, 0, s.height, s.videoFrame->data, s.videoFrame->linesize);
+    s.videoFrame->pts = s.nextVideoPts++;
+    int result = encode(s.format, s.video, s.videoStream, s.videoFrame, s.packet);
+    if (result < 0) lastError = "video encoding failed: " + avError(result);
+    return result >= 0;
+}
+
+bool VideoWriter::writeAudio(const float* interleavedStereo, int sampleFrames) {
+    State& s = *state;
+    if (!s.audio || s.closed) return false;
+    s.pendingAudio.insert(s.pendingAudio.end(), interleavedStereo,
+                          interleavedStereo + static_cast<size_t>(sampleFrames) * 2);
+    const size_t frameSize = static_cast<size_t>(s.audioFrame->nb_samples);
+    size_t used = 0;
+    while (s.pendingAudio.size() - used >= frameSize * 2) {
+        av_frame_make_writable(s.audioFrame);
+        float* left = reinterpret_cast<float*>(s.audioFrame->data[0]);
+        float* right = reinterpret_cast<float*>(s.audioFrame->data[1]);
+        for (size_t i = 0; i < frameSize; ++i) {
+            left[i] = s.pendingAudio[used + 2 * i];
+            right[i] = s.pendingAudio[used + 2 * i + 1];
+        }
+        used += frameSize * 2;
+        s.audioFrame->pts = s.nextAudioPts;
+        s.nextAudioPts += static_cast<int64_t>(frameSize);
+        int result = encode(s.format, s.audio, s.audioStream, s.audioFrame, s.packet);
+        if (result < 0) {
+            lastError = "audio encoding failed: " + avError(result);
+            return false;
+        }
+    }
+    s.pendingAudio.erase(s.pendingAudio.begin(), s.pendingAudio.begin() + static_cast<long>(used));
+    return true;
+}
+
+bool VideoWriter::close() {
+    State& s = *state;
+    if (!s.headerWritten || s.closed) return true;
+    s.closed = true;
+    bool ok = true;
+    if (s.audio) {
+        // The last partial frame, padded with silence, then the encoder's delay.
+        if (!s.pendingAudio.empty()) {
+            const size_t frameSize = static_cast<size_t>(s.audioFrame->nb_samples);
+            av_frame_make_writable(s.audioFrame);
+            float* left = reinterpret_cast<float*>(s.audioFrame->data[0]);
+            float* right = reinterpret_cast<float*>(s.audioFrame->data[1]);
+            const size_t have = s.pendingAudio.size() / 2;
+            for (size_t i = 0; i < frameSize; ++i) {
+                left[i] = i < have ? s.pendingAudio[2 * i] : 0.0f;
+                right[i] = i < have ? s.pendingAudio[2 * i + 1] : 0.0f;
+            }
+            s.audioFrame->pts = s.nextAudioPts;
+            s.nextAudioPts += static_cast<int64_t>(have);
+            ok = encode(s.format, s.audio, s.audioStream, s.audioFrame, s.packet) >= 0 && ok;
+            s.pendingAudio.clear();
+        }
+        ok = encode(s.format, s.audio, s.audioStream, nullptr, s.packet) >= 0 && ok;
+    }
+    ok = encode(s.format, s.video, s.videoStream, nullptr, s.packet) >= 0 && ok;
+    ok = av_write_trailer(s.format) >= 0 && ok;
+    if (!ok) lastError = "finishing the video file failed";
+    return ok;
+}
+
+int64_t VideoWriter::framesWritten() const { return state->nextVideoPts; }
+
+int64_t VideoWriter::audioSamplesWritten() const { return state->nextAudioPts; }
+
+}  // namespace lamina
