@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-#include <cinttypes>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -114,6 +114,11 @@ struct Options {
 };
 
 void run(const Options& options) {
+    for (float c : options.constant)
+        if (!std::isfinite(c)) {
+            std::fprintf(stderr, "lamina julia: the constant must be four finite numbers\n");
+            throw CLI::RuntimeError(1);
+        }
     const bool progress = isatty(STDERR_FILENO);
     if (progress) std::fprintf(stderr, "building the field and the grid...\n");
     const Demo::JuliaSurface built = Demo::prepareJuliaSurface(options.constant.data());
