@@ -9,4 +9,7 @@ namespace lamina {
 // CLI::RuntimeError(code) to exit non-zero after printing its own message to stderr.
 using CommandRegistrar = void (*)(CLI::App& lamina);
 
+// lamina julia --constant c0,c1,c2,c3 [-o OUT.ebr] [--json]
+void addJuliaCommand(CLI::App& lamina);
+
 }  // namespace lamina
