@@ -23,6 +23,7 @@ class ByteReader {
 public:
     ByteReader(const unsigned char* data, size_t size) : data_(data), size_(size) {}
     size_t remaining() const { return size_ - position_; }
+    const unsigned char* position() const { return data_ + position_; }
     int32_t readInt32() {
         uint32_t v = readUint32();
         int32_t result;
@@ -140,11 +141,14 @@ void EbrMesh::clear() {
 
 // Every count is checked against the bytes left before anything is sized from it, so no
 // file can make the loader read past its end or allocate more than the file could describe.
-bool EbrMesh::parse(const unsigned char* data, size_t size, std::string& error) {
+bool EbrMesh::parse(const unsigned char* data, size_t size, std::string& error,
+                    std::vector<std::string>* names) {
     clear();
+    if (names) names->clear();
     ByteReader in(data, data ? size : 0);
     auto fail = [&](const char* reason) {
         clear();
+        if (names) names->clear();
         error = reason;
         return false;
     };
@@ -161,6 +165,7 @@ bool EbrMesh::parse(const unsigned char* data, size_t size, std::string& error) 
         if (vertices < 0 || triangles < 0) return fail("negative count");
         if (nameLength < 0 || nameLength > maxNameLength) return fail("part name too long");
         if (size_t(nameLength) > in.remaining()) return fail("truncated");
+        if (names) names->emplace_back(reinterpret_cast<const char*>(in.position()), nameLength);
         in.skip(size_t(nameLength));
         if (size_t(vertices) > in.remaining() / vertexBytes) return fail("truncated");
         if (size_t(triangles) > (in.remaining() - size_t(vertices) * vertexBytes) / triangleBytes)

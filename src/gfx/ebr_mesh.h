@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Demo {
 
@@ -47,8 +48,10 @@ public:
     EbrMesh& operator=(const EbrMesh&) = delete;
 
     // Replaces the parts with those in the bytes of an .ebr file. False with a reason when
-    // the bytes are damaged; the mesh then has no parts. Needs no GL.
-    bool parse(const unsigned char* data, size_t size, std::string& error);
+    // the bytes are damaged; the mesh then has no parts. Needs no GL. The player ignores part
+    // names; names, when given, receives them for the tools.
+    bool parse(const unsigned char* data, size_t size, std::string& error,
+               std::vector<std::string>* names = nullptr);
 
     // All parts with vertex arrays, in part order; the texture coordinates feed the client
     // active texture unit.

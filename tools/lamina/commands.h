@@ -9,4 +9,6 @@ namespace lamina {
 // CLI::RuntimeError(code) to exit non-zero after printing its own message to stderr.
 using CommandRegistrar = void (*)(CLI::App& lamina);
 
+void addMeshCommand(CLI::App& lamina);  // mesh import, mesh info
+
 }  // namespace lamina
