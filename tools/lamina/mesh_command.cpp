@@ -27,7 +27,9 @@ constexpr size_t maxEbrBytes = size_t(1) << 30;
 }
 
 // One part per mesh instance in the node tree, positions in scene space; the first UV
-// channel, or zeros when the mesh has none. Faces that are not triangles after triangulation
+// channel, or zeros when the mesh has none. UVs are flipped to v = 0 at the image's top, the
+// row order of the player's file textures, so a picture that is upright in the modelling tool
+// stays upright. Faces that are not triangles after triangulation
 // (points, lines) are dropped.
 void collectParts(const aiScene* scene, const aiNode* node, const aiMatrix4x4& parent,
                   std::vector<Demo::EbrPartData>& parts) {
@@ -61,7 +63,8 @@ void collectParts(const aiScene* scene, const aiNode* node, const aiMatrix4x4& p
 
 void importMesh(const std::string& input, const std::string& output) {
     const unsigned int steps = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
-                               aiProcess_SortByPType | aiProcess_ValidateDataStructure;
+                               aiProcess_SortByPType | aiProcess_FlipUVs |
+                               aiProcess_ValidateDataStructure;
     std::unique_ptr<const aiScene, void (*)(const aiScene*)> scene(
         aiImportFile(input.c_str(), steps), aiReleaseImport);
     if (!scene || !scene->mRootNode) fail(input + ": " + aiGetErrorString());
