@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
     // One line per noun.
     const std::vector<lamina::CommandRegistrar> nouns = {
         lamina::addJuliaCommand,
+        lamina::addMeshCommand,
     };
     for (auto add : nouns) add(app);
     CLI11_PARSE(app, argc, argv);
