@@ -15,23 +15,23 @@ void MeshEffect::init(const char* paramText) {
     texture0 = texture1 = texture2 = nullptr;
     vertexProgram = nullptr;
     fragmentProgram = nullptr;
-    const char* meshFile = findParam(paramText, "MeshFile");
-    const char* texturePaths[3] = {findParam(paramText, "Texture0"),
+    const std::string meshFile = findParam(paramText, "MeshFile");
+    const std::string texturePaths[3] = {findParam(paramText, "Texture0"),
                                    findParam(paramText, "Texture1"),
                                    findParam(paramText, "Texture2")};
-    const char* vertexPath = findParam(paramText, "VertexProgram");
-    const char* fragmentPath = findParam(paramText, "FragmentProgram");
+    const std::string vertexPath = findParam(paramText, "VertexProgram");
+    const std::string fragmentPath = findParam(paramText, "FragmentProgram");
 
     // "Error" is the title a box gets when its caller names none.
     if (meshFile[0] == '\0') platform::showMessage("Error: MeshFile not specified", "Error", false);
     // An empty name goes to the loader too, which reports the file as not found; the mesh
     // then has no parts and draws nothing.
-    mesh = new EbrMesh(meshFile);
+    mesh = new EbrMesh(meshFile.c_str());
     Texture** textures[3] = {&texture0, &texture1, &texture2};
     for (int i = 0; i < 3; ++i)
-        if (texturePaths[i][0] != '\0') *textures[i] = new Texture(texturePaths[i]);
-    if (vertexPath[0] != '\0') vertexProgram = new VertexProgram(vertexPath);
-    if (fragmentPath[0] != '\0') fragmentProgram = new FragmentProgram(fragmentPath);
+        if (texturePaths[i][0] != '\0') *textures[i] = new Texture(texturePaths[i].c_str());
+    if (vertexPath[0] != '\0') vertexProgram = new VertexProgram(vertexPath.c_str());
+    if (fragmentPath[0] != '\0') fragmentProgram = new FragmentProgram(fragmentPath.c_str());
 }
 
 void MeshEffect::render(float* p, float, float, float, float) {

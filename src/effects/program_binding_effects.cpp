@@ -19,8 +19,8 @@ void bindWithLocals(Program* program, const float* p) {
 
 void VertexProgramBindingEffect::init(const char* paramText) {
     program = nullptr;
-    const char* path = findParam(paramText, "Vertex Program");
-    if (path[0] != '\0') program = new VertexProgram(path);
+    const std::string path = findParam(paramText, "Vertex Program");
+    if (path[0] != '\0') program = new VertexProgram(path.c_str());
 }
 
 void VertexProgramBindingEffect::render(float* params, float, float, float, float) {
@@ -29,8 +29,8 @@ void VertexProgramBindingEffect::render(float* params, float, float, float, floa
 
 void FragmentProgramBindingEffect::init(const char* paramText) {
     program = nullptr;
-    const char* path = findParam(paramText, "Fragment Program");
-    if (path[0] != '\0') program = new FragmentProgram(path);
+    const std::string path = findParam(paramText, "Fragment Program");
+    if (path[0] != '\0') program = new FragmentProgram(path.c_str());
 }
 
 void FragmentProgramBindingEffect::render(float* params, float, float, float, float) {

@@ -10,20 +10,19 @@ namespace Demo {
 
 namespace {
 
-// findParam's buffers are kept: the effect lives for the whole run.
-bool given(const char* value) { return value[0] != '\0'; }
+bool given(const std::string& value) { return !value.empty() && value[0] != '\0'; }
 
 }  // namespace
 
 void TextureBindingEffect::init(const char* paramText) {
     texture0 = texture1 = texture2 = nullptr;
     // Every key is looked up before anything loads.
-    const char* path0 = findParam(paramText, "Texture0");
-    const char* path1 = findParam(paramText, "Texture1");
-    const char* path2 = findParam(paramText, "Texture2");
-    if (given(path0)) texture0 = new Texture(path0);
-    if (given(path1)) texture1 = new Texture(path1);
-    if (given(path2)) texture2 = new Texture(path2);
+    const std::string path0 = findParam(paramText, "Texture0");
+    const std::string path1 = findParam(paramText, "Texture1");
+    const std::string path2 = findParam(paramText, "Texture2");
+    if (given(path0)) texture0 = new Texture(path0.c_str());
+    if (given(path1)) texture1 = new Texture(path1.c_str());
+    if (given(path2)) texture2 = new Texture(path2.c_str());
 }
 
 void TextureBindingEffect::render(float*, float, float, float, float) {

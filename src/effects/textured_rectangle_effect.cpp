@@ -8,8 +8,8 @@ namespace Demo {
 
 void TexturedRectangleEffect::init(const char* paramText) {
     texture = nullptr;
-    const char* path = findParam(paramText, "Texture");
-    if (path[0] != '\0') texture = new Texture(path);
+    const std::string path = findParam(paramText, "Texture");
+    if (path[0] != '\0') texture = new Texture(path.c_str());
 }
 
 void TexturedRectangleEffect::render(float* p, float, float, float, float) {

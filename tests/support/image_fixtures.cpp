@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <iterator>
 
@@ -84,7 +85,9 @@ std::vector<unsigned char> readBytes(const std::string& path) {
 
 std::string freshDirectory(const std::string& name) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("lamina_" + name);
+    // The process id keeps concurrent test runs (several build trees) apart.
+    const fs::path dir =
+        fs::temp_directory_path() / ("lamina_" + name + "_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir.string();

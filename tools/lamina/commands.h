@@ -12,5 +12,6 @@ using CommandRegistrar = void (*)(CLI::App& lamina);
 // lamina julia --constant c0,c1,c2,c3 [-o OUT.ebr] [--json]
 void addJuliaCommand(CLI::App& lamina);
 void addMeshCommand(CLI::App& lamina);  // mesh import, mesh info
+void addScriptCommand(CLI::App& lamina);
 
 }  // namespace lamina

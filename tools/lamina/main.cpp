@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
     const std::vector<lamina::CommandRegistrar> nouns = {
         lamina::addJuliaCommand,
         lamina::addMeshCommand,
+        lamina::addScriptCommand,
     };
     for (auto add : nouns) add(app);
     CLI11_PARSE(app, argc, argv);
