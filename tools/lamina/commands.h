@@ -9,4 +9,7 @@ namespace lamina {
 // CLI::RuntimeError(code) to exit non-zero after printing its own message to stderr.
 using CommandRegistrar = void (*)(CLI::App& lamina);
 
+// `lamina midi notes FILE.mid [--json]` (midi_command.cpp).
+void addMidiCommand(CLI::App& lamina);
+
 }  // namespace lamina
