@@ -108,12 +108,14 @@ void SDLCALL mixIntoDevice(void*, Uint8* bytes, int length) {
 
 // Appends what the converter has ready.
 void drainConverter(SDL_AudioStream* converter, std::vector<int16_t>& pcm) {
-    int available = SDL_AudioStreamAvailable(converter);
-    if (available <= 0) return;
-    size_t old = pcm.size();
-    pcm.resize(old + static_cast<size_t>(available) / sizeof(int16_t));
-    int got = SDL_AudioStreamGet(converter, pcm.data() + old, available);
-    pcm.resize(old + static_cast<size_t>(std::max(got, 0)) / sizeof(int16_t));
+    int available = 0;
+    while ((available = SDL_AudioStreamAvailable(converter)) > 0) {
+        size_t old = pcm.size();
+        pcm.resize(old + static_cast<size_t>(available) / sizeof(int16_t));
+        int got = SDL_AudioStreamGet(converter, pcm.data() + old, available);
+        pcm.resize(old + static_cast<size_t>(std::max(got, 0)) / sizeof(int16_t));
+        if (got <= 0) break;
+    }
 }
 
 // Decodes the whole file into 16-bit stereo at 44100 Hz. Other rates go through SDL's
@@ -139,9 +141,11 @@ bool decodeFile(const char* path, std::vector<int16_t>& pcm) {
     std::vector<float> input;
     std::vector<float> stereo(decodeChunkFrames * 2);
     if (ok) input.resize(static_cast<size_t>(decodeChunkFrames) * info.channels);
+    int64_t framesRead = 0;
     while (ok && pcm.size() < maxValues) {
         sf_count_t got = sf_readf_float(file, input.data(), decodeChunkFrames);
         if (got <= 0) break;
+        framesRead += got;
         for (sf_count_t f = 0; f < got; ++f) {
             const float* frame = input.data() + f * info.channels;
             stereo[f * 2] = frame[0];
@@ -156,8 +160,16 @@ bool decodeFile(const char* path, std::vector<int16_t>& pcm) {
         }
     }
     if (ok && converter) {
-        ok = SDL_AudioStreamFlush(converter) == 0;
+        // The converter holds back the end of the signal for its filter, and a flush does not
+        // give all of it: push silence through, then cut to the converted length.
+        std::fill(stereo.begin(), stereo.end(), 0.0f);
+        ok = SDL_AudioStreamPut(converter, stereo.data(),
+                                static_cast<int>(stereo.size() * sizeof(float))) == 0 &&
+             SDL_AudioStreamFlush(converter) == 0;
         drainConverter(converter, pcm);
+        int64_t convertedFrames = framesRead * audioSampleRate / info.samplerate;
+        if (pcm.size() > static_cast<size_t>(convertedFrames) * 2)
+            pcm.resize(static_cast<size_t>(convertedFrames) * 2);
     }
     if (ok && sf_error(file) != SF_ERR_NO_ERROR) ok = false;
     if (converter) SDL_FreeAudioStream(converter);

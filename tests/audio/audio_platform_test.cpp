@@ -62,6 +62,20 @@ TEST_F(OfflineAudioTest, SpectrumOfASinePeaksInItsBandAtItsAmplitude) {
     EXPECT_TRUE(platform::recordedMessages().empty());
 }
 
+// Every file becomes 44100 frames a second, so stream positions mean the same whatever the
+// file's rate.
+TEST_F(OfflineAudioTest, ConvertedStreamsKeepTheirLength) {
+    for (int rate : {8000, 22050, 44100, 48000}) {
+        SCOPED_TRACE(rate);
+        std::string path = audiotest::tempPath(std::to_string(rate) + ".wav");
+        const double amplitude[1] = {0.5};
+        audiotest::writeSineWav(path, rate, 1, 0.5, 300.0, amplitude);
+        platform::AudioPcm pcm;
+        ASSERT_TRUE(platform::audioStreamPcm(platform::openAudioStream(path.c_str()), pcm));
+        EXPECT_EQ(pcm.frames, 22050);
+    }
+}
+
 // Offline, a playing stream moves with the clock sample for sample; stopping freezes it, a
 // stopped stream sounds silent, and playing again goes on from where it stopped.
 TEST_F(OfflineAudioTest, PositionFollowsTheClockAndStopFreezesIt) {
