@@ -151,7 +151,7 @@ void closeAudio();
 // Decodes the whole file (Ogg Vorbis, FLAC, WAV, MP3 and the other formats libsndfile reads).
 // 0 when audio is not started or the file cannot be opened or decoded. A stream starts stopped
 // at frame 0. Files longer than maxAudioStreamSeconds keep their first maxAudioStreamSeconds.
-constexpr int maxAudioStreamSeconds = 1200;
+constexpr int maxAudioStreamSeconds = 600;
 AudioStream openAudioStream(const char* path);
 // Starts playing from the stream's position; a stream that plays already plays on. False for
 // no stream.
