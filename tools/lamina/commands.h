@@ -13,5 +13,7 @@ using CommandRegistrar = void (*)(CLI::App& lamina);
 void addJuliaCommand(CLI::App& lamina);
 void addMeshCommand(CLI::App& lamina);  // mesh import, mesh info
 void addScriptCommand(CLI::App& lamina);
+// `lamina midi notes FILE.mid [--json]` (midi_command.cpp).
+void addMidiCommand(CLI::App& lamina);
 
 }  // namespace lamina

@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
         lamina::addJuliaCommand,
         lamina::addMeshCommand,
         lamina::addScriptCommand,
+        lamina::addMidiCommand,
     };
     for (auto add : nouns) add(app);
     CLI11_PARSE(app, argc, argv);
