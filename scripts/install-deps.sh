@@ -18,7 +18,7 @@ packages=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libassimp-dev
   # smoke runs of the players in a real X11 window
-  xvfb xauth
+  xvfb xauth xdotool
 )
 
 missing=()

@@ -46,6 +46,8 @@ int encode(AVFormatContext* format, AVCodecContext* codec, AVStream* stream, AVF
         result = avcodec_receive_packet(codec, packet);
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return 0;
         if (result < 0) return result;
+        // Every video frame lasts one frame period, the last one included.
+        if (codec->codec_type == AVMEDIA_TYPE_VIDEO && packet->duration == 0) packet->duration = 1;
         av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
         packet->stream_index = stream->index;
         result = av_interleaved_write_frame(format, packet);
@@ -77,6 +79,8 @@ bool VideoWriter::open(const std::string& path, int width, int height, int fps,
     State& s = *state;
     s.width = width;
     s.height = height;
+    // Encoder statistics are not for the user; errors come back through error().
+    av_log_set_level(AV_LOG_ERROR);
     int result = avformat_alloc_output_context2(&s.format, nullptr, nullptr, path.c_str());
     if (result < 0 || !s.format) {
         lastError = "cannot choose a container for " + path + ": " + avError(result);

@@ -1,0 +1,172 @@
+#include "capture/capture_session.h"
+#include "script/demo_file.h"
+#include "script/effect_factory.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int clearColourId = 1;
+
+fs::path freshDir(const std::string& name) {
+    fs::path dir = fs::temp_directory_path() / ("lamina_capture_" + name + "_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+// A show of two clears: a blue background whose red channel an animator raises by 0.5 per
+// second of its event (which starts at -1 s), and a green clear from 0.5 s on.
+void writeRampShow(const fs::path& dir) {
+    Demo::DemoScript script;
+    script.effects.push_back({clearColourId, ""});
+    Demo::TimelineEvent background;
+    background.start = -1.0f;
+    background.duration = 100.0f;
+    background.layer = 0;
+    background.effectIndex = 0;
+    background.params[2] = 1.0f;  // blue
+    background.params[3] = 1.0f;
+    Demo::TimelineEvent green = background;
+    green.start = 0.5f;
+    green.layer = 1;
+    green.params[0] = 0.0f;
+    green.params[1] = 1.0f;
+    green.params[2] = 0.0f;
+    script.events = {background, green};
+    Demo::ParamAnimator ramp;
+    ramp.eventIndex = 0;
+    ramp.paramIndex = 0;
+    ramp.outputScale = 1.0f;
+    ramp.powerMode = 1;
+    ramp.powerRate = 0.5f;
+    ramp.powerExponent = 1.0f;
+    script.animators = {ramp};
+    auto bytes = Demo::writeDemoFile(script);
+    std::ofstream(dir / "demo.demo", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb centrePixel(const fs::path& png) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, png.c_str())) return {-1, -1, -1};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr);
+    const size_t at = (static_cast<size_t>(image.height / 2) * image.width + image.width / 2) * 3;
+    return {rgb[at], rgb[at + 1], rgb[at + 2]};
+}
+
+lamina::CaptureOptions rampOptions(const fs::path& dir) {
+    lamina::CaptureOptions options;
+    options.showDir = dir.string();
+    options.from = 0.0f;
+    options.to = 1.0f;
+    options.fps = 4;
+    options.width = 160;
+    options.height = 120;
+    options.progress = false;
+    return options;
+}
+
+}  // namespace
+
+TEST(Capture, FrameIShowsDemoTimeFromPlusIOverFps) {
+    const fs::path dir = freshDir("ramp");
+    writeRampShow(dir);
+    lamina::CaptureOptions options = rampOptions(dir);
+    options.pngDir = (dir / "frames").string();
+    options.sheetPath = (dir / "sheet.png").string();
+    lamina::CaptureResult result = lamina::runCapture(options);
+    ASSERT_TRUE(result.ok) << result.error;
+    // t = 0, 0.25, 0.5, 0.75, 1.0: the frame that reaches the end time is still drawn.
+    ASSERT_EQ(result.frames, 5);
+    const struct {
+        const char* file;
+        Rgb want;
+    } cases[] = {
+        {"frame-000000.png", {128, 0, 255}},  // red 0.5 * (0 + 1)
+        {"frame-000001.png", {159, 0, 255}},  // 0.5 * 1.25
+        {"frame-000002.png", {191, 0, 255}},  // green starts at 0.5, not active at 0.5 itself
+        {"frame-000003.png", {0, 255, 0}},
+        {"frame-000004.png", {0, 255, 0}},
+    };
+    for (const auto& c : cases) {
+        Rgb got = centrePixel(dir / "frames" / c.file);
+        EXPECT_NEAR(got.r, c.want.r, 1) << c.file;
+        EXPECT_EQ(got.g, c.want.g) << c.file;
+        EXPECT_EQ(got.b, c.want.b) << c.file;
+    }
+    EXPECT_FALSE(fs::exists(dir / "frames" / "frame-000005.png"));
+    EXPECT_GT(fs::file_size(dir / "sheet.png"), 0u);
+}
+
+TEST(Capture, VideoAndSoundLastAsLongAsTheFrames) {
+    const fs::path dir = freshDir("video");
+    writeRampShow(dir);
+    lamina::CaptureOptions options = rampOptions(dir);
+    options.to = 2.0f;
+    options.fps = 10;
+    options.videoPath = (dir / "show.mp4").string();
+    lamina::CaptureResult result = lamina::runCapture(options);
+    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_EQ(result.frames, 21);
+
+    AVFormatContext* format = nullptr;
+    ASSERT_EQ(avformat_open_input(&format, options.videoPath.c_str(), nullptr, nullptr), 0);
+    ASSERT_GE(avformat_find_stream_info(format, nullptr), 0);
+    ASSERT_EQ(format->nb_streams, 2u);
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream* stream = format->streams[i];
+        EXPECT_NEAR(static_cast<double>(stream->duration) * av_q2d(stream->time_base), 2.1, 0.03)
+            << "stream " << i;
+    }
+    avformat_close_input(&format);
+}
+
+TEST(Capture, BadInputIsRefusedWithAReason) {
+    const fs::path dir = freshDir("bad");
+    fs::create_directories(dir / "empty");
+    fs::create_directories(dir / "old");
+    std::ofstream(dir / "old" / "demo.demo", std::ios::binary).write("\2\0\0\0\0\0\0\0", 8);
+    writeRampShow(dir);
+    std::ofstream(dir / "blocker") << "a file where a folder should be";
+
+    const struct {
+        const char* name;
+        std::string showDir;
+        std::string pngDir;
+        const char* reason;
+    } cases[] = {
+        {"missing folder", (dir / "nowhere").string(), "", "no show folder"},
+        {"no demo.demo", (dir / "empty").string(), "", "no demo.demo"},
+        {"unwritable frames", dir.string(), (dir / "blocker" / "frames").string(), "cannot create"},
+        // Last: the only case that gets as far as building the player.
+        {"old version", (dir / "old").string(), "", "could not be loaded"},
+    };
+    for (const auto& c : cases) {
+        lamina::CaptureOptions options = rampOptions(dir);
+        options.showDir = c.showDir;
+        options.pngDir = c.pngDir;
+        lamina::CaptureResult result = lamina::runCapture(options);
+        EXPECT_FALSE(result.ok) << c.name;
+        EXPECT_NE(result.error.find(c.reason), std::string::npos) << c.name << ": " << result.error;
+    }
+}

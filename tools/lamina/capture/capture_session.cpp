@@ -1,0 +1,221 @@
+#include "capture/capture_session.h"
+
+#include "audio/sound.h"
+#include "capture/frame_images.h"
+#include "capture/progress_bar.h"
+#include "capture/video_writer.h"
+#include "platform/gl_api.h"
+#include "platform/platform.h"
+#include "scenes/all_effect_types.h"
+#include "script/system.h"
+#include "shell/gl_window.h"
+#include "shell/random.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace lamina {
+namespace {
+
+// Everything the present hook needs; the hook runs inside System::play for every frame.
+struct FrameSink {
+    const CaptureOptions* options = nullptr;
+    float firstFrameTime = 0.0f;
+    long expectedFrames = 1;
+    long frame = 0;
+    std::vector<uint8_t> pixels;
+    std::vector<int16_t> pcm;
+    std::vector<float> samples;
+    VideoWriter* video = nullptr;
+    ContactSheet* sheet = nullptr;
+    std::vector<long> sheetFrames;  // ascending frame numbers that go on the sheet
+    size_t nextSheetFrame = 0;
+    ProgressBar* progress = nullptr;
+    std::string error;
+
+    // Audio frames [first, last) of the clock's 44100 Hz grid that belong to video frame i.
+    int64_t audioFrameAt(long i) const {
+        return static_cast<int64_t>(i) * platform::audioSampleRate / options->fps;
+    }
+
+    void present() {
+        const int w = options->width, h = options->height;
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+
+        if (!options->pngDir.empty() && error.empty()) {
+            char name[32];
+            std::snprintf(name, sizeof name, "frame-%06ld.png", frame);
+            const std::string path = (fs::path(options->pngDir) / name).string();
+            if (!writePngFrame(path, pixels.data(), w, h)) error = "cannot write " + path;
+        }
+        if (video && error.empty()) {
+            const int64_t first = audioFrameAt(frame);
+            const int64_t count = audioFrameAt(frame + 1) - first;
+            pcm.resize(static_cast<size_t>(count) * 2);
+            samples.resize(pcm.size());
+            platform::renderAudio(first, count, pcm.data());
+            for (size_t i = 0; i < pcm.size(); ++i) samples[i] = static_cast<float>(pcm[i]) / 32768.0f;
+            if (!video->writeFrame(pixels.data()) ||
+                !video->writeAudio(samples.data(), static_cast<int>(count)))
+                error = video->error();
+        }
+        if (sheet && nextSheetFrame < sheetFrames.size() && sheetFrames[nextSheetFrame] == frame) {
+            char label[32];
+            std::snprintf(label, sizeof label, "%.2f s",
+                          firstFrameTime + static_cast<double>(frame) / options->fps);
+            sheet->add(pixels.data(), w, h, label);
+            ++nextSheetFrame;
+        }
+        ++frame;
+        if (progress) progress->update(std::min(frame, expectedFrames));
+        // The next frame happens exactly one frame period later.
+        platform::stepClock(1);
+        // A failed output ends the capture: the player stops on Escape.
+        if (!error.empty()) platform::setEscapeHeld(true);
+    }
+};
+
+void presentHook(void* user) { static_cast<FrameSink*>(user)->present(); }
+
+bool demoFileRejected() {
+    for (const auto& message : platform::recordedMessages())
+        if (message.text == "invalid demofile. no script to run" ||
+            message.text == "version conflict in demofile")
+            return true;
+    return false;
+}
+
+std::string absoluteOrEmpty(const std::string& path) {
+    return path.empty() ? path : fs::absolute(path).string();
+}
+
+}  // namespace
+
+CaptureResult runCapture(const CaptureOptions& given) {
+    CaptureResult result;
+    CaptureOptions options = given;
+    std::error_code ec;
+    if (options.fps <= 0 || options.width <= 0 || options.height <= 0) {
+        result.error = "frame rate and size must be positive";
+        return result;
+    }
+    if (!fs::is_directory(options.showDir, ec)) {
+        result.error = "no show folder " + options.showDir;
+        return result;
+    }
+    if (!fs::is_regular_file(fs::path(options.showDir) / "demo.demo", ec)) {
+        result.error = "no demo.demo in " + options.showDir;
+        return result;
+    }
+    options.videoPath = absoluteOrEmpty(options.videoPath);
+    options.pngDir = absoluteOrEmpty(options.pngDir);
+    options.sheetPath = absoluteOrEmpty(options.sheetPath);
+    if (!options.pngDir.empty()) {
+        fs::create_directories(options.pngDir, ec);
+        if (!fs::is_directory(options.pngDir)) {
+            result.error = "cannot create " + options.pngDir;
+            return result;
+        }
+    }
+    if (!options.sheetPath.empty()) {
+        const fs::path parent = fs::path(options.sheetPath).parent_path();
+        if (!fs::is_directory(parent, ec)) {
+            result.error = "no folder for the contact sheet: " + parent.string();
+            return result;
+        }
+    }
+
+    std::unique_ptr<VideoWriter> video;
+    if (!options.videoPath.empty()) {
+        video = std::make_unique<VideoWriter>();
+        if (!video->open(options.videoPath, options.width, options.height, options.fps,
+                         platform::audioSampleRate)) {
+            result.error = video->error();
+            return result;
+        }
+    }
+
+    // Messages the player would show in a box are printed and the capture goes on.
+    platform::setMessageSink(platform::MessageSink::Recording, true);
+    platform::selectVideoDriver(platform::VideoDriver::Offscreen);
+    platform::useSteppingClock(options.fps);  // one tick per frame
+    platform::selectAudioMode(platform::AudioMode::Offline);
+    Demo::registerAllEffectTypes();
+
+    const fs::path callerDir = fs::current_path();
+    FrameSink sink;
+    std::unique_ptr<ContactSheet> sheet;
+    std::unique_ptr<ProgressBar> progress;
+    fs::current_path(options.showDir);
+    {
+        // A fresh player process: the generator starts from its first state.
+        Demo::setRandomState(1);
+        Demo::System system(nullptr, false, options.width, options.height, 32, false);
+        if (!system.hasContext()) result.error = "no offscreen GL context";
+        if (result.error.empty()) {
+            QORA_VerifyExtension("GL_ARB_multitexture");
+            system.load("demo.demo");
+            if (demoFileRejected()) result.error = "demo.demo could not be loaded";
+        }
+        if (result.error.empty()) {
+            sink.options = &options;
+            sink.firstFrameTime = options.from + system.timeOffset;
+            const double span = static_cast<double>(options.to) - sink.firstFrameTime;
+            sink.expectedFrames = span > 0 ? static_cast<long>(std::ceil(span * options.fps)) + 1 : 1;
+            sink.pixels.resize(static_cast<size_t>(options.width) * options.height * 3);
+            sink.video = video.get();
+            if (!options.sheetPath.empty()) {
+                sheet = std::make_unique<ContactSheet>(6, 200);
+                const long count = std::max<long>(1, std::min<long>(options.sheetFrames, sink.expectedFrames));
+                for (long k = 0; k < count; ++k) {
+                    const long frame = count == 1 ? 0 : std::lround(static_cast<double>(k) *
+                        static_cast<double>(sink.expectedFrames - 1) / static_cast<double>(count - 1));
+                    if (sink.sheetFrames.empty() || frame > sink.sheetFrames.back())
+                        sink.sheetFrames.push_back(frame);
+                }
+                sink.sheet = sheet.get();
+            }
+            if (options.progress) {
+                progress = std::make_unique<ProgressBar>("capture", sink.expectedFrames);
+                sink.progress = progress.get();
+            }
+            platform::setPresentHook(presentHook, &sink);
+            const auto started = std::chrono::steady_clock::now();
+            system.play(options.from, options.to);
+            result.seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            platform::setPresentHook(nullptr, nullptr);
+            platform::setEscapeHeld(false);
+            if (progress) progress->finish();
+        }
+    }
+    platform::closeAudio();
+    fs::current_path(callerDir);
+    if (!result.error.empty()) return result;
+
+    result.frames = sink.frame;
+    if (!sink.error.empty()) {
+        result.error = sink.error;
+        return result;
+    }
+    if (video && !video->close()) {
+        result.error = video->error();
+        return result;
+    }
+    if (sheet && sheet->size() > 0 && !sheet->write(options.sheetPath)) {
+        result.error = "cannot write " + options.sheetPath;
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+}  // namespace lamina

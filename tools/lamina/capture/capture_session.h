@@ -1,0 +1,34 @@
+// Plays a show offscreen on a stepping clock and hands every frame to the outputs.
+#pragma once
+
+#include <string>
+
+namespace lamina {
+
+struct CaptureOptions {
+    std::string showDir;     // holds demo.demo; becomes the working directory
+    float from = 0.0f;       // demo time of the first frame (plus the file's time offset)
+    float to = 219.0f;       // play's end time
+    int fps = 60;
+    int width = 800;
+    int height = 600;
+    std::string videoPath;   // MP4 with the soundtrack; empty for none
+    std::string pngDir;      // frame-NNNNNN.png per frame; empty for none
+    std::string sheetPath;   // contact sheet; empty for none
+    int sheetFrames = 24;
+    bool progress = true;    // progress bar on stderr
+};
+
+struct CaptureResult {
+    bool ok = false;
+    std::string error;       // why no output could be produced
+    long frames = 0;
+    double seconds = 0.0;    // wall-clock time of the playback
+};
+
+// Runs once per process: the platform (offscreen video, stepping clock, offline audio) is
+// set up for the capture and not restored. Paths are taken relative to the caller's working
+// directory, although the show runs in its own folder.
+CaptureResult runCapture(const CaptureOptions& options);
+
+}  // namespace lamina

@@ -1,0 +1,61 @@
+// lamina capture DIR: renders a show offscreen to PNG frames, a contact sheet and an MP4.
+#include "capture/capture_session.h"
+#include "commands.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace lamina {
+namespace {
+
+bool parseSize(const std::string& text, int& width, int& height) {
+    char x = 0;
+    char rest = 0;
+    return std::sscanf(text.c_str(), "%d%c%d%c", &width, &x, &height, &rest) == 3 &&
+           (x == 'x' || x == 'X') && width > 0 && height > 0 && width <= 8192 && height <= 8192;
+}
+
+}  // namespace
+
+void addCaptureCommand(CLI::App& lamina) {
+    auto options = std::make_shared<CaptureOptions>();
+    auto size = std::make_shared<std::string>("800x600");
+    CLI::App* capture = lamina.add_subcommand(
+        "capture", "Play a show offscreen on a stepping clock and write its frames, a contact "
+                   "sheet and an MP4 with the soundtrack");
+    capture->add_option("DIR", options->showDir, "show folder holding demo.demo and data/")
+        ->required();
+    capture->add_option("--from", options->from, "demo time of the first frame (default 0)");
+    capture->add_option("--to", options->to, "demo time to stop at (default 219)");
+    capture->add_option("--fps", options->fps, "frames per second (default 60)")
+        ->check(CLI::Range(1, 1000));
+    capture->add_option("--size", *size, "frame size WxH (default 800x600)");
+    capture->add_option("-o,--output", options->videoPath, "MP4 video with the soundtrack");
+    capture->add_option("--png-dir", options->pngDir, "folder for frame-NNNNNN.png files");
+    capture->add_option("--sheet", options->sheetPath, "contact sheet PNG of evenly spaced frames");
+    capture->add_option("--sheet-frames", options->sheetFrames, "frames on the sheet (default 24)")
+        ->check(CLI::Range(1, 400));
+    capture->add_flag("!--no-progress", options->progress, "no progress bar");
+    capture->callback([options, size] {
+        if (!parseSize(*size, options->width, options->height)) {
+            std::fprintf(stderr, "lamina capture: --size must be WxH, e.g. 800x600\n");
+            throw CLI::RuntimeError(2);
+        }
+        if (options->videoPath.empty() && options->pngDir.empty() && options->sheetPath.empty())
+            std::fprintf(stderr, "lamina capture: no output asked for (-o, --png-dir, --sheet); "
+                                 "playing only\n");
+        CaptureResult result = runCapture(*options);
+        if (!result.ok) {
+            std::fprintf(stderr, "lamina capture: %s\n", result.error.c_str());
+            throw CLI::RuntimeError(1);
+        }
+        std::fprintf(stderr, "lamina capture: %ld frames in %.1f s (%.1f frames per second)\n",
+                     result.frames, result.seconds,
+                     result.seconds > 0 ? result.frames / result.seconds : 0.0);
+        if (!options->videoPath.empty()) std::printf("%s\n", options->videoPath.c_str());
+        if (!options->sheetPath.empty()) std::printf("%s\n", options->sheetPath.c_str());
+        if (!options->pngDir.empty()) std::printf("%s\n", options->pngDir.c_str());
+    });
+}
+
+}  // namespace lamina
