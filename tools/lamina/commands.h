@@ -9,4 +9,6 @@ namespace lamina {
 // CLI::RuntimeError(code) to exit non-zero after printing its own message to stderr.
 using CommandRegistrar = void (*)(CLI::App& lamina);
 
+void addAssetsCommand(CLI::App& lamina);
+
 }  // namespace lamina

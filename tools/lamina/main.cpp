@@ -8,6 +8,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     // One line per noun.
     const std::vector<lamina::CommandRegistrar> nouns = {
+        lamina::addAssetsCommand,
     };
     for (auto add : nouns) add(app);
     CLI11_PARSE(app, argc, argv);
