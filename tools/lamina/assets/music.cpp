@@ -116,6 +116,17 @@ std::vector<float> renderScore(const CompiledScore& score, const std::string& so
             out[(frames - 1 - i) * 2 + 1] *= g;
         }
     }
+    // Remove the soundfont's small DC offset (a one-pole high-pass near 8 Hz), so the lowest
+    // spectrum band follows the music rather than a constant.
+    float previousIn[2] = {0, 0}, previousOut[2] = {0, 0};
+    const float pole = 0.99886f;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const size_t c = i & 1;
+        const float y = out[i] - previousIn[c] + pole * previousOut[c];
+        previousIn[c] = out[i];
+        previousOut[c] = y;
+        out[i] = y;
+    }
     float peak = 0;
     for (float v : out) peak = std::max(peak, std::fabs(v));
     if (peak > 0) {

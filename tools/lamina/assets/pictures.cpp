@@ -83,10 +83,10 @@ Image sphereMap(const std::string& file) {
         const double z = std::sqrt(std::max(0.0, 1 - x * x - y * y));
         // Reflection of the view direction (0, 0, 1) about the normal (x, y, z).
         const double rx = 2 * z * x, ry = 2 * z * y, rz = 2 * z * z - 1;
-        Rgb env = ry >= 0 ? mix(horizon, zenith, std::pow(ry, 0.6)) : mix(horizon, ground, std::pow(-ry, 0.5));
+        Rgb env = ry >= 0 ? mix(horizon, zenith, smoothstep(0.0, 0.8, ry)) : mix(horizon, ground, smoothstep(0.0, 0.6, -ry));
         if (streaks > 0) {
-            const double band = 0.5 + 0.5 * std::sin(ry * 23.0 + 2.0 * noise1(rx * 3.0, seed));
-            env = env * (1.0 - streaks + streaks * std::pow(band, 3.0) * 1.6);
+            const double band = 0.5 + 0.5 * std::sin(ry * 9.0 + 1.2 * noise1(rx * 2.0, seed));
+            env = env * (1.0 - streaks + streaks * std::pow(band, 2.0) * 1.8);
         }
         if (clouds > 0) {
             const double c = 0.5 + 0.5 * fbm3(rx * 2.2, ry * 2.2, rz * 2.2, 5, 0.55, seed);
@@ -219,55 +219,75 @@ Image paintbrushMask() {
 
 std::vector<Image> mountainTiles() {
     // One 4096 x 512 dusk panorama cut into eight tiles; each tile's last column continues into
-    // the next tile's first.
+    // the next tile's first. Four ridges from far (pale, snowy) to near (dark, wooded), with mist
+    // in the valleys between them.
     const int width = 4096, height = 512;
     Canvas canvas(width, height);
-    const Rgb skyTop{0.03, 0.03, 0.10}, skyMid{0.22, 0.16, 0.38}, skyLow{0.98, 0.55, 0.30};
-    const double sunX = 2650, sunY = 300;
+    const Rgb skyTop{0.02, 0.03, 0.10}, skyMid{0.20, 0.18, 0.42}, skyLow{1.0, 0.58, 0.36};
+    const double sunX = 2650, sunY = 250;
     Rng rng(0xF7E11);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const double v = static_cast<double>(y) / height;
-            Rgb c = v < 0.35 ? mix(skyTop, skyMid, smoothstep(0.0, 0.35, v)) : mix(skyMid, skyLow, smoothstep(0.35, 0.62, v));
+            Rgb c = v < 0.3 ? mix(skyTop, skyMid, smoothstep(0.0, 0.3, v)) : mix(skyMid, skyLow, smoothstep(0.3, 0.6, v));
             const double dx = x - sunX, dy = y - sunY;
-            const double d = std::sqrt(dx * dx + dy * dy * 2.2);
-            c = c + Rgb{1.0, 0.7, 0.4} * (0.55 * std::exp(-d / 260.0)) + Rgb{1.0, 0.95, 0.8} * (d < 34 ? 1.0 : 0.0);
-            const double cloud = fbm2Periodic(x / 300.0, y / 40.0, 1 << 20, 5, 0.5, 41);
-            c = mix(c, Rgb{0.95, 0.5, 0.45} * (0.5 + 0.6 * v), 0.35 * smoothstep(0.15, 0.5, cloud) * smoothstep(0.2, 0.45, v));
+            const double d = std::sqrt(dx * dx + dy * dy * 2.0);
+            c = c + Rgb{1.0, 0.65, 0.35} * (0.6 * std::exp(-d / 320.0)) + Rgb{1.0, 0.96, 0.85} * (1 - smoothstep(30, 33, d));
+            const double cloud = fbm2Periodic(x / 420.0, y / 38.0, 1 << 20, 5, 0.5, 41);
+            c = mix(c, Rgb{1.0, 0.55, 0.5} * (0.35 + 0.7 * v), 0.45 * smoothstep(0.1, 0.45, cloud) * smoothstep(0.18, 0.4, v));
             canvas.set(x, y, c);
         }
-    for (int i = 0; i < 700; ++i) {
-        const int x = rng.integer(0, width - 1), y = rng.integer(0, 150);
-        const double b = rng.range(0.3, 1.0) * (1 - y / 160.0);
+    for (int i = 0; i < 900; ++i) {
+        const int x = rng.integer(0, width - 1), y = rng.integer(0, 170);
+        const double b = rng.range(0.25, 1.0) * (1 - y / 180.0);
         canvas.over(x, y, Rgb{1, 1, 0.95}, b);
     }
     struct Layer {
-        double base, amplitude, scale, ridged;
-        Rgb colour;
-        double snow;
+        double base, amplitude, scale;
+        Rgb colour, mist;
+        double snow, trees;
         uint32_t seed;
     };
     const Layer layers[] = {
-        {250, 120, 700, 0.8, {0.42, 0.36, 0.55}, 0.85, 51},
-        {300, 105, 480, 0.6, {0.28, 0.22, 0.40}, 0.9, 52},
-        {360, 80, 330, 0.4, {0.15, 0.12, 0.24}, 1.2, 53},
-        {430, 50, 210, 0.2, {0.05, 0.04, 0.09}, 9.0, 54},
+        {340, 210, 520, {0.50, 0.47, 0.66}, {0.95, 0.62, 0.55}, 0.55, 0, 51},
+        {385, 170, 380, {0.33, 0.28, 0.48}, {0.78, 0.50, 0.55}, 0.65, 0, 52},
+        {440, 120, 260, {0.17, 0.14, 0.27}, {0.55, 0.38, 0.48}, 2.0, 0.4, 53},
+        {495, 70, 170, {0.05, 0.045, 0.09}, {0.30, 0.22, 0.32}, 2.0, 1.0, 54},
+    };
+    auto ridgeHeight = [](const Layer& l, double x) {
+        const double n = std::clamp(1.9 * fbm1(x / l.scale, 6, 0.5, l.seed), -1.0, 1.0);
+        const double ridged = 1 - std::fabs(n);
+        const double broad = std::clamp(0.5 + 0.9 * fbm1(x / (2.5 * l.scale), 3, 0.5, l.seed + 7), 0.0, 1.0);
+        return 0.6 * ridged * ridged + 0.4 * broad;
     };
     for (const Layer& l : layers) {
         for (int x = 0; x < width; ++x) {
-            const double n = fbm1(x / l.scale, 6, 0.5, l.seed);
-            const double ridge = 1 - std::fabs(fbm1(x / (l.scale * 0.7), 4, 0.5, l.seed + 9));
-            const double top = l.base - l.amplitude * ((1 - l.ridged) * n + l.ridged * (ridge * 1.6 - 0.6));
+            double top = l.base - l.amplitude * ridgeHeight(l, x);
+            if (l.trees > 0) {
+                // Conifer tips: narrow spikes of random height along the ridge.
+                const double cell = x / 7.0;
+                const double f = cell - std::floor(cell);
+                const double h = 0.5 + 0.5 * noise1(std::floor(cell) * 0.37, l.seed + 11);
+                top -= l.trees * 16 * h * (1 - std::fabs(2 * f - 1));
+            }
+            const double slope = l.amplitude * (ridgeHeight(l, x + 3) - ridgeHeight(l, x - 3)) / 6.0;
+            const double light = std::clamp(1.0 + 0.9 * slope * (x < sunX ? 1.0 : -1.0), 0.55, 1.6);
             for (int y = std::max(0, static_cast<int>(top) - 1); y < height; ++y) {
                 const double coverage = std::clamp(y + 1 - top, 0.0, 1.0);
-                const double depth = (y - top) / l.amplitude;
-                Rgb c = l.colour * (1.0 + 0.25 * noise2(x / 25.0, y / 25.0, l.seed + 3));
-                const double snowLine = smoothstep(0.0, 0.04, l.snow * 0.12 - depth + 0.05 * noise1(x / 30.0, l.seed));
-                c = mix(c, Rgb{0.85, 0.8, 0.9} * (0.6 + 0.4 * (l.colour.r / 0.42)), 0.8 * snowLine);
-                // Light from the sun side.
-                const double slope = fbm1((x + 4) / l.scale, 6, 0.5, l.seed) - fbm1((x - 4) / l.scale, 6, 0.5, l.seed);
-                c = c * (1.0 + 2.5 * slope * (x < sunX ? 1.0 : -1.0));
-                c = mix(c, Rgb{0.7, 0.45, 0.45}, 0.25 * std::exp(-depth * 2));
+                const double below = y - top;                      // pixels under the ridge line
+                const double altitude = (l.base - y) / l.amplitude;  // 0 at the layer's base, 1 at its highest
+                const double texture = fbm3(x / 40.0, y / 40.0, l.seed, 4, 0.55, l.seed + 3);
+                // The ridge's slope lights the rock near the crest; lower down, the rock's own
+                // relief does.
+                const double facet = fbm3((x + 2) / 30.0, y / 55.0, l.seed, 3, 0.5, l.seed + 4) -
+                                     fbm3((x - 2) / 30.0, y / 55.0, l.seed, 3, 0.5, l.seed + 4);
+                const double near = std::exp(-below / 45.0);
+                const double shade = 1.0 + (light - 1.0) * near + 2.2 * facet * (x < sunX ? 1.0 : -1.0);
+                Rgb c = l.colour * (std::clamp(shade, 0.5, 1.6) * (0.9 + 0.3 * texture));
+                const double snow = smoothstep(l.snow, l.snow + 0.08, altitude + 0.12 * texture) * smoothstep(-2, 3, 40 - below);
+                c = mix(c, Rgb{0.92, 0.88, 0.95} * (0.7 + 0.3 * std::clamp(shade, 0.5, 1.4)), 0.85 * snow);
+                // Mist gathers towards each layer's base.
+                c = mix(c, l.mist, 0.75 * smoothstep(0.35, -0.15, altitude + 0.1 * texture));
                 canvas.over(x, y, c, coverage);
             }
         }

@@ -45,7 +45,15 @@ struct Chord {
 struct Track {
     std::string name, kind;
     int channel = 0, program = 0, velocity = 100, length = 1, transpose = 0;
-    std::map<char, std::pair<int, int>> hits;  // drums: step character -> (note, velocity)
+    struct Hit {
+        int channel, note, velocity;
+    };
+    std::map<char, std::vector<Hit>> hits;  // drums: step character -> notes struck together
+    struct Layer {
+        int channel, program;
+        const toml::table* mix;
+    };
+    std::vector<Layer> layers;  // further channels the track plays on (drum layers)
     const toml::table* patterns = nullptr;
 };
 
@@ -157,10 +165,24 @@ private:
             track.length = t["length"].value_or(1);
             track.transpose = t["transpose"].value_or(0);
             if (track.channel < 0 || track.channel > 15) fail(recipe_, "track " + track.name + ": channel not 1 to 16");
+            // A hit is [note, velocity] on the track's channel or [note, velocity, channel]; a
+            // list of such hits strikes them together.
             if (const toml::table* hits = t["hits"].as_table())
                 for (const auto& [key, value] : *hits) {
                     const toml::array& a = *value.as_array();
-                    track.hits[key.str()[0]] = {a.get(0)->value_or(36), a.get(1)->value_or(100)};
+                    auto hitOf = [&](const toml::array& h) {
+                        return Track::Hit{h.size() > 2 ? h.get(2)->value_or(1) - 1 : track.channel, h.get(0)->value_or(36),
+                                          h.get(1)->value_or(100)};
+                    };
+                    if (!a.empty() && a.get(0)->is_array())
+                        for (const toml::node& h : a) track.hits[key.str()[0]].push_back(hitOf(*h.as_array()));
+                    else
+                        track.hits[key.str()[0]].push_back(hitOf(a));
+                }
+            if (const toml::array* layers = t["layer"].as_array())
+                for (const toml::node& node : *layers) {
+                    const toml::table& l = *node.as_table();
+                    track.layers.push_back({l["channel"].value_or(1) - 1, l["program"].value_or(0), l["mix"].as_table()});
                 }
             track.patterns = score_["patterns"][track.name].as_table();
             trackInfo_.push_back(track);
@@ -186,17 +208,20 @@ private:
                                        static_cast<uint8_t>(out.tempo)});
                 metaEvent(t, 0, 0x58, {static_cast<uint8_t>(out.beatsPerBar), 2, 24, 8});
             }
-            const auto status = [&](int kind) { return static_cast<uint8_t>((kind << 4) | track.channel); };
-            message(t, 0, status(12), static_cast<uint8_t>(track.program), 0);
-            const toml::table* mix = mixes_[t];
-            auto cc = [&](const char* key, int controller, int fallback) {
-                const int value = mix ? (*mix)[key].value_or(fallback) : fallback;
-                message(t, 0, status(11), static_cast<uint8_t>(controller), static_cast<uint8_t>(value));
-            };
-            cc("volume", 7, 100);
-            cc("pan", 10, 64);
-            cc("reverb", 91, 40);
-            cc("chorus", 93, 0);
+            std::vector<Track::Layer> channels{{track.channel, track.program, mixes_[t]}};
+            channels.insert(channels.end(), track.layers.begin(), track.layers.end());
+            for (const Track::Layer& ch : channels) {
+                const auto status = [&](int kind) { return static_cast<uint8_t>((kind << 4) | ch.channel); };
+                message(t, 0, status(12), static_cast<uint8_t>(ch.program), 0);
+                auto cc = [&](const char* key, int controller, int fallback) {
+                    const int value = ch.mix ? (*ch.mix)[key].value_or(fallback) : fallback;
+                    message(t, 0, status(11), static_cast<uint8_t>(controller), static_cast<uint8_t>(value));
+                };
+                cc("volume", 7, 100);
+                cc("pan", 10, 64);
+                cc("reverb", 91, 40);
+                cc("chorus", 93, 0);
+            }
         }
     }
 
@@ -210,14 +235,15 @@ private:
             fail(recipe_, "track " + track.name + ": no pattern " + patternName);
         const toml::node& pattern = *(*track.patterns).get(patternName);
         const uint32_t barTick = static_cast<uint32_t>(bar) * stepsPerBar_ * ticksPerStep_;
-        const auto on = static_cast<uint8_t>(0x90 | track.channel), off = static_cast<uint8_t>(0x80 | track.channel);
-        auto play = [&](int key, int velocity, int step, int steps) {
+        auto playOn = [&](int channel, int key, int velocity, int step, int steps) {
+            const auto on = static_cast<uint8_t>(0x90 | channel), off = static_cast<uint8_t>(0x80 | channel);
             key += track.transpose;
             if (key < 0 || key > 127) fail(recipe_, "track " + track.name + ": note out of range");
             const uint32_t start = barTick + static_cast<uint32_t>(step) * ticksPerStep_;
             message(t, start, on, static_cast<uint8_t>(key), static_cast<uint8_t>(std::clamp(velocity, 1, 127)));
             message(t, start + static_cast<uint32_t>(steps) * ticksPerStep_, off, static_cast<uint8_t>(key), 64);
         };
+        auto play = [&](int key, int velocity, int step, int steps) { playOn(track.channel, key, velocity, step, steps); };
         if (track.kind == "melody") {
             const std::string text = pattern.value_or(std::string());
             playMelody(t, text, barInSection, barTick, play);
@@ -240,7 +266,7 @@ private:
             if (track.kind == "drums") {
                 auto hit = track.hits.find(c);
                 if (hit == track.hits.end()) fail(recipe_, "track " + track.name + ": no hit '" + std::string(1, c) + "'");
-                play(hit->second.first, hit->second.second, s, length);
+                for (const Track::Hit& h : hit->second) playOn(h.channel, h.note, h.velocity, s, length);
             } else if (track.kind == "bass") {
                 const char k = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
                 const int key = k == 'o' ? chord.root + 12 : k == 'f' ? chord.root + 7 : chord.root;

@@ -114,6 +114,7 @@ void drawBar(Canvas& canvas, const toml::table& b) {
     cairo_pattern_t* fade = cairo_pattern_create_linear(x, 0, x + w, 0);
     const double a = b["alpha"].value_or(1.0);
     cairo_pattern_add_color_stop_rgba(fade, 0, colour.r, colour.g, colour.b, b["fade_left"].value_or(false) ? 0.0 : a);
+    cairo_pattern_add_color_stop_rgba(fade, 0.5, colour.r, colour.g, colour.b, a);
     cairo_pattern_add_color_stop_rgba(fade, 1, colour.r, colour.g, colour.b, b["fade_right"].value_or(false) ? 0.0 : a);
     cairo_set_source(s.cr, fade);
     cairo_rectangle(s.cr, x, y, w, h);
