@@ -80,7 +80,8 @@ void addAssetsCommand(CLI::App& lamina) {
     CLI::App* cmd = lamina.add_subcommand("assets", "Generate every data file of the shipped show into OUTDIR");
     cmd->add_option("OUTDIR", args->outDir, "Directory to write into (files go under OUTDIR/data)");
     cmd->add_option("--soundfont", args->soundfont, "General MIDI soundfont for the music")->capture_default_str();
-    cmd->add_option("--only", args->only, "Write only the files whose path starts with this (repeatable)");
+    cmd->add_option("--only", args->only, "Write only the files whose path starts with this (repeatable)")
+        ->allow_extra_args(false);
     cmd->add_flag("--list", args->list, "List the files and what they are, write nothing");
     cmd->callback([args]() {
         if (args->outDir.empty() && !args->list) {
