@@ -44,6 +44,22 @@ TEST(Pictures, DecodeAtTheirSizes) {
     }
 }
 
+TEST(Pictures, EveryPictureDecodesAndTexturesArePowersOfTwo) {
+    auto powerOfTwo = [](int n) { return n >= 64 && (n & (n - 1)) == 0; };
+    int pictures = 0;
+    for (const auto& asset : showAssets()) {
+        const std::string& path = asset.path;
+        const std::string ext = path.substr(path.size() - 4);
+        if (ext != ".png" && ext != ".jpg") continue;
+        ++pictures;
+        const std::optional<Image> image = decodeAsset(path);
+        ASSERT_TRUE(image.has_value()) << path;
+        if (path == "data/loading.png") continue;  // drawn over the whole window, not tiled
+        EXPECT_TRUE(powerOfTwo(image->width) && powerOfTwo(image->height)) << path;
+    }
+    EXPECT_GE(pictures, 34);
+}
+
 TEST(Pictures, AlphaPicturesHaveClearAndSolidTexels) {
     for (const char* path : {"data/fur.png", "data/fin.png", "data/design/dastomel.png", "data/design/typo.png",
                              "data/design/credits1.png", "data/design/credits4.png"}) {
