@@ -97,6 +97,10 @@ void deleteGLContext(GLContext context);
 void swapBuffers(Window* window);
 // Number of swaps since the process started (lets tests see whether a frame was presented).
 uint64_t swapCount();
+// Called by swapBuffers just before each swap, with the finished frame still in the back
+// buffer: the capture tool reads the frame and steps the clock here. Null removes it.
+using PresentHook = void (*)(void* user);
+void setPresentHook(PresentHook hook, void* user);
 
 // ---------------------------------------------------------------------------------------------
 // Events: one message at a time, taken without waiting.
@@ -116,5 +120,76 @@ void postQuit();
 bool isEscapeDown();
 // Holds Escape down (or releases it) on behalf of a tool or test that has no keyboard.
 void setEscapeHeld(bool held);
+
+// ---------------------------------------------------------------------------------------------
+// Audio: one output of 16-bit stereo at 44100 Hz, file streams, and the spectrum of what is
+// heard.
+//
+// A stream is decoded whole when it is opened (at load time) into 16-bit stereo at 44100 Hz,
+// whatever the file's own rate and channel count, so playing it only copies memory. Stream
+// positions are frames of that format; a byte position is 4 bytes per frame, 176400 per second.
+//
+// Device:      an SDL audio device. Its callback runs on SDL's audio thread and mixes the
+//              playing streams; it never reads a file, allocates or waits on a lock.
+// DummyDevice: the same on SDL's "dummy" driver (a real callback thread, no sound card).
+// Offline:     no device. A playing stream's position follows the platform clock sample for
+//              sample, so a stepping clock gives exact, repeatable positions and spectra.
+// The executable chooses the mode before the first startAudio; Device is the default.
+enum class AudioMode { Device, DummyDevice, Offline };
+
+constexpr int audioSampleRate = 44100;
+constexpr int audioBytesPerFrame = 4;  // 16-bit stereo
+constexpr int64_t audioBytesPerSecond = 176400;
+constexpr int spectrumBandCount = 512;  // magnitudes per spectrum read
+
+using AudioStream = uint32_t;  // 0 is no stream
+
+void selectAudioMode(AudioMode mode);
+AudioMode selectedAudioMode();
+// Opens the output (offline: nothing to open). True when audio runs, also when it already did.
+bool startAudio();
+bool isAudioStarted();
+// Closes the output and frees every stream; for tools and tests that start again.
+void closeAudio();
+
+// Decodes the whole file (Ogg Vorbis, FLAC, WAV, MP3 and the other formats libsndfile reads).
+// 0 when audio is not started or the file cannot be opened or decoded. A stream starts stopped
+// at frame 0. Files longer than maxAudioStreamSeconds keep their first maxAudioStreamSeconds.
+constexpr int maxAudioStreamSeconds = 600;
+AudioStream openAudioStream(const char* path);
+// Starts playing from the stream's position; a stream that plays already plays on. False for
+// no stream.
+bool playAudioStream(AudioStream stream);
+// Moves the stream to bytePosition / 4. False (and nothing moves) for no stream or a position
+// past the end of the stream.
+bool setAudioStreamPosition(AudioStream stream, uint64_t bytePosition);
+// Stops the stream where it is; playAudioStream goes on from there.
+void stopAudioStream(AudioStream stream);
+// Playing and not yet past its end.
+bool isAudioStreamPlaying(AudioStream stream);
+// The frame of the stream heard now, or -1 for no stream. Offline it is exact; with a device
+// it is estimated from the platform clock and kept within what the device has been given.
+int64_t audioStreamPosition(AudioStream stream);
+// The 512 magnitudes of a Hann-windowed 1024-point FFT of the mono mix (L + R) / 2 of the
+// 1024 frames that end at the frame heard now; index 0 is the lowest band (DC), band k is
+// centred on k * 44100 / 1024 Hz, and a full-scale sine gives about 1.0 in its band. A stream
+// that is not playing gives silence. False, and nothing written, for no stream.
+bool readAudioSpectrum(AudioStream stream, float* magnitudes);
+
+// What a capture tool needs to mux the soundtrack.
+struct AudioPcm {
+    const int16_t* samples = nullptr;  // interleaved left, right; frames * 2 values
+    int64_t frames = 0;
+    const char* path = "";             // the file the stream was decoded from
+};
+// The decoded PCM of a stream; it stays valid until closeAudio. False for no stream.
+bool audioStreamPcm(AudioStream stream, AudioPcm& pcm);
+// The platform clock read as a frame count at 44100 Hz (floor of seconds * 44100).
+int64_t clockAudioFrame();
+// Mixes every stream as it played, frames [firstFrame, firstFrame + frameCount) of the clock's
+// frame grid, into out (frameCount * 2 values, clipped to 16 bits). Every play, stop and move
+// is recorded with the clock frame at which it happened, so with a stepping clock this is
+// exactly what the offline spectrum heard.
+void renderAudio(int64_t firstFrame, int64_t frameCount, int16_t* out);
 
 }  // namespace platform

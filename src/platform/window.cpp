@@ -16,6 +16,8 @@ VideoDriver driver = VideoDriver::Default;
 bool videoOpen = false;
 Window* theWindow = nullptr;
 uint64_t swaps = 0;
+PresentHook presentHook = nullptr;
+void* presentHookUser = nullptr;
 
 void applyPixelFormat(const PixelFormat& format) {
     int channelBits = format.colourBits >= 24 ? 8 : 5;
@@ -142,10 +144,16 @@ void deleteGLContext(GLContext context) {
 
 void swapBuffers(Window* window) {
     if (!window) return;
+    if (presentHook) presentHook(presentHookUser);
     SDL_GL_SwapWindow(window->sdl);
     ++swaps;
 }
 
 uint64_t swapCount() { return swaps; }
+
+void setPresentHook(PresentHook hook, void* user) {
+    presentHook = hook;
+    presentHookUser = user;
+}
 
 }  // namespace platform

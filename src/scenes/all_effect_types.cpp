@@ -1,11 +1,13 @@
 #include "scenes/all_effect_types.h"
 
+#include "audio/audio_effect_types.h"
 #include "effects/primitive_effect_types.h"
 
 namespace Demo {
 
 void registerAllEffectTypes() {
     registerPrimitiveEffectTypes();
+    registerAudioEffectTypes();
 }
 
 }  // namespace Demo

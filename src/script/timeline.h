@@ -50,6 +50,11 @@ struct ParamAnimator {
     uint8_t curveMode = 0;
     float curveEdge = 0.0f;      // control value before the first and after the last key
     AnimatorKey keys[animatorKeyCount] = {};
+
+    // The value at event-local time localTime (seconds). syncChannels holds syncChannelCount
+    // floats, or is null (every channel reads 0). A random component draws one number from the
+    // program's generator per call.
+    float evaluate(float localTime, const float* syncChannels) const;
 };
 
 }  // namespace Demo

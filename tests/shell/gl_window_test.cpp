@@ -54,6 +54,28 @@ TEST_F(HeadlessGLTest, PumpServicesOneEventPerFrameAndSwapsEach) {
     EXPECT_EQ(platform::swapCount(), swapsBefore + 6);
 }
 
+TEST_F(HeadlessGLTest, PresentHookSeesEachFinishedFrameBeforeTheSwap) {
+    drainEvents();
+    struct Seen {
+        int frames = 0;
+        int red = -1;
+    } seen;
+    platform::setPresentHook(
+        [](void* user) {
+            auto* s = static_cast<Seen*>(user);
+            ++s->frames;
+            s->red = testsupport::readPixel(10, 10).r;
+        },
+        &seen);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_TRUE(Demo::pumpMessage());
+    platform::setPresentHook(nullptr, nullptr);
+    EXPECT_TRUE(Demo::pumpMessage());
+    EXPECT_EQ(seen.frames, 1);
+    EXPECT_EQ(seen.red, 255);
+}
+
 TEST_F(HeadlessGLTest, QuitIsNotSwapped) {
     drainEvents();
     platform::postQuit();

@@ -24,6 +24,9 @@ void HeadlessGLTest::SetUp() {
     ASSERT_TRUE(system->hasContext()) << "no offscreen GL context";
     QORA_VerifyExtension("GL_ARB_multitexture");
     platform::clearRecordedMessages();
+    // Tests run one process each under ctest, but a whole-binary run must not see the last
+    // test's pixels.
+    Demo::clearScreen();
 }
 
 void HeadlessGLTest::TearDown() {

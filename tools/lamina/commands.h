@@ -9,6 +9,12 @@ namespace lamina {
 // CLI::RuntimeError(code) to exit non-zero after printing its own message to stderr.
 using CommandRegistrar = void (*)(CLI::App& lamina);
 
+// lamina julia --constant c0,c1,c2,c3 [-o OUT.ebr] [--json]
+void addJuliaCommand(CLI::App& lamina);
+void addMeshCommand(CLI::App& lamina);  // mesh import, mesh info
+void addScriptCommand(CLI::App& lamina);
+// `lamina midi notes FILE.mid [--json]` (midi_command.cpp).
+void addMidiCommand(CLI::App& lamina);
 void addAssetsCommand(CLI::App& lamina);
 
 }  // namespace lamina

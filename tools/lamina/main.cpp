@@ -8,6 +8,10 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     // One line per noun.
     const std::vector<lamina::CommandRegistrar> nouns = {
+        lamina::addJuliaCommand,
+        lamina::addMeshCommand,
+        lamina::addScriptCommand,
+        lamina::addMidiCommand,
         lamina::addAssetsCommand,
     };
     for (auto add : nouns) add(app);

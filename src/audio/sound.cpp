@@ -1,0 +1,48 @@
+#include "audio/sound.h"
+
+#include <cmath>
+
+namespace Demo {
+namespace {
+
+const char* const messageTitle = "BASS";
+
+platform::Window* soundOwner = nullptr;
+bool audioStarted = false;
+StreamHandle current = 0;
+
+}  // namespace
+
+void initSound(platform::Window* window) {
+    soundOwner = window;
+    if (audioStarted) return;
+    // Set before starting, so a failed start is not retried.
+    audioStarted = true;
+    if (!platform::startAudio()) platform::showMessage("BASS error", messageTitle, window != nullptr);
+}
+
+StreamHandle openStream(const char* fileName) {
+    current = platform::openAudioStream(fileName);
+    if (current == 0)
+        platform::showMessage("BASS error, file not found?", messageTitle, soundOwner != nullptr);
+    return current;
+}
+
+void playStream(double position) {
+    // The byte position is a 32-bit value. It is set before playing starts, so the device
+    // never plays the old position in between.
+    double bytes = std::trunc(position * bytesPerSecond);
+    if (bytes >= 0.0 && bytes < 4294967296.0)
+        platform::setAudioStreamPosition(current, static_cast<uint64_t>(bytes));
+    if (!platform::playAudioStream(current))
+        platform::showMessage("BASS error, can not play stream?", messageTitle,
+                              soundOwner != nullptr);
+}
+
+void stopStream(StreamHandle stream) { platform::stopAudioStream(stream); }
+
+void readSpectrum(float* buffer) { platform::readAudioSpectrum(current, buffer); }
+
+StreamHandle currentStream() { return current; }
+
+}  // namespace Demo

@@ -1,0 +1,34 @@
+// The sound layer: start audio, open the one current stream, start it at a time, stop a
+// stream, read the spectrum of what is heard. Main thread only.
+//
+// There is one current stream: playStream and readSpectrum act on the stream opened last,
+// whichever effect opened it. Failures are reported in "BASS" message boxes and never stop the
+// program. The output mode (device or offline) is the executable's choice, made on the
+// platform layer before the first initSound.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <cstdint>
+
+namespace Demo {
+
+using StreamHandle = uint32_t;  // 0 when opening failed
+
+constexpr double bytesPerSecond = 176400.0;  // 16-bit stereo at 44100 Hz
+
+// Remembers window as the owner of later messages; the first call only also starts audio.
+void initSound(platform::Window* window);
+// Decodes the file and makes it the current stream (0 when it cannot be opened).
+StreamHandle openStream(const char* fileName);
+// Starts the current stream at position seconds into it, by the byte rule
+// trunc(position * 176400). A position before the start or beyond the stream is not applied:
+// the stream then plays from where it was.
+void playStream(double position);
+void stopStream(StreamHandle stream);
+// Writes the 512 spectrum magnitudes of the current stream, lowest band first. With no
+// current stream nothing is written.
+void readSpectrum(float* buffer);
+StreamHandle currentStream();
+
+}  // namespace Demo

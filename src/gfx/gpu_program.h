@@ -1,0 +1,42 @@
+// ARB assembly vertex and fragment programs loaded from text files, and the graphics
+// resources' two small shared routines.
+#pragma once
+
+namespace Demo {
+
+// The whole file followed by a NUL, in a new buffer the caller owns (delete[]), read without
+// text-mode translation. A file that cannot be queried, opened or is larger than 64 MiB
+// reports "Error reading file" and gives null.
+char* readTextFile(const char* path);
+
+// The graphics error box: the text, titled "PELK Error", with no owner window.
+void reportGfxError(const char* text);
+
+// Each constructor generates and binds a program object (target not enabled) and compiles
+// the file's text, up to its first NUL. A GL error left pending before the compile is cleared
+// first; one raised by the compile shows the class's message. The object exists in every
+// case and binds even when it did not compile; a file that cannot be read is reported and not
+// compiled at all.
+class VertexProgram {
+public:
+    // Leaves texture unit 0 active.
+    explicit VertexProgram(const char* path);
+    virtual void bind();    // enables GL_VERTEX_PROGRAM_ARB and binds the program
+    virtual void unbind();  // disables the target; the binding stays
+    // Goes to whatever program is bound to the target: bind first.
+    void setLocal(unsigned int index, float x, float y, float z, float w);
+
+    unsigned int programName = 0;
+};
+
+class FragmentProgram {
+public:
+    explicit FragmentProgram(const char* path);
+    virtual void bind();
+    virtual void unbind();
+    void setLocal(unsigned int index, float x, float y, float z, float w);
+
+    unsigned int programName = 0;
+};
+
+}  // namespace Demo

@@ -1,0 +1,137 @@
+#include "gfx/image_loading.h"
+
+#include "gfx/png_bind.h"
+#include "gfx/texture.h"
+#include "platform/gl_api.h"
+#include "platform/platform.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+
+namespace Demo {
+namespace {
+
+constexpr JDIMENSION maxJpegSide = 16384;
+constexpr uint64_t maxJpegPixels = uint64_t(1) << 25;
+constexpr long maxJpegWorkBytes = 512L << 20;
+
+struct JpegErrors {
+    jpeg_error_mgr manager;  // first, so the library's pointer is also ours
+    std::jmp_buf jump;
+};
+
+// The library's standard handler ends the process; this one unwinds to the decode call.
+[[noreturn]] void onJpegError(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
+}
+
+// Warnings (a truncated scan, for one) leave a partly grey picture and say nothing.
+void onJpegMessage(j_common_ptr) {}
+
+// The decode runs under setjmp, so its frame holds only plain data; both exits free it.
+ImageRecord* decodeJpeg(std::FILE* file) {
+    jpeg_decompress_struct cinfo;
+    JpegErrors errors;
+    ImageRecord* volatile image = nullptr;
+    JSAMPROW* volatile rows = nullptr;
+    cinfo.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = onJpegError;
+    errors.manager.output_message = onJpegMessage;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        delete[] rows;
+        delete image;
+        return nullptr;
+    }
+    jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = maxJpegWorkBytes;
+    jpeg_stdio_src(&cinfo, file);
+    jpeg_read_header(&cinfo, TRUE);
+    if (cinfo.image_width > maxJpegSide || cinfo.image_height > maxJpegSide ||
+        uint64_t(cinfo.image_width) * cinfo.image_height > maxJpegPixels)
+        std::longjmp(errors.jump, 1);
+    // Greyscale widens to RGB; CMYK has no RGB form here and fails in start.
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    if (cinfo.output_components != 3) std::longjmp(errors.jump, 1);
+
+    image = new ImageRecord;
+    image->rowBytes = int32_t(cinfo.output_components * cinfo.output_width);
+    image->width = int32_t(cinfo.output_width);
+    image->height = int32_t(cinfo.output_height);
+    image->pixels = new unsigned char[size_t(image->rowBytes) * image->height];
+    rows = new JSAMPROW[image->height];
+    for (int32_t i = 0; i < image->height; ++i)
+        rows[i] = image->pixels + size_t(i) * image->rowBytes;
+    while (cinfo.output_scanline < cinfo.output_height) {
+        jpeg_read_scanlines(&cinfo, rows + cinfo.output_scanline,
+                            cinfo.output_height - cinfo.output_scanline);
+    }
+    delete[] rows;
+    rows = nullptr;
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return image;
+}
+
+}  // namespace
+
+bool isPngPath(const char* path) {
+    if (!path) return false;
+    const char* dot = std::strchr(path, '.');
+    if (!dot) return false;
+    const char* extension = dot + 1;
+    for (const char* form : {"png", "Png", "PNg", "PNG"})
+        if (std::strcmp(extension, form) == 0) return true;
+    return false;
+}
+
+ImageRecord* loadJpeg(const char* path) {
+    std::FILE* file = std::fopen(path, "rb");
+    ImageRecord* image = file ? decodeJpeg(file) : nullptr;
+    if (file) std::fclose(file);
+    if (!image) platform::showMessage("Unable to load JPG File!", path, false);
+    return image;
+}
+
+// A file that cannot be used leaves glName 0 and a size of 0 x 0. A PNG that cannot be
+// opened says nothing; one that cannot be decoded says so, titled with the path.
+void Texture::loadFromFile(const char* path) {
+    flipOnDraw = true;
+    glName = 0;
+    width = 0;
+    height = 0;
+    if (!path) path = "";
+    if (isPngPath(path)) {
+        PngInfo info;
+        PngStatus status = PngStatus::Ok;
+        glName = pngBind(path, pngNoMipmaps, pngAlpha, &info, GL_REPEAT, GL_LINEAR, GL_LINEAR,
+                         &status);
+        width = int32_t(info.width);
+        height = int32_t(info.height);
+        if (status == PngStatus::Corrupt)
+            platform::showMessage("Unable to load PNG File!", path, false);
+        return;
+    }
+    ImageRecord* image = loadJpeg(path);
+    if (!image) return;
+    glGenTextures(1, &glName);
+    glBindTexture(GL_TEXTURE_2D, glName);
+    // Rows of 3 x width bytes are not always a multiple of 4.
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, 3, image->width, image->height, GL_RGB, GL_UNSIGNED_BYTE,
+                      image->pixels);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    width = image->width;
+    height = image->height;
+    delete image;
+}
+
+}  // namespace Demo

@@ -1,0 +1,396 @@
+// Audio output, file streams decoded at open, and the spectrum of what is heard.
+//
+// Threads: everything here runs on the main thread except mixIntoDevice, which SDL calls on
+// its audio thread. The two share only the stream table (published once, never changed while
+// the device is open), each stream's decoded samples (immutable once published) and two
+// atomics per stream (playing, cursor). The callback never blocks, allocates or reads a file.
+#include "platform/platform.h"
+
+#include <SDL.h>
+#include <fftw3.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+constexpr int fftSize = 1024;
+constexpr int maxStreams = 256;
+constexpr sf_count_t decodeChunkFrames = 4096;
+constexpr int mixBlockFrames = 1024;
+constexpr int deviceBufferFrames = 1024;
+
+// A change of a stream's play state at one frame of the clock's frame grid.
+struct PlaySegment {
+    int64_t clockFrame;
+    int64_t streamFrame;  // the stream's frame at clockFrame
+    bool playing;
+};
+
+struct Stream {
+    std::string path;
+    std::vector<int16_t> pcm;  // interleaved stereo; immutable once published
+    int64_t frames = 0;
+    // Shared with the device callback.
+    std::atomic<bool> playing{false};
+    std::atomic<int64_t> cursor{0};  // the next frame the callback mixes
+    // Main thread only: every play, stop and move, in order.
+    std::vector<PlaySegment> history;
+};
+
+struct AudioState {
+    AudioMode mode = AudioMode::Device;
+    bool started = false;
+    SDL_AudioDeviceID device = 0;  // 0 offline
+    int bufferFrames = deviceBufferFrames;
+    std::atomic<Stream*> streams[maxStreams];
+    std::atomic<int> streamCount{0};
+};
+
+AudioState audio;  // zero-initialised before any code runs
+
+struct Spectrum {
+    bool ready = false;
+    float* input = nullptr;
+    fftwf_complex* output = nullptr;
+    fftwf_plan plan = nullptr;
+    float window[fftSize];
+};
+
+Spectrum spectrum;
+
+Stream* findStream(AudioStream handle) {
+    if (handle == 0 || handle > static_cast<AudioStream>(audio.streamCount.load())) return nullptr;
+    return audio.streams[handle - 1].load();
+}
+
+int16_t toSample16(float value) {
+    float scaled = value * 32768.0f;
+    if (!(scaled > -32768.0f)) return -32768;  // also NaN
+    if (scaled > 32767.0f) return 32767;
+    return static_cast<int16_t>(std::lrint(scaled));
+}
+
+int16_t clip16(int32_t value) {
+    return static_cast<int16_t>(std::clamp<int32_t>(value, -32768, 32767));
+}
+
+// Runs on SDL's audio thread.
+void SDLCALL mixIntoDevice(void*, Uint8* bytes, int length) {
+    static int32_t mix[mixBlockFrames * 2];  // only this thread touches it
+    int16_t* out = reinterpret_cast<int16_t*>(bytes);
+    const int frames = length / audioBytesPerFrame;
+    const int count = audio.streamCount.load(std::memory_order_acquire);
+    for (int done = 0; done < frames;) {
+        const int block = std::min(mixBlockFrames, frames - done);
+        std::fill(mix, mix + block * 2, 0);
+        for (int i = 0; i < count; ++i) {
+            Stream* stream = audio.streams[i].load(std::memory_order_acquire);
+            if (!stream || !stream->playing.load(std::memory_order_acquire)) continue;
+            int64_t from = stream->cursor.load(std::memory_order_acquire);
+            const int64_t n = std::min<int64_t>(block, stream->frames - from);
+            if (from < 0 || n <= 0) continue;
+            const int16_t* source = stream->pcm.data() + from * 2;
+            for (int64_t k = 0; k < n * 2; ++k) mix[k] += source[k];
+            // A move made by the main thread meanwhile wins over this advance.
+            stream->cursor.compare_exchange_strong(from, from + n);
+        }
+        for (int k = 0; k < block * 2; ++k) out[done * 2 + k] = clip16(mix[k]);
+        done += block;
+    }
+}
+
+// Appends what the converter has ready.
+void drainConverter(SDL_AudioStream* converter, std::vector<int16_t>& pcm) {
+    int available = 0;
+    while ((available = SDL_AudioStreamAvailable(converter)) > 0) {
+        size_t old = pcm.size();
+        pcm.resize(old + static_cast<size_t>(available) / sizeof(int16_t));
+        int got = SDL_AudioStreamGet(converter, pcm.data() + old, available);
+        pcm.resize(old + static_cast<size_t>(std::max(got, 0)) / sizeof(int16_t));
+        if (got <= 0) break;
+    }
+}
+
+// Decodes the whole file into 16-bit stereo at 44100 Hz. Other rates go through SDL's
+// converter; mono is doubled; of more channels the first two are kept.
+bool decodeFile(const char* path, std::vector<int16_t>& pcm) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path, SFM_READ, &info);
+    if (!file) return false;
+    bool ok = info.channels >= 1 && info.channels <= 256 && info.samplerate >= 1000 &&
+              info.samplerate <= 768000;
+    const size_t maxValues = static_cast<size_t>(maxAudioStreamSeconds) * audioSampleRate * 2;
+    SDL_AudioStream* converter = nullptr;
+    if (ok && info.samplerate != audioSampleRate) {
+        converter = SDL_NewAudioStream(AUDIO_F32SYS, 2, info.samplerate, AUDIO_S16SYS, 2,
+                                       audioSampleRate);
+        ok = converter != nullptr;
+    }
+    if (ok && info.frames > 0) {
+        // The header's frame count is a hint only; the reserve is bounded like the decode.
+        double expected = static_cast<double>(info.frames) * audioSampleRate / info.samplerate;
+        pcm.reserve(static_cast<size_t>(std::min(expected * 2 + 4096, double(maxValues))));
+    }
+    std::vector<float> input;
+    std::vector<float> stereo(decodeChunkFrames * 2);
+    if (ok) input.resize(static_cast<size_t>(decodeChunkFrames) * info.channels);
+    int64_t framesRead = 0;
+    while (ok && pcm.size() < maxValues) {
+        sf_count_t got = sf_readf_float(file, input.data(), decodeChunkFrames);
+        if (got <= 0) break;
+        framesRead += got;
+        for (sf_count_t f = 0; f < got; ++f) {
+            const float* frame = input.data() + f * info.channels;
+            stereo[f * 2] = frame[0];
+            stereo[f * 2 + 1] = info.channels > 1 ? frame[1] : frame[0];
+        }
+        if (converter) {
+            ok = SDL_AudioStreamPut(converter, stereo.data(),
+                                    static_cast<int>(got * 2 * sizeof(float))) == 0;
+            drainConverter(converter, pcm);
+        } else {
+            for (sf_count_t k = 0; k < got * 2; ++k) pcm.push_back(toSample16(stereo[k]));
+        }
+    }
+    if (ok && converter) {
+        // The converter holds back the end of the signal for its filter, and a flush does not
+        // give all of it: push silence through, then cut to the converted length.
+        std::fill(stereo.begin(), stereo.end(), 0.0f);
+        ok = SDL_AudioStreamPut(converter, stereo.data(),
+                                static_cast<int>(stereo.size() * sizeof(float))) == 0 &&
+             SDL_AudioStreamFlush(converter) == 0;
+        drainConverter(converter, pcm);
+        int64_t convertedFrames = framesRead * audioSampleRate / info.samplerate;
+        if (pcm.size() > static_cast<size_t>(convertedFrames) * 2)
+            pcm.resize(static_cast<size_t>(convertedFrames) * 2);
+    }
+    if (ok && sf_error(file) != SF_ERR_NO_ERROR) ok = false;
+    if (converter) SDL_FreeAudioStream(converter);
+    sf_close(file);
+    if (pcm.size() > maxValues) pcm.resize(maxValues);
+    pcm.resize(pcm.size() & ~size_t(1));
+    return ok;
+}
+
+int64_t elapsedSince(const PlaySegment& segment, int64_t clockFrame) {
+    return std::max<int64_t>(0, clockFrame - segment.clockFrame);
+}
+
+// Where the stream is by its play history (offline this is what is heard).
+int64_t historyFrame(const Stream& stream, int64_t clockFrame) {
+    if (stream.history.empty()) return 0;
+    const PlaySegment& last = stream.history.back();
+    return last.playing ? last.streamFrame + elapsedSince(last, clockFrame) : last.streamFrame;
+}
+
+int64_t heardFrame(const Stream& stream) {
+    int64_t estimate = historyFrame(stream, clockAudioFrame());
+    if (!audio.device) return estimate;
+    // The device consumes at its own pace; what it hears lies at most a few buffers behind
+    // what it has been given.
+    int64_t cursor = stream.cursor.load();
+    return std::clamp<int64_t>(estimate, cursor - 4 * audio.bufferFrames, cursor);
+}
+
+void record(Stream& stream, int64_t streamFrame, bool playing) {
+    stream.history.push_back({clockAudioFrame(), streamFrame, playing});
+}
+
+bool prepareSpectrum() {
+    if (spectrum.ready) return true;
+    spectrum.input = fftwf_alloc_real(fftSize);
+    spectrum.output = fftwf_alloc_complex(fftSize / 2 + 1);
+    if (!spectrum.input || !spectrum.output) return false;
+    // FFTW_ESTIMATE plans without measuring, so every run computes the same way.
+    spectrum.plan = fftwf_plan_dft_r2c_1d(fftSize, spectrum.input, spectrum.output,
+                                          FFTW_ESTIMATE);
+    if (!spectrum.plan) return false;
+    const double pi = 3.14159265358979323846;
+    for (int n = 0; n < fftSize; ++n)
+        spectrum.window[n] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * pi * n / fftSize));
+    spectrum.ready = true;
+    return true;
+}
+
+}  // namespace
+
+void selectAudioMode(AudioMode mode) { audio.mode = mode; }
+
+AudioMode selectedAudioMode() { return audio.mode; }
+
+bool startAudio() {
+    if (audio.started) return true;
+    if (audio.mode == AudioMode::Offline) {
+        audio.started = true;
+        return true;
+    }
+    if (audio.mode == AudioMode::DummyDevice) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec want{};
+    want.freq = audioSampleRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = deviceBufferFrames;
+    want.callback = mixIntoDevice;
+    SDL_AudioSpec have{};
+    // No allowed changes: SDL converts to whatever the hardware takes.
+    SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    audio.device = device;
+    audio.bufferFrames = have.samples > 0 ? have.samples : deviceBufferFrames;
+    SDL_PauseAudioDevice(device, 0);
+    audio.started = true;
+    return true;
+}
+
+bool isAudioStarted() { return audio.started; }
+
+void closeAudio() {
+    if (audio.device) {
+        SDL_CloseAudioDevice(audio.device);  // returns after the last callback
+        audio.device = 0;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    int count = audio.streamCount.exchange(0);
+    for (int i = 0; i < count; ++i) delete audio.streams[i].exchange(nullptr);
+    audio.started = false;
+}
+
+AudioStream openAudioStream(const char* path) {
+    if (!audio.started || !path) return 0;
+    int count = audio.streamCount.load();
+    if (count >= maxStreams) return 0;
+    Stream* stream = new Stream;
+    if (!decodeFile(path, stream->pcm)) {
+        delete stream;
+        return 0;
+    }
+    stream->path = path;
+    stream->frames = static_cast<int64_t>(stream->pcm.size() / 2);
+    // Publish the finished stream before the callback can count it.
+    audio.streams[count].store(stream, std::memory_order_release);
+    audio.streamCount.store(count + 1, std::memory_order_release);
+    return static_cast<AudioStream>(count + 1);
+}
+
+bool playAudioStream(AudioStream handle) {
+    Stream* stream = findStream(handle);
+    if (!stream) return false;
+    if (stream->playing.load()) return true;
+    int64_t from = audio.device ? stream->cursor.load() : historyFrame(*stream, clockAudioFrame());
+    stream->cursor.store(from);
+    record(*stream, from, true);
+    stream->playing.store(true, std::memory_order_release);
+    return true;
+}
+
+bool setAudioStreamPosition(AudioStream handle, uint64_t bytePosition) {
+    Stream* stream = findStream(handle);
+    if (!stream) return false;
+    uint64_t frame = bytePosition / audioBytesPerFrame;
+    if (frame > static_cast<uint64_t>(stream->frames)) return false;
+    stream->cursor.store(static_cast<int64_t>(frame), std::memory_order_release);
+    record(*stream, static_cast<int64_t>(frame), stream->playing.load());
+    return true;
+}
+
+void stopAudioStream(AudioStream handle) {
+    Stream* stream = findStream(handle);
+    if (!stream || !stream->playing.load()) return;
+    stream->playing.store(false, std::memory_order_release);
+    int64_t at = audio.device ? stream->cursor.load() : historyFrame(*stream, clockAudioFrame());
+    stream->cursor.store(at);
+    record(*stream, at, false);
+}
+
+bool isAudioStreamPlaying(AudioStream handle) {
+    Stream* stream = findStream(handle);
+    return stream && stream->playing.load() && heardFrame(*stream) < stream->frames;
+}
+
+int64_t audioStreamPosition(AudioStream handle) {
+    Stream* stream = findStream(handle);
+    return stream ? heardFrame(*stream) : -1;
+}
+
+bool readAudioSpectrum(AudioStream handle, float* magnitudes) {
+    Stream* stream = findStream(handle);
+    if (!stream || !magnitudes || !prepareSpectrum()) return false;
+    if (!stream->playing.load()) {
+        std::fill(magnitudes, magnitudes + spectrumBandCount, 0.0f);
+        return true;
+    }
+    const int64_t first = heardFrame(*stream) - fftSize;
+    for (int n = 0; n < fftSize; ++n) {
+        int64_t frame = first + n;
+        float mono = 0.0f;
+        if (frame >= 0 && frame < stream->frames) {
+            const int16_t* s = stream->pcm.data() + frame * 2;
+            mono = (static_cast<float>(s[0]) + static_cast<float>(s[1])) * (0.5f / 32768.0f);
+        }
+        spectrum.input[n] = mono * spectrum.window[n];
+    }
+    fftwf_execute(spectrum.plan);
+    // A sine of amplitude A centred on a band gives A * N / 4 there through the Hann window.
+    const float scale = 4.0f / fftSize;
+    for (int k = 0; k < spectrumBandCount; ++k) {
+        float re = spectrum.output[k][0];
+        float im = spectrum.output[k][1];
+        magnitudes[k] = std::sqrt(re * re + im * im) * scale;
+    }
+    return true;
+}
+
+bool audioStreamPcm(AudioStream handle, AudioPcm& pcm) {
+    Stream* stream = findStream(handle);
+    if (!stream) return false;
+    pcm.samples = stream->pcm.data();
+    pcm.frames = stream->frames;
+    pcm.path = stream->path.c_str();
+    return true;
+}
+
+int64_t clockAudioFrame() {
+    const int64_t ticks = std::max<int64_t>(0, clockCounter());
+    const int64_t frequency = clockFrequency();
+    // Split so that ticks * 44100 cannot overflow.
+    return (ticks / frequency) * audioSampleRate + (ticks % frequency) * audioSampleRate / frequency;
+}
+
+void renderAudio(int64_t firstFrame, int64_t frameCount, int16_t* out) {
+    if (!out || frameCount <= 0) return;
+    std::vector<int32_t> mix(static_cast<size_t>(frameCount) * 2, 0);
+    const int64_t lastFrame = firstFrame + frameCount;
+    const int count = audio.streamCount.load();
+    for (int i = 0; i < count; ++i) {
+        const Stream* stream = audio.streams[i].load();
+        if (!stream) continue;
+        const auto& history = stream->history;
+        for (size_t k = 0; k < history.size(); ++k) {
+            if (!history[k].playing) continue;
+            int64_t segmentEnd = k + 1 < history.size() ? history[k + 1].clockFrame
+                                                         : std::numeric_limits<int64_t>::max();
+            int64_t from = std::max(history[k].clockFrame, firstFrame);
+            int64_t to = std::min(segmentEnd, lastFrame);
+            for (int64_t f = from; f < to; ++f) {
+                int64_t source = history[k].streamFrame + (f - history[k].clockFrame);
+                if (source < 0 || source >= stream->frames) continue;
+                mix[(f - firstFrame) * 2] += stream->pcm[source * 2];
+                mix[(f - firstFrame) * 2 + 1] += stream->pcm[source * 2 + 1];
+            }
+        }
+    }
+    for (size_t k = 0; k < mix.size(); ++k) out[k] = clip16(mix[k]);
+}
+
+}  // namespace platform

@@ -1,0 +1,63 @@
+// The slime paint scene's CPU work, kept apart from its drawing so it runs without a GL
+// context: the soft-body blob that follows a moving target with a per-vertex lag, and the
+// random numbers of the brush strokes.
+#pragma once
+
+#include "gfx/draw_helpers.h"
+
+#include <vector>
+
+namespace Demo {
+
+class EbrMesh;
+class Texture;
+
+// The soft-body blob. The scene loads the two meshes and the two textures; the simulation
+// only touches the fields from vertexCount to rates, which attachSlimeBlob sets up from part 0
+// of the two meshes (positions 3 floats per vertex, tightly packed).
+struct SlimeBlob {
+    EbrMesh* restMesh = nullptr;  // first load of the blob mesh; never changed
+    EbrMesh* mesh = nullptr;      // second load; part 0 is moved every step and drawn
+    int vertexCount = 0;
+    const float* restPositions = nullptr;  // part 0 of restMesh
+    float* positions = nullptr;            // part 0 of mesh, rewritten by every step
+    std::vector<Vec3> offsets;             // per-vertex lagging translation
+    std::vector<Vec3> angles;              // per-vertex lagging rotation about x, y, z, radians
+    std::vector<float> rates;              // per-vertex follow rate, see slimeFollowRate
+    Texture* solidTexture = nullptr;
+    Texture* ghostTexture = nullptr;
+};
+
+constexpr int slimeStrokeCount = 5000;
+
+// 0.4 / sqrt(|p|): vertices near the mesh origin follow their targets closely, far ones lag.
+// A vertex at the origin (or so near it that the rate is not finite) gets 0.4, the rate at
+// distance 1.
+float slimeFollowRate(float x, float y, float z);
+
+// Points the blob at its vertex arrays and starts it unmoved: offsets and angles 0, rates from
+// the rest positions. vertexCount must not exceed either array; a null array or a count below
+// 1 gives a blob with no vertices, which the step leaves alone.
+void attachSlimeBlob(SlimeBlob& blob, int vertexCount, const float* restPositions, float* positions);
+
+// Where the blob is pulled at local time t: position and rotation angles (radians).
+struct SlimeTargets {
+    Vec3 position;
+    Vec3 angles;
+};
+SlimeTargets slimeTargets(float t);
+
+// One step at local time t over frameTime dt. Per vertex: offset += (target - offset) rate dt 30,
+// angles += (target - angles) rate dt 15, position = rotateZ(rotateY(rotateX(rest))) + offset.
+// Nothing clamps the follow factor: above 1 a vertex overshoots, above 2 its error grows.
+// The caller recomputes the mesh's normals afterwards.
+void stepSlimeBlob(SlimeBlob& blob, float t, float dt);
+
+// The fixed stroke positions: per point x = randomSigned, then y = randomSigned, then z = 0.
+// `points` holds 3 floats per point.
+void fillSlimeStrokePoints(float* points, int count);
+
+// A stroke's half-size for this frame, 0.1 r1 r2 r3 from three randomUnit draws: in [0, 0.1].
+float slimeStrokeHalfSize();
+
+}  // namespace Demo

@@ -1,0 +1,154 @@
+#include "gfx/gpu_program.h"
+#include "platform/gl_api.h"
+#include "platform/platform.h"
+#include "support/headless_gl.h"
+#include "support/image_fixtures.h"
+
+#include <memory>
+#include <string>
+
+using testsupport::HeadlessGLTest;
+
+namespace {
+
+const char* const vertexSource =
+    "!!ARBvp1.0\r\nMOV result.position, vertex.position;\r\nMOV result.color, "
+    "program.local[3];\r\nEND\r\n";
+const char* const fragmentSource =
+    "!!ARBfp1.0\nMOV result.color, program.local[0];\nEND\n";
+
+std::string writeText(const std::string& dir, const char* name, const std::string& text) {
+    const std::string path = dir + "/" + name;
+    testsupport::writeBytes(path, std::vector<unsigned char>(text.begin(), text.end()));
+    return path;
+}
+
+const std::vector<platform::RecordedMessage>& messages() { return platform::recordedMessages(); }
+
+struct ProgramKind {
+    const char* name;
+    GLenum target;
+    const char* source;
+    const char* compileError;
+    // Loads and returns (bind, unbind) through the class under test.
+    void (*load)(const char* path, unsigned int& programName, void (*&bind)(void*),
+                 void*& object);
+};
+
+template <class Program>
+void loadAs(const char* path, unsigned int& programName, void (*&bind)(void*), void*& object) {
+    auto* program = new Program(path);
+    programName = program->programName;
+    bind = [](void* p) { static_cast<Program*>(p)->bind(); };
+    object = program;
+}
+
+const ProgramKind kinds[] = {
+    {"vertex", GL_VERTEX_PROGRAM_ARB, vertexSource, "Error compiling vertex program",
+     loadAs<Demo::VertexProgram>},
+    {"fragment", GL_FRAGMENT_PROGRAM_ARB, fragmentSource, "Error Compiling FragmentProgram",
+     loadAs<Demo::FragmentProgram>},
+};
+
+}  // namespace
+
+TEST_F(HeadlessGLTest, ProgramFilesCompileOrSayWhyNot) {
+    const std::string dir = testsupport::freshDirectory("programs");
+    for (const ProgramKind& kind : kinds) {
+        const struct {
+            const char* file;
+            std::string text;  // null-file case: not written
+            bool write;
+            std::vector<std::pair<std::string, std::string>> expected;  // (title, text)
+        } cases[] = {
+            {"good.txt", kind.source, true, {}},
+            {"empty.txt", "", true, {{"PELK Error", kind.compileError}}},
+            {"junk.txt", "!!ARBvp1.0 this is not a program", true,
+             {{"PELK Error", kind.compileError}}},
+            {"missing.txt", "", false, {{"PELK Error", "Error reading file"}}},
+        };
+        for (const auto& c : cases) {
+            const std::string path =
+                c.write ? writeText(dir, c.file, c.text) : dir + "/" + c.file;
+            platform::clearRecordedMessages();
+            unsigned int name = 0;
+            void (*bind)(void*) = nullptr;
+            void* object = nullptr;
+            kind.load(path.c_str(), name, bind, object);
+            ASSERT_EQ(messages().size(), c.expected.size()) << kind.name << " " << c.file;
+            for (size_t i = 0; i < c.expected.size(); ++i) {
+                EXPECT_EQ(messages()[i].title, c.expected[i].first);
+                EXPECT_EQ(messages()[i].text, c.expected[i].second);
+                EXPECT_FALSE(messages()[i].hasOwner);
+            }
+            // The object exists and binds whatever happened.
+            EXPECT_NE(name, 0u);
+            bind(object);
+            GLint bound = 0;
+            glGetProgramivARB(kind.target, GL_PROGRAM_BINDING_ARB, &bound);
+            EXPECT_EQ(GLuint(bound), name);
+            EXPECT_TRUE(glIsEnabled(kind.target));
+            glDisable(kind.target);
+            while (glGetError() != GL_NO_ERROR) {
+            }
+        }
+    }
+}
+
+TEST_F(HeadlessGLTest, APendingGLErrorIsNotACompileError) {
+    const std::string dir = testsupport::freshDirectory("pending");
+    for (const ProgramKind& kind : kinds) {
+        const std::string path = writeText(dir, "good.txt", kind.source);
+        glEnable(GL_TEXTURE_2D + 12345);  // leaves GL_INVALID_ENUM pending
+        platform::clearRecordedMessages();
+        unsigned int name = 0;
+        void (*bind)(void*) = nullptr;
+        void* object = nullptr;
+        kind.load(path.c_str(), name, bind, object);
+        EXPECT_TRUE(messages().empty()) << kind.name;
+    }
+}
+
+TEST_F(HeadlessGLTest, VertexProgramsLeaveUnitZeroActiveFragmentProgramsDoNotTouchIt) {
+    const std::string dir = testsupport::freshDirectory("units");
+    const std::string vp = writeText(dir, "vp.txt", vertexSource);
+    const std::string fp = writeText(dir, "fp.txt", fragmentSource);
+    GLint active = 0;
+    glActiveTextureARB(GL_TEXTURE2_ARB);
+    Demo::VertexProgram vertex(vp.c_str());
+    glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &active);
+    EXPECT_EQ(active, GL_TEXTURE0_ARB);
+    glActiveTextureARB(GL_TEXTURE2_ARB);
+    Demo::FragmentProgram fragment(fp.c_str());
+    glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &active);
+    EXPECT_EQ(active, GL_TEXTURE2_ARB);
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+    // The constructor binds without enabling.
+    EXPECT_FALSE(glIsEnabled(GL_FRAGMENT_PROGRAM_ARB));
+    fragment.bind();
+    fragment.setLocal(0, 0.25f, 0.5f, 0.75f, 1.0f);
+    float local[4] = {};
+    glGetProgramLocalParameterfvARB(GL_FRAGMENT_PROGRAM_ARB, 0, local);
+    EXPECT_EQ(local[1], 0.5f);
+    fragment.unbind();
+    EXPECT_FALSE(glIsEnabled(GL_FRAGMENT_PROGRAM_ARB));
+    GLint bound = 0;
+    glGetProgramivARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_BINDING_ARB, &bound);
+    EXPECT_EQ(GLuint(bound), fragment.programName) << "unbind keeps the binding";
+}
+
+TEST(ReadTextFile, WholeFileThenNul) {
+    const std::string dir = testsupport::freshDirectory("text");
+    platform::setMessageSink(platform::MessageSink::Recording, true);
+    platform::clearRecordedMessages();
+    const std::string path = writeText(dir, "t.txt", std::string("a\r\nb\0c", 6));
+    std::unique_ptr<char[]> text(Demo::readTextFile(path.c_str()));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(std::string(text.get(), 6), std::string("a\r\nb\0c", 6)) << "no translation";
+    EXPECT_EQ(text[6], '\0');
+    EXPECT_EQ(Demo::readTextFile((dir + "/none").c_str()), nullptr);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].text, "Error reading file");
+    EXPECT_EQ(messages()[0].title, "PELK Error");
+    platform::clearRecordedMessages();
+}

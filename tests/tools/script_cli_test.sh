@@ -1,0 +1,43 @@
+#!/bin/sh
+# lamina script on the command line: compile, decompile, compile again gives the same bytes;
+# curve prints CSV and draws a PNG; bad input exits non-zero with a message on stderr.
+set -eu
+lamina="$1"
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cat > "$dir/show.toml" <<'TOML'
+time_offset = 0.5
+[[effect]]
+name = "overlay"
+type = "pulse"
+text = ["Unused=1"]
+[[event]]
+name = "pulse"
+effect = "overlay"
+start = 1.0
+duration = 4.0
+layer = 14
+colour = [1.0, 0.5, 0.0]
+alpha = 0.8
+exponent = 2.0
+[[animator]]
+event = "pulse"
+param = "alpha"
+base = 1.0
+scale = 0.5
+[animator.curve]
+mode = 2
+edge = 0.0
+keys = [[0.0, 0.0], [2.0, 1.0], [4.0, 0.0], [-1.0, 0.0]]
+TOML
+"$lamina" script compile "$dir/show.toml" -o "$dir/a.demo"
+"$lamina" script decompile "$dir/a.demo" > "$dir/b.toml"
+"$lamina" script compile "$dir/b.toml" -o "$dir/b.demo"
+cmp "$dir/a.demo" "$dir/b.demo"
+"$lamina" script curve "$dir/a.demo" --animator 0 --from 0 --to 4 --step 1 --png "$dir/c.png" > "$dir/c.csv"
+test "$(head -n 1 "$dir/c.csv")" = "time,value"
+test "$(sed -n 4p "$dir/c.csv")" = "2,0.5"
+test -s "$dir/c.png"
+if "$lamina" script curve "$dir/a.demo" --animator 1 2> "$dir/err"; then exit 1; fi
+grep -q "animator" "$dir/err"
+echo "round trip and curve ok"

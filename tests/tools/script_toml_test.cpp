@@ -1,0 +1,168 @@
+#include "effect_param_names.h"
+#include "script_toml.h"
+
+#include "script/effect_factory.h"
+#include "scenes/all_effect_types.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <set>
+
+namespace {
+
+float fromBits(uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+// decompile, then compile: the bytes must come back unchanged.
+void expectRoundTrip(const Demo::DemoScript& script) {
+    std::string text = lamina::scriptToToml(script);
+    Demo::DemoScript back;
+    std::string error;
+    ASSERT_TRUE(lamina::scriptFromToml(text, "show.toml", back, error)) << error << "\n" << text;
+    EXPECT_EQ(Demo::writeDemoFile(back), Demo::writeDemoFile(script)) << text;
+}
+
+// A script that uses every field, with awkward values everywhere.
+Demo::DemoScript everyField() {
+    Demo::DemoScript s;
+    s.timeOffset = -30.25f;
+    s.effects = {{37, ""},
+                 {1, "Texture0=a.jpg\r\nSound file= x.ogg\r\n"},
+                 {15, "no line end"},
+                 {17, "ends in CR\r"},
+                 {40, std::string("\0\xff\xe9 bytes\r\n", 10)},
+                 {-5, "\"quoted\" \\ back\ttab\x7f\r\n"},
+                 {61, std::string(300, 'L') + "\r\n"},
+                 {0, "caf\xc3\xa9 \xe2\x82\xac\r\n"}};
+    Demo::TimelineEvent fade;
+    fade.start = 200, fade.duration = 19, fade.layer = 15, fade.effectIndex = 0;
+    fade.params[0] = 0.1f, fade.params[3] = 1, fade.params[4] = 5;
+    Demo::TimelineEvent raw = fade;
+    raw.params[50] = fromBits(0x7FC00001u);  // a NaN payload, outside the named slots
+    raw.params[2] = -0.0f;
+    Demo::TimelineEvent odd;
+    odd.start = fromBits(1), odd.duration = INFINITY, odd.layer = -7, odd.effectIndex = 99;
+    odd.params[99] = fromBits(0xFF800001u);
+    Demo::TimelineEvent clear;
+    clear.effectIndex = 1, clear.params[0] = 3.4028235e38f, clear.params[3] = 1e-40f;
+    s.events = {fade, raw, odd, clear};
+
+    Demo::ParamAnimator a;
+    a.eventIndex = 0, a.paramIndex = 3, a.baseValue = 0.5f, a.outputScale = -2;
+    a.powerMode = 2, a.powerRate = 1.5f, a.powerExponent = -0.0f;
+    a.sineMode = 3, a.sineFrequency = 0.3f, a.sineAmplitude = 7, a.sinePhase = 1e-30f, a.sineOffset = -1;
+    a.randomMode = 255, a.randomMin = -1, a.randomMax = 1;
+    a.syncMode = 1, a.syncChannel = 1023, a.syncScale = 10;
+    a.spareMode = 128, a.spareA = 1, a.spareB = 0xFFFFFFFFu, a.spareC = 0x7FC00000u, a.spareD = 0, a.spareE = 42;
+    a.curveMode = 2, a.curveEdge = fromBits(0x7FA00000u);
+    for (int k = 0; k < Demo::animatorKeyCount; ++k) a.keys[k] = {0.1f * k, k % 2 ? -0.0f : 1.0f / 3};
+    Demo::ParamAnimator b;
+    b.eventIndex = 2, b.paramIndex = 100;      // an event with no effect, a parameter outside
+    Demo::ParamAnimator c;
+    c.eventIndex = -1, c.paramIndex = -1, c.syncChannel = -5;
+    Demo::ParamAnimator d;
+    d.eventIndex = 0, d.paramIndex = 1;  // "colour[1]"
+    d.keys[99] = {1, 2};
+    s.animators = {a, b, c, d};
+    return s;
+}
+
+TEST(ScriptToml, DecompileThenCompileReproducesEveryByte) {
+    expectRoundTrip(Demo::DemoScript{});
+    expectRoundTrip(everyField());
+}
+
+TEST(ScriptToml, RandomBitPatternsRoundTrip) {
+    std::mt19937 rng(12345);
+    for (int round = 0; round < 20; ++round) {
+        Demo::DemoScript s;
+        s.timeOffset = fromBits(rng());
+        for (int i = 0; i < 4; ++i) {
+            std::string text;
+            for (uint32_t n = rng() % 40; n > 0; --n) text += static_cast<char>(rng());
+            s.effects.push_back({static_cast<int32_t>(rng() % 70) - 1, text});
+        }
+        for (int i = 0; i < 3; ++i) {
+            Demo::TimelineEvent e;
+            e.start = fromBits(rng()), e.duration = fromBits(rng());
+            e.layer = static_cast<int32_t>(rng()), e.effectIndex = static_cast<int32_t>(rng() % 6);
+            for (float& p : e.params) p = rng() % 3 ? 0.0f : fromBits(rng());
+            s.events.push_back(e);
+        }
+        Demo::ParamAnimator a;
+        uint8_t* raw = reinterpret_cast<uint8_t*>(&a);
+        for (size_t i = 0; i < sizeof a; ++i) raw[i] = static_cast<uint8_t>(rng());
+        a.eventIndex = static_cast<int32_t>(rng() % 4);
+        s.animators.push_back(a);
+        expectRoundTrip(s);
+    }
+}
+
+TEST(ScriptToml, NamesEffectsTypesAndParameters) {
+    std::string text = lamina::scriptToToml(everyField());
+    for (const char* part : {"name = \"fade-0\"", "type = \"fade\"", "effect = \"fade-0\"", "alpha = 1.0",
+                             "length = 5.0", "colour = [0.1, 0.0, 0.0]", "param = \"alpha\"",
+                             "param = \"colour[1]\"", "type = 15", "effect = 99", "param = 100",
+                             "\"Sound file= x.ogg\"", "text_hex = \"00ffe920"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+}
+
+TEST(ScriptToml, CompileErrorsNameFileLineAndKey) {
+    const std::string head = "[[effect]]\nname = \"f\"\ntype = \"fade\"\n";  // lines 1-3
+    const std::string event = "[[event]]\neffect = \"f\"\nstart = 0\nduration = 1\nlayer = 0\n";  // 4-8
+    const struct {
+        std::string text;
+        const char* expected;
+    } cases[] = {
+        {head + event + "depth = 1.0\n", "show.toml:9: key 'depth'"},
+        {head + event + "colour = [1, 2]\n", "show.toml:9: key 'colour'"},
+        {head + event + "params = \"x\"\n", "show.toml:9: key 'params'"},
+        {head + "[[event]]\neffect = \"g\"\n", "show.toml:5: key 'effect'"},
+        {head + "[[event]]\neffect = \"f\"\nstart = 0\nduration = 1\n", "show.toml:4: key 'layer': missing"},
+        {"[[effect]]\nname = \"f\"\ntype = \"no-such-type\"\n", "show.toml:3: key 'type'"},
+        {head + head, "show.toml:5: key 'name'"},
+        {head + event + "[[animator]]\nevent = 0\nparam = \"colour[3]\"\n", "show.toml:11: key 'param'"},
+        {head + event + "[[animator]]\nevent = 0\nparam = 1\nsine = { mode = 256 }\n",
+         "show.toml:12: key 'mode'"},
+        {head + event + "[[animator]]\nevent = 0\nparam = 1\nsync = { chanel = 3 }\n",
+         "show.toml:12: key 'chanel'"},
+        {"version = 4\n", "show.toml:1: key 'version'"},
+        {"time_offset = \"soon\"\n", "show.toml:1: key 'time_offset'"},
+        {"time_offset = = 1\n", "show.toml:1:"},
+    };
+    for (const auto& c : cases) {
+        Demo::DemoScript script;
+        std::string error;
+        EXPECT_FALSE(lamina::scriptFromToml(c.text, "show.toml", script, error)) << c.text;
+        EXPECT_EQ(error.rfind(c.expected, 0), 0u) << error << "\n" << c.text;
+    }
+}
+
+TEST(EffectParamNames, AgreeWithTheFactoryAndStayInsideTheParameters) {
+    Demo::registerAllEffectTypes();
+    std::set<std::string> types;
+    for (const lamina::EffectParamNames& row : lamina::effectParamNames()) {
+        EXPECT_TRUE(types.insert(row.type).second) << "type names are unique: " << row.type;
+        const Demo::EffectType* registered = Demo::findEffectType(row.id);
+        ASSERT_NE(registered, nullptr) << row.type;
+        EXPECT_STREQ(registered->name, row.type);
+        bool used[Demo::eventParamCount] = {};
+        std::set<std::string> names;
+        for (const lamina::ParamName& p : row.params) {
+            EXPECT_TRUE(names.insert(p.name).second) << row.type << "." << p.name;
+            ASSERT_GE(p.first, 0);
+            ASSERT_LE(p.first + p.count, Demo::eventParamCount);
+            for (int i = p.first; i < p.first + p.count; ++i) {
+                EXPECT_FALSE(used[i]) << row.type << " parameter " << i << " named twice";
+                used[i] = true;
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,355 @@
+// Compiling the TOML form of a demo script. Every error names the file, the line and the key.
+#include "effect_param_names.h"
+#include "script_toml.h"
+
+#include <toml++/toml.h>
+
+#include <cstring>
+#include <limits>
+#include <map>
+#include <set>
+
+namespace lamina {
+namespace {
+
+class Compiler {
+public:
+    Compiler(const std::string& fileName, std::string& error) : file(fileName), error(error) {}
+
+    bool compile(const toml::table& root, Demo::DemoScript& script);
+
+private:
+    bool fail(const toml::node* at, const std::string& key, const std::string& what) {
+        long line = at ? static_cast<long>(at->source().begin.line) : 0;
+        error = file + ":" + std::to_string(line) + ": key '" + key + "': " + what;
+        return false;
+    }
+
+    bool onlyKeys(const toml::table& t, const std::string& where, const std::set<std::string>& allowed) {
+        for (const auto& [k, v] : t)
+            if (!allowed.count(std::string(k.str())))
+                return fail(&v, std::string(k.str()), "unknown key in " + where);
+        return true;
+    }
+
+    bool readFloat(const toml::node* n, const std::string& key, float& out) {
+        if (auto f = n->value_exact<double>()) return out = static_cast<float>(*f), true;
+        if (auto i = n->value_exact<int64_t>()) return out = static_cast<float>(*i), true;
+        if (auto s = n->value_exact<std::string>()) {
+            // "0xHHHHHHHH": the float's exact bits.
+            if (s->size() == 10 && (*s)[0] == '0' && ((*s)[1] == 'x' || (*s)[1] == 'X') &&
+                s->find_first_not_of("0123456789abcdefABCDEF", 2) == std::string::npos) {
+                uint32_t bits = static_cast<uint32_t>(std::stoul(s->substr(2), nullptr, 16));
+                std::memcpy(&out, &bits, 4);
+                return true;
+            }
+        }
+        return fail(n, key, "expected a number (or \"0xHHHHHHHH\" float bits)");
+    }
+
+    bool readFloatKey(const toml::table& t, const char* key, float& out, bool required = false) {
+        const toml::node* n = t.get(key);
+        if (!n) return required ? fail(&t, key, "missing") : true;
+        return readFloat(n, key, out);
+    }
+
+    bool readInt(const toml::node* n, const std::string& key, int64_t lo, int64_t hi, int64_t& out) {
+        auto i = n->value_exact<int64_t>();
+        if (!i) return fail(n, key, "expected an integer");
+        if (*i < lo || *i > hi)
+            return fail(n, key, "must be from " + std::to_string(lo) + " to " + std::to_string(hi));
+        out = *i;
+        return true;
+    }
+
+    template <class T>
+    bool readIntKey(const toml::table& t, const char* key, T& out, bool required = false) {
+        const toml::node* n = t.get(key);
+        if (!n) return required ? fail(&t, key, "missing") : true;
+        int64_t v;
+        if (!readInt(n, key, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), v)) return false;
+        out = static_cast<T>(v);
+        return true;
+    }
+
+    bool readFloats(const toml::node* n, const std::string& key, float* out, size_t minCount, size_t maxCount) {
+        const toml::array* a = n->as_array();
+        if (!a) return fail(n, key, "expected an array of numbers");
+        if (a->size() < minCount || a->size() > maxCount)
+            return fail(n, key, minCount == maxCount ? "expected " + std::to_string(minCount) + " numbers"
+                                                     : "expected at most " + std::to_string(maxCount) + " numbers");
+        for (size_t i = 0; i < a->size(); ++i)
+            if (!readFloat(a->get(i), key, out[i])) return false;
+        return true;
+    }
+
+    bool readEffect(const toml::table& t, Demo::EffectEntry& e, std::string& name);
+    bool readEvent(const toml::table& t, Demo::TimelineEvent& e, const Demo::DemoScript& script);
+    bool readAnimator(const toml::table& t, Demo::ParamAnimator& a, const Demo::DemoScript& script);
+    bool readParamRef(const toml::node* n, const Demo::DemoScript& script, int32_t eventIndex, int32_t& out);
+
+    std::string file;
+    std::string& error;
+    std::map<std::string, int32_t> effectIndex;
+    std::map<std::string, int32_t> eventIndex;
+};
+
+bool Compiler::readEffect(const toml::table& t, Demo::EffectEntry& e, std::string& name) {
+    if (!onlyKeys(t, "[[effect]]", {"name", "type", "text", "text_hex"})) return false;
+    const toml::node* n = t.get("name");
+    if (!n || !n->is_string()) return fail(n ? n : &t, "name", "every effect needs a name (a string)");
+    name = *n->value<std::string>();
+    const toml::node* type = t.get("type");
+    if (!type) return fail(&t, "type", "missing");
+    if (auto s = type->value_exact<std::string>()) {
+        const EffectParamNames* row = namesForType(*s);
+        if (!row) return fail(type, "type", "unknown effect type \"" + *s + "\" (use a name or a numeric type id)");
+        e.typeId = row->id;
+    } else {
+        int64_t id;
+        if (!readInt(type, "type", std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), id))
+            return false;
+        e.typeId = static_cast<int32_t>(id);
+    }
+    const toml::node* text = t.get("text");
+    const toml::node* hex = t.get("text_hex");
+    if (text && hex) return fail(hex, "text_hex", "give either text or text_hex");
+    if (text) {
+        if (auto s = text->value_exact<std::string>()) {
+            e.text = *s;
+        } else if (const toml::array* lines = text->as_array()) {
+            for (const toml::node& line : *lines) {
+                auto s = line.value_exact<std::string>();
+                if (!s) return fail(&line, "text", "expected an array of strings (lines)");
+                e.text += *s + "\r\n";
+            }
+        } else {
+            return fail(text, "text", "expected a string or an array of lines");
+        }
+    } else if (hex) {
+        auto s = hex->value_exact<std::string>();
+        if (!s || s->size() % 2 || s->find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            return fail(hex, "text_hex", "expected a string of hex byte pairs");
+        for (size_t i = 0; i < s->size(); i += 2)
+            e.text += static_cast<char>(std::stoi(s->substr(i, 2), nullptr, 16));
+    }
+    if (e.text.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+        return fail(text ? text : hex, text ? "text" : "text_hex", "text too long");
+    return true;
+}
+
+bool Compiler::readEvent(const toml::table& t, Demo::TimelineEvent& e, const Demo::DemoScript& script) {
+    const toml::node* effect = t.get("effect");
+    if (!effect) return fail(&t, "effect", "missing");
+    if (auto s = effect->value_exact<std::string>()) {
+        auto found = effectIndex.find(*s);
+        if (found == effectIndex.end()) return fail(effect, "effect", "no effect is named \"" + *s + "\"");
+        e.effectIndex = found->second;
+    } else if (!readIntKey(t, "effect", e.effectIndex)) {
+        return false;
+    }
+    if (!readFloatKey(t, "start", e.start, true) || !readFloatKey(t, "duration", e.duration, true) ||
+        !readIntKey(t, "layer", e.layer, true))
+        return false;
+
+    const EffectParamNames* names = nullptr;
+    if (e.effectIndex >= 0 && static_cast<size_t>(e.effectIndex) < script.effects.size())
+        names = namesForId(script.effects[static_cast<size_t>(e.effectIndex)].typeId);
+    if (const toml::node* raw = t.get("params"))
+        if (!readFloats(raw, "params", e.params, 0, Demo::eventParamCount)) return false;
+    for (const auto& [k, v] : t) {
+        std::string key(k.str());
+        if (key == "effect" || key == "start" || key == "duration" || key == "layer" || key == "params" ||
+            key == "name")
+            continue;
+        const ParamName* param = nullptr;
+        if (names)
+            for (const ParamName& p : names->params)
+                if (key == p.name) param = &p;
+        if (!param) {
+            std::string known;
+            if (names)
+                for (const ParamName& p : names->params) known += std::string(known.empty() ? "" : ", ") + p.name;
+            return fail(&v, key, "not a parameter of this event's effect type" +
+                                     (known.empty() ? std::string(" (it has no named parameters; use params)")
+                                                    : " (known: " + known + ")"));
+        }
+        if (param->count == 1) {
+            if (!readFloat(&v, key, e.params[param->first])) return false;
+        } else if (!readFloats(&v, key, e.params + param->first, param->count, param->count)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Compiler::readParamRef(const toml::node* n, const Demo::DemoScript& script, int32_t event, int32_t& out) {
+    auto s = n->value_exact<std::string>();
+    if (!s) {
+        int64_t v;
+        if (!readInt(n, "param", std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), v))
+            return false;
+        out = static_cast<int32_t>(v);
+        return true;
+    }
+    const EffectParamNames* names = nullptr;
+    if (event >= 0 && static_cast<size_t>(event) < script.events.size()) {
+        int32_t effect = script.events[static_cast<size_t>(event)].effectIndex;
+        if (effect >= 0 && static_cast<size_t>(effect) < script.effects.size())
+            names = namesForId(script.effects[static_cast<size_t>(effect)].typeId);
+    }
+    std::string name = *s;
+    int element = 0;
+    size_t bracket = name.find('[');
+    if (bracket != std::string::npos) {
+        if (name.back() != ']' || bracket + 2 >= name.size() ||
+            name.find_first_not_of("0123456789", bracket + 1) != name.size() - 1)
+            return fail(n, "param", "expected \"name\" or \"name[i]\"");
+        element = std::stoi(name.substr(bracket + 1, name.size() - bracket - 2));
+        name = name.substr(0, bracket);
+    }
+    if (names)
+        for (const ParamName& p : names->params)
+            if (name == p.name) {
+                if (element >= p.count)
+                    return fail(n, "param", "\"" + name + "\" has " + std::to_string(p.count) + " elements");
+                out = p.first + element;
+                return true;
+            }
+    return fail(n, "param", "the target event's effect type has no parameter \"" + name + "\"");
+}
+
+bool Compiler::readAnimator(const toml::table& t, Demo::ParamAnimator& a, const Demo::DemoScript& script) {
+    if (!onlyKeys(t, "[[animator]]",
+                  {"event", "param", "base", "scale", "power", "sine", "random", "sync", "spare", "curve"}))
+        return false;
+    const toml::node* event = t.get("event");
+    if (!event) return fail(&t, "event", "missing");
+    if (auto s = event->value_exact<std::string>()) {
+        auto found = eventIndex.find(*s);
+        if (found == eventIndex.end()) return fail(event, "event", "no event is named \"" + *s + "\"");
+        a.eventIndex = found->second;
+    } else if (!readIntKey(t, "event", a.eventIndex)) {
+        return false;
+    }
+    const toml::node* param = t.get("param");
+    if (!param) return fail(&t, "param", "missing");
+    if (!readParamRef(param, script, a.eventIndex, a.paramIndex)) return false;
+    if (!readFloatKey(t, "base", a.baseValue) || !readFloatKey(t, "scale", a.outputScale)) return false;
+
+    auto component = [&](const char* key, std::initializer_list<const char*> fields,
+                         const toml::table*& out) -> bool {
+        out = nullptr;
+        const toml::node* n = t.get(key);
+        if (!n) return true;
+        out = n->as_table();
+        if (!out) return fail(n, key, "expected a table");
+        std::set<std::string> allowed(fields.begin(), fields.end());
+        allowed.insert("mode");
+        return onlyKeys(*out, key, allowed);
+    };
+    const toml::table* c;
+    if (!component("power", {"rate", "exponent"}, c)) return false;
+    if (c && (!readIntKey(*c, "mode", a.powerMode) || !readFloatKey(*c, "rate", a.powerRate) ||
+              !readFloatKey(*c, "exponent", a.powerExponent)))
+        return false;
+    if (!component("sine", {"frequency", "amplitude", "phase", "offset"}, c)) return false;
+    if (c && (!readIntKey(*c, "mode", a.sineMode) || !readFloatKey(*c, "frequency", a.sineFrequency) ||
+              !readFloatKey(*c, "amplitude", a.sineAmplitude) || !readFloatKey(*c, "phase", a.sinePhase) ||
+              !readFloatKey(*c, "offset", a.sineOffset)))
+        return false;
+    if (!component("random", {"min", "max"}, c)) return false;
+    if (c && (!readIntKey(*c, "mode", a.randomMode) || !readFloatKey(*c, "min", a.randomMin) ||
+              !readFloatKey(*c, "max", a.randomMax)))
+        return false;
+    if (!component("sync", {"channel", "scale"}, c)) return false;
+    if (c && (!readIntKey(*c, "mode", a.syncMode) || !readIntKey(*c, "channel", a.syncChannel) ||
+              !readFloatKey(*c, "scale", a.syncScale)))
+        return false;
+    if (!component("spare", {"a", "b", "c", "d", "e"}, c)) return false;
+    if (c && (!readIntKey(*c, "mode", a.spareMode) || !readIntKey(*c, "a", a.spareA) ||
+              !readIntKey(*c, "b", a.spareB) || !readIntKey(*c, "c", a.spareC) || !readIntKey(*c, "d", a.spareD) ||
+              !readIntKey(*c, "e", a.spareE)))
+        return false;
+    if (!component("curve", {"edge", "keys"}, c)) return false;
+    if (c) {
+        if (!readIntKey(*c, "mode", a.curveMode) || !readFloatKey(*c, "edge", a.curveEdge)) return false;
+        if (const toml::node* keys = c->get("keys")) {
+            const toml::array* list = keys->as_array();
+            if (!list || list->size() > Demo::animatorKeyCount)
+                return fail(keys, "keys", "expected at most 100 [time, value] pairs");
+            for (size_t k = 0; k < list->size(); ++k) {
+                float pair[2];
+                if (!readFloats(list->get(k), "keys", pair, 2, 2)) return false;
+                a.keys[k] = {pair[0], pair[1]};
+            }
+        }
+    }
+    return true;
+}
+
+bool Compiler::compile(const toml::table& root, Demo::DemoScript& script) {
+    if (!onlyKeys(root, "the top level", {"version", "time_offset", "effect", "event", "animator"})) return false;
+    if (const toml::node* v = root.get("version")) {
+        int64_t version;
+        if (!readInt(v, "version", Demo::demoFileVersion, Demo::demoFileVersion, version)) return false;
+    }
+    if (!readFloatKey(root, "time_offset", script.timeOffset)) return false;
+
+    auto tables = [&](const char* key, const toml::array*& out) -> bool {
+        out = nullptr;
+        const toml::node* n = root.get(key);
+        if (!n) return true;
+        out = n->as_array();
+        if (!out || !out->is_array_of_tables()) return fail(n, key, std::string("expected [[") + key + "]] tables");
+        return true;
+    };
+    const toml::array* list;
+    if (!tables("effect", list)) return false;
+    if (list)
+        for (const toml::node& n : *list) {
+            Demo::EffectEntry e;
+            std::string name;
+            if (!readEffect(*n.as_table(), e, name)) return false;
+            if (!effectIndex.emplace(name, static_cast<int32_t>(script.effects.size())).second)
+                return fail(n.as_table()->get("name"), "name", "two effects are named \"" + name + "\"");
+            script.effects.push_back(std::move(e));
+        }
+    if (!tables("event", list)) return false;
+    if (list)
+        for (const toml::node& n : *list) {
+            const toml::table& t = *n.as_table();
+            if (const toml::node* name = t.get("name")) {
+                auto s = name->value_exact<std::string>();
+                if (!s) return fail(name, "name", "expected a string");
+                if (!eventIndex.emplace(*s, static_cast<int32_t>(script.events.size())).second)
+                    return fail(name, "name", "two events are named \"" + *s + "\"");
+            }
+            script.events.emplace_back();
+            if (!readEvent(t, script.events.back(), script)) return false;
+        }
+    if (!tables("animator", list)) return false;
+    if (list)
+        for (const toml::node& n : *list) {
+            script.animators.emplace_back();
+            if (!readAnimator(*n.as_table(), script.animators.back(), script)) return false;
+        }
+    return true;
+}
+
+}  // namespace
+
+bool scriptFromToml(const std::string& text, const std::string& fileName, Demo::DemoScript& script,
+                    std::string& error) {
+    script = Demo::DemoScript();
+    toml::table root;
+    try {
+        root = toml::parse(text, fileName);
+    } catch (const toml::parse_error& e) {
+        error = fileName + ":" + std::to_string(e.source().begin.line) + ": " + std::string(e.description());
+        return false;
+    }
+    return Compiler(fileName, error).compile(root, script);
+}
+
+}  // namespace lamina

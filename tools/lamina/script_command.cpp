@@ -1,0 +1,153 @@
+// lamina script compile | decompile | curve: the demo file and its TOML text form.
+#include "commands.h"
+#include "curve_plot.h"
+#include "script_toml.h"
+
+#include "script/animator.h"
+#include "script/demo_file.h"
+#include "script/system.h"
+#include "shell/random.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+namespace lamina {
+namespace {
+
+[[noreturn]] void failWith(const std::string& message) {
+    std::cerr << "lamina script: " << message << "\n";
+    throw CLI::RuntimeError(1);
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) failWith(path + ": cannot open");
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) failWith(path + ": cannot read");
+    return bytes;
+}
+
+void writeFile(const std::string& path, const void* data, size_t size) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!out.flush()) failWith(path + ": cannot write");
+}
+
+// A demo file that is exactly a valid version-3 file; anything else is refused, since its text
+// form could not reproduce it.
+Demo::DemoScript readValidDemoFile(const std::string& path) {
+    std::string bytes = readFile(path);
+    Demo::DemoFileContents contents =
+        Demo::readDemoFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (!contents.versionOk)
+        failWith(path + ": version " + std::to_string(contents.version) + ", expected " +
+                 std::to_string(Demo::demoFileVersion));
+    if (contents.truncated) failWith(path + ": truncated in its " + contents.truncatedIn + " section");
+    if (!contents.problems.empty()) failWith(path + ": " + contents.problems.front());
+    if (contents.trailingBytes)
+        std::cerr << "lamina script: " << path << ": warning: " << contents.trailingBytes
+                  << " bytes after the animator section are not part of the script and are dropped\n";
+    return std::move(contents.script);
+}
+
+void compile(const std::string& input, const std::string& output) {
+    Demo::DemoScript script;
+    std::string error;
+    if (!scriptFromToml(readFile(input), input, script, error)) failWith(error);
+    std::vector<uint8_t> bytes = Demo::writeDemoFile(script);
+    writeFile(output, bytes.data(), bytes.size());
+}
+
+void decompile(const std::string& input, const std::string& output) {
+    std::string text = scriptToToml(readValidDemoFile(input));
+    if (output.empty() || output == "-") std::cout << text;
+    else writeFile(output, text.data(), text.size());
+}
+
+struct CurveOptions {
+    std::string file, png;
+    int animator = 0;
+    double from = 0, to = 10, step = 0.01;
+    std::vector<std::string> sync;
+};
+
+// Evaluates one animator at event-local times from..to as the player would: sync channels zero
+// unless set, and the random generator from the start state of a run, one draw per evaluation
+// that has a random component.
+void curve(const CurveOptions& o) {
+    Demo::DemoScript script = readValidDemoFile(o.file);
+    if (o.animator < 0 || static_cast<size_t>(o.animator) >= script.animators.size())
+        failWith("--animator " + std::to_string(o.animator) + ": the file has " +
+                 std::to_string(script.animators.size()) + " animators");
+    if (!(o.step > 0) || !std::isfinite(o.from) || !std::isfinite(o.to))
+        failWith("--step must be positive and --from, --to finite");
+    const double count = std::floor((o.to - o.from) / o.step + 1e-9) + 1;
+    if (count > 10e6) failWith("more than 10 million points; use a larger --step");
+
+    std::vector<float> channels(Demo::syncChannelCount, 0.0f);
+    for (const std::string& s : o.sync) {
+        size_t eq = s.find('=');
+        int index = -1;
+        float value = 0;
+        try {
+            index = std::stoi(s.substr(0, eq));
+            value = std::stof(s.substr(eq + 1));
+        } catch (const std::exception&) {
+            failWith("--sync " + s + ": expected CHANNEL=VALUE");
+        }
+        if (eq == std::string::npos || index < 0 || index >= Demo::syncChannelCount)
+            failWith("--sync " + s + ": channel must be 0 to " + std::to_string(Demo::syncChannelCount - 1));
+        channels[static_cast<size_t>(index)] = value;
+    }
+
+    const Demo::ParamAnimator& a = script.animators[static_cast<size_t>(o.animator)];
+    Demo::setRandomState(1);
+    std::vector<std::pair<float, float>> points;
+    std::printf("time,value\n");
+    for (double i = 0; i < count; ++i) {
+        float u = static_cast<float>(o.from + i * o.step);
+        float v = a.evaluate(u, channels.data());
+        std::printf("%.9g,%.9g\n", u, v);
+        if (!o.png.empty()) points.emplace_back(u, v);
+    }
+    std::string error;
+    if (!o.png.empty() &&
+        !writeCurvePng(o.png, "animator " + std::to_string(o.animator) + " of " + o.file, points, error))
+        failWith(error);
+}
+
+}  // namespace
+
+void addScriptCommand(CLI::App& lamina) {
+    CLI::App* script = lamina.add_subcommand("script", "compile, decompile and inspect demo scripts");
+    script->require_subcommand(1);
+
+    static std::string input, output;
+    CLI::App* c = script->add_subcommand("compile", "compile a TOML show script into a demo file");
+    c->add_option("SHOW", input, "the TOML script")->required();
+    c->add_option("-o,--output", output, "the demo file to write")->required();
+    c->callback([] { compile(input, output); });
+
+    static std::string demo, text;
+    CLI::App* d = script->add_subcommand("decompile", "print a demo file as TOML that compiles back to it");
+    d->add_option("DEMO", demo, "the demo file")->required();
+    d->add_option("-o,--output", text, "write the TOML here instead of to stdout");
+    d->callback([] { decompile(demo, text); });
+
+    static CurveOptions curveOptions;
+    CLI::App* k = script->add_subcommand("curve", "print one animator's values as time,value CSV");
+    k->add_option("DEMO", curveOptions.file, "the demo file")->required();
+    k->add_option("--animator", curveOptions.animator, "animator index")->required();
+    k->add_option("--from", curveOptions.from, "first event-local time (seconds)")->capture_default_str();
+    k->add_option("--to", curveOptions.to, "last event-local time (seconds)")->capture_default_str();
+    k->add_option("--step", curveOptions.step, "time step (seconds)")->capture_default_str();
+    k->add_option("--sync", curveOptions.sync, "set a sync channel, CHANNEL=VALUE (others read 0)");
+    k->add_option("--png", curveOptions.png, "also draw the curve into this PNG file");
+    k->callback([] { curve(curveOptions); });
+}
+
+}  // namespace lamina
