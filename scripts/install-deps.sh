@@ -14,7 +14,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # the lamina tool: script text, arguments, pictures and fonts, music, video, mesh import
   libtomlplusplus-dev libcli11-dev libcairo2-dev fonts-dejavu-core
-  libfluidsynth-dev timgm6mb-soundfont
+  libfluidsynth-dev timgm6mb-soundfont libvorbis-dev libogg-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libassimp-dev
   # smoke runs of the players in a real X11 window

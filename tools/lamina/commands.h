@@ -17,5 +17,6 @@ void addScriptCommand(CLI::App& lamina);
 void addMidiCommand(CLI::App& lamina);
 // lamina capture DIR [--from A] [--to B] [--fps F] [--size WxH] [-o OUT.mp4] [--png-dir D] [--sheet S]
 void addCaptureCommand(CLI::App& lamina);
+void addAssetsCommand(CLI::App& lamina);
 
 }  // namespace lamina

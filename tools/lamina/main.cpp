@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
         lamina::addScriptCommand,
         lamina::addMidiCommand,
         lamina::addCaptureCommand,
+        lamina::addAssetsCommand,
     };
     for (auto add : nouns) add(app);
     CLI11_PARSE(app, argc, argv);
