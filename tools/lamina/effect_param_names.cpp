@@ -3,6 +3,12 @@
 namespace lamina {
 
 const std::vector<EffectParamNames>& effectParamNames() {
+    // Ids 21 and 23 hand params[4i .. 4i + 3] to the program's local parameter i.
+    static const std::vector<ParamName> programLocals = {
+        {"local0", 0, 4},  {"local1", 4, 4},   {"local2", 8, 4},   {"local3", 12, 4},
+        {"local4", 16, 4}, {"local5", 20, 4},  {"local6", 24, 4},  {"local7", 28, 4},
+        {"local8", 32, 4}, {"local9", 36, 4},
+    };
     // {id, type name, {{parameter name, first index, count}, ...}}
     static const std::vector<EffectParamNames> table = {
         {0, "nothing", {}},
@@ -25,10 +31,13 @@ const std::vector<EffectParamNames>& effectParamNames() {
          {{"ambient", 0, 4}, {"diffuse", 4, 4}, {"specular", 8, 4}, {"emission", 12, 4},
           {"shininess", 16, 1}}},
         {14, "material-reset", {}},
+        {15, "bind-textures", {}},
         {16, "texturing-off", {}},
         {19, "sphere-map-on", {}},
         {20, "sphere-map-off", {}},
+        {21, "bind-vertex-program", programLocals},
         {22, "vertex-program-off", {}},
+        {23, "bind-fragment-program", programLocals},
         {24, "fragment-program-off", {}},
         {25, "depth-test-on", {}},
         {26, "depth-test-off", {}},
@@ -38,14 +47,26 @@ const std::vector<EffectParamNames>& effectParamNames() {
         {30, "stencil-test-off", {}},
         {31, "stencil-writes-on", {}},
         {32, "stencil-writes-off", {}},
+        {33, "textured-rectangle",
+         {{"x", 0, 1}, {"y", 1, 1}, {"width", 2, 1}, {"height", 3, 1}, {"colour", 4, 3}, {"alpha", 7, 1}}},
         {37, "fade", {{"colour", 0, 3}, {"alpha", 3, 1}, {"length", 4, 1}}},
         {38, "pulse", {{"colour", 0, 3}, {"alpha", 3, 1}, {"exponent", 4, 1}}},
+        {40, "mesh", {{"position", 0, 3}, {"rotation", 3, 3}, {"scale", 6, 3}, {"factor", 9, 1}}},
+        {48, "sound-file", {{"offset", 0, 1}}},
+        {49, "midi-file", {}},
         {56, "look-at", {{"eye", 0, 3}, {"centre", 3, 3}, {"up", 6, 3}}},
         {57, "push-matrix", {}},
         {58, "transform",
          {{"angle-x", 0, 1}, {"translate", 3, 3}, {"scale", 6, 3}, {"factor", 9, 1}}},
         {59, "pop-matrix", {}},
         {60, "identity", {}},
+        // The scenes read no event parameters.
+        {62, "ripple-pool", {}},
+        {63, "bands", {}},
+        {64, "fur-sphere", {}},
+        {65, "slime-paint", {}},
+        {66, "cloth", {}},
+        {67, "credits", {}},
     };
     return table;
 }
