@@ -70,7 +70,11 @@ void writeFrames(const std::string& dir, const char* name, Demo::Effect* effect,
     for (float t : times) {
         if (stepped)
             for (; next < t; next += 1.0f / 60.0f) renderScene(effect, next);
+        while (glGetError() != GL_NO_ERROR) {
+        }
         renderScene(effect, t);
+        for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
+            std::fprintf(stderr, "%s at %.2f s: GL error 0x%04x\n", name, t, error);
         char file[256];
         std::snprintf(file, sizeof file, "%s/%s_%05.2f.png", dir.c_str(), name, t);
         if (!writeFramePng(file)) std::fprintf(stderr, "cannot write %s\n", file);

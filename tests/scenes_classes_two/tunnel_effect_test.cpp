@@ -41,6 +41,38 @@ TEST(TunnelCopies, SpacingGrowsWithTheEyeHeight) {
     for (const auto& c : cases) EXPECT_EQ(Demo::tunnelCopySpacing(c.eyeY), c.spacing) << c.eyeY;
 }
 
+// Seen from the side through an orthographic camera (world y + 100 = window row), a small
+// black block at the mesh's origin shows three times, at heights 0, s and 2s.
+TEST_F(HeadlessGLTest, TunnelDrawsThreeCopiesSpacedByTheEyeHeight) {
+    scenetest::SceneData data("tunnel_copies");
+    data.png("data/design/typo.png", {0, 0, 255, 255});
+    data.jpeg("data/3.jpg", {0, 0, 0});
+    data.mesh("data/tgtunnel.ebr", {scenetest::box({-5, 0, -5}, {5, 10, 5}, false)});
+    auto tunnel = initTunnel(system.get());
+    const struct {
+        float eyeY;
+        bool block[5];  // at heights 0, 100, 200, 300, 400
+    } cases[] = {{50.0f, {true, true, true, false, false}},
+                 {150.0f, {true, false, true, false, true}},
+                 {-50.0f, {true, true, true, false, false}}};
+    for (const auto& c : cases) {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-300.0, 300.0, -100.0, 500.0, -100.0, 100.0);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_CULL_FACE);
+        tunnel->eye[1] = c.eyeY;
+        tunnel->drawTunnel();
+        for (int h = 0; h < 5; ++h) {
+            const auto p = readPixel(400, 100 * h + 105);
+            EXPECT_EQ(p.r < 20, c.block[h]) << "eye " << c.eyeY << ", height " << 100 * h;
+        }
+    }
+    EXPECT_TRUE(enabled(GL_FOG));
+    EXPECT_FALSE(enabled(GL_TEXTURE_GEN_S));
+}
+
 TEST_F(HeadlessGLTest, TunnelRendersWithoutParametersAndLeavesItsState) {
     scenetest::SceneData data("tunnel_state");
     writeTunnelData(data);
