@@ -132,7 +132,7 @@ TEST_F(HeadlessGLTest, TunnelRendersWithoutParametersAndLeavesItsState) {
 }
 
 // Looking up the tube from below its mouth: dark walls near by, white fog far off.
-TEST_F(HeadlessGLTest, TunnelShowsTheFoggedTubeBrightenedByItsGlow) {
+TEST_F(HeadlessGLTest, TunnelShowsDarkWallsNearAndWhiteFogFar) {
     scenetest::SceneData data("tunnel_pixels");
     writeTunnelData(data);
     auto tunnel = initTunnel(system.get());
