@@ -11,9 +11,11 @@
 
 namespace Demo {
 
+// Truncated in floating point: the same k as an int conversion wherever that is defined, and
+// no undefined conversion for the huge local times an odd event timing can give.
 float tunnelCopySpacing(float eyeY) {
-    const int k = static_cast<int>(eyeY * 0.01f);
-    return static_cast<float>(100 * k + 100);
+    const float k = std::trunc(eyeY * 0.01f);
+    return 100.0f * k + 100.0f;
 }
 
 TunnelEffect::TunnelEffect() = default;

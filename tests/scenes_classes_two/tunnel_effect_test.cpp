@@ -39,6 +39,8 @@ TEST(TunnelCopies, SpacingGrowsWithTheEyeHeight) {
     } cases[] = {{-30.0f, 100.0f}, {-99.0f, 100.0f}, {0.0f, 100.0f}, {99.9f, 100.0f},
                  {100.0f, 200.0f}, {199.0f, 200.0f}, {250.0f, 300.0f}, {-150.0f, 0.0f}};
     for (const auto& c : cases) EXPECT_EQ(Demo::tunnelCopySpacing(c.eyeY), c.spacing) << c.eyeY;
+    // A height far beyond any int (an event with an absurd start) still gives a sound spacing.
+    EXPECT_NEAR(Demo::tunnelCopySpacing(4.0e12f), 4.0e12f, 4.0e6f);
 }
 
 // Seen from the side through an orthographic camera (world y + 100 = window row), a small
