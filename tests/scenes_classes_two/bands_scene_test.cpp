@@ -5,6 +5,7 @@
 #include "platform/gl_api.h"
 #include "platform/platform.h"
 #include "scene_fixtures.h"
+#include "shell/gl_window.h"
 #include "support/headless_gl.h"
 
 #include <cmath>
@@ -121,6 +122,24 @@ TEST_F(HeadlessGLTest, BandsSceneDrawsTheSurfaceAndTheBands) {
     }
     EXPECT_GT(green, 0) << "no sphere-mapped surface";
     EXPECT_GT(grey, 0) << "no grey bands";
+}
+
+// Louder music strengthens the vertical blur pass, so the glow image grows brighter.
+TEST_F(HeadlessGLTest, BandsGlowBrightensWithTheMusic) {
+    scenetest::SceneData data("bands_glow");
+    writeBandsData(data);
+    auto scene = initBands(system.get());
+    long brightness[2] = {0, 0};
+    const float loudness[2] = {0.0f, 2.0f};
+    for (int i = 0; i < 2; ++i) {
+        system->syncChannels[0] = loudness[i];
+        Demo::clearScreen();
+        renderAt(*scene, 3.0f);
+        for (unsigned char v : scenetest::texels(scene->glowTexture->glName, 64, 64)) brightness[i] += v;
+    }
+    EXPECT_GT(brightness[0], 0);
+    // Strength 1.6 against 1.1 on the second pass; texels that saturate keep it below 1.6 / 1.1.
+    EXPECT_GT(brightness[1], brightness[0] * 5 / 4);
 }
 
 TEST_F(HeadlessGLTest, BandsSceneWithoutItsFilesReportsThemAndStillRenders) {

@@ -5,6 +5,7 @@
 #include "platform/gl_api.h"
 #include "platform/platform.h"
 #include "scene_fixtures.h"
+#include "shell/gl_window.h"
 #include "support/headless_gl.h"
 
 #include <cmath>
@@ -123,6 +124,24 @@ TEST_F(HeadlessGLTest, CreditsPicturesFadeInFourSecondsApart) {
         EXPECT_NEAR(p.g, c.g, 3) << "t = " << c.t;
         EXPECT_NEAR(p.b, c.b, 3) << "t = " << c.t;
     }
+}
+
+// Louder music spreads the glow's blur further: more of the 64 x 64 glow image is lit.
+TEST_F(HeadlessGLTest, CreditsGlowSpreadsWithTheMusic) {
+    scenetest::SceneData data("credits_glow");
+    writeCreditsData(data);
+    data.jpeg("data/3d.jpg", {0, 0, 0});  // a black dome, so only the surface glows
+    auto scene = initCredits(system.get());
+    int lit[2] = {0, 0};
+    const float loudness[2] = {0.0f, 5.0f};
+    for (int i = 0; i < 2; ++i) {
+        system->syncChannels[0] = loudness[i];
+        Demo::clearScreen();
+        renderAt(*scene, 2.0f);
+        for (unsigned char v : scenetest::texels(scene->glowTexture->glName, 64, 64)) lit[i] += v > 8;
+    }
+    EXPECT_GT(lit[0], 0);
+    EXPECT_GT(lit[1], lit[0] + lit[0] / 10);
 }
 
 TEST_F(HeadlessGLTest, CreditsSceneWithoutItsFilesReportsThemAndStillRenders) {

@@ -118,6 +118,15 @@ inline GLint glInt(GLenum what) {
     return v;
 }
 
+// Level 0 of a texture as RGB bytes, bottom row first.
+inline std::vector<unsigned char> texels(GLuint name, int width, int height) {
+    std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    return rgb;
+}
+
 // Whether the window shows the full-window viewport.
 inline bool fullWindowViewport() {
     GLint v[4] = {0, 0, 0, 0};
