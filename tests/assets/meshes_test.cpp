@@ -197,8 +197,10 @@ TEST(Meshes, FitTheirScenes) {
     EXPECT_LE(bounds(readAsset("data/bands.ebr"), radius).second, 3.0);
     const std::vector<MeshPart> tunnel = readAsset("data/tgtunnel.ebr");
     const auto along = bounds(tunnel, [](P p) { return p.y; });
-    EXPECT_DOUBLE_EQ(along.first, 0.0);
-    EXPECT_NEAR(along.second, 200.0, 1e-3);
+    // Below the origin: the scene's middle copy (at s = 100k + 100) then surrounds an eye at
+    // heights 100k to 100k + 100.
+    EXPECT_NEAR(along.first, -200.0, 1e-3);
+    EXPECT_DOUBLE_EQ(along.second, 0.0);
     const auto across = bounds(tunnel, [](P p) { return std::hypot(p.x, p.z); });
     EXPECT_GT(across.first, 10.0);       // the camera sways up to 6 units off the axis
     EXPECT_LT(across.second, 18.0);

@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <sndfile.h>
+
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -19,6 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int clearColourId = 1;
+constexpr int soundFileId = 48;
 
 fs::path freshDir(const std::string& name) {
     fs::path dir = fs::temp_directory_path() / ("lamina_capture_" + name + "_" + std::to_string(::getpid()));
@@ -169,4 +174,93 @@ TEST(Capture, BadInputIsRefusedWithAReason) {
         EXPECT_FALSE(result.ok) << c.name;
         EXPECT_NE(result.error.find(c.reason), std::string::npos) << c.name << ": " << result.error;
     }
+}
+
+namespace {
+
+// Two seconds of a 441 Hz sine at half scale, then silence, as a WAV file.
+void writeTone(const fs::path& path) {
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    std::vector<float> samples(44100 * 4 * 2, 0.0f);
+    for (size_t i = 0; i < 44100 * 2; ++i)
+        samples[2 * i] = samples[2 * i + 1] = 0.5f * std::sin(2.0f * 3.14159265f * 441.0f * i / 44100.0f);
+    sf_writef_float(file, samples.data(), 44100 * 4);
+    sf_close(file);
+}
+
+// RMS of the decoded audio stream between two times, in seconds.
+double audioRms(const std::string& path, double from, double to) {
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return -1;
+    avformat_find_stream_info(format, nullptr);
+    int index = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (index < 0) return -1;
+    const AVCodec* codec = avcodec_find_decoder(format->streams[index]->codecpar->codec_id);
+    AVCodecContext* decoder = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(decoder, format->streams[index]->codecpar);
+    avcodec_open2(decoder, codec, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    double sum = 0;
+    long count = 0, position = 0;
+    auto drain = [&] {
+        while (avcodec_receive_frame(decoder, frame) == 0) {
+            const float* left = reinterpret_cast<const float*>(frame->data[0]);
+            for (int i = 0; i < frame->nb_samples; ++i, ++position) {
+                double t = static_cast<double>(position) / 44100.0;
+                if (t >= from && t < to) {
+                    sum += left[i] * left[i];
+                    ++count;
+                }
+            }
+        }
+    };
+    while (av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == index && avcodec_send_packet(decoder, packet) == 0) drain();
+        av_packet_unref(packet);
+    }
+    avcodec_send_packet(decoder, nullptr);
+    drain();
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&format);
+    return count ? std::sqrt(sum / count) : -1;
+}
+
+}  // namespace
+
+TEST(Capture, TheVideoCarriesTheSoundtrackFromWhereThePlayerStartsIt) {
+    const fs::path dir = freshDir("sound");
+    writeRampShow(dir);
+    writeTone(dir / "tone.wav");
+    // The ramp show plus a soundtrack event from 0 s on layer 0.
+    std::ifstream in(dir / "demo.demo", std::ios::binary);
+    const std::vector<uint8_t> ramp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Demo::DemoScript script = Demo::readDemoFile(ramp.data(), ramp.size()).script;
+    script.effects.push_back({soundFileId, "Sound file=tone.wav\r\n"});
+    Demo::TimelineEvent soundtrack;
+    soundtrack.start = 0.0f;
+    soundtrack.duration = 10.0f;
+    soundtrack.effectIndex = static_cast<int32_t>(script.effects.size() - 1);
+    script.events.push_back(soundtrack);
+    auto bytes = Demo::writeDemoFile(script);
+    std::ofstream(dir / "demo.demo", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+    lamina::CaptureOptions options = rampOptions(dir);
+    options.to = 3.0f;
+    options.fps = 10;
+    options.videoPath = (dir / "show.mp4").string();
+    lamina::CaptureResult result = lamina::runCapture(options);
+    ASSERT_TRUE(result.ok) << result.error;
+    // The tone (RMS of a 0.5 sine: 0.354) plays from the second frame, where the event first
+    // renders, and stops two seconds into the file.
+    EXPECT_NEAR(audioRms(options.videoPath, 0.3, 1.8), 0.354, 0.03);
+    EXPECT_LT(audioRms(options.videoPath, 2.4, 3.0), 0.01);
 }

@@ -77,7 +77,7 @@ std::vector<Asset> buildList() {
     list.push_back(mesh("data/slime2.ebr", "lobed slime blob", slimeBlobMesh));
     list.push_back(mesh("data/skydome.ebr", "sky sphere of radius 100, seen from inside", skyDomeMesh));
     list.push_back(mesh("data/bands.ebr", "armillary of closed rings and arcs", bandsMesh));
-    list.push_back(mesh("data/tgtunnel.ebr", "ribbed tunnel along +y, 200 long, radius 15", tunnelMesh));
+    list.push_back(mesh("data/tgtunnel.ebr", "ribbed tunnel along y from -200 to 0, radius 15", tunnelMesh));
     // Sphere maps.
     for (const std::string& file : sphereMapFiles()) list.push_back(sphere(file, "sphere map (see spheremaps.toml)"));
     // Textures.

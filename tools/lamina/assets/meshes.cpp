@@ -277,13 +277,15 @@ Mesh bandsMesh() {
 
 Mesh tunnelMesh() {
     // Every term repeats within 100 units along y, so copies of the tunnel placed 100 or 200
-    // units apart continue it without a visible join.
+    // units apart continue it without a visible join. It runs from y = -200 up to 0: the
+    // scene stacks copies at 0, s and 2s (s = 100k + 100 for an eye at 100k..100k+100 looking
+    // down), so the middle copy then surrounds the eye.
     MeshPart part;
     part.name = "tunnel";
     const int around = 48, along = 128;
     const double length = 200.0;
     addGrid(part, along + 1, around, true, [&](int r, int c) {
-        const double y = length * r / along;
+        const double y = length * r / along - length;
         const double a = 2 * pi * c / around;
         const double rib = std::pow(std::fabs(std::cos(pi * y / 12.5)), 12.0);
         const double radius = 15.0 - 2.2 * rib + 0.9 * std::sin(6 * a + 2 * pi * y / 50.0) +

@@ -1,0 +1,93 @@
+#include "scenes/cloth_scene.h"
+
+#include "gfx/texture.h"
+#include "platform/gl_api.h"
+#include "scenes/scene_gl_helpers.h"
+#include "scenes/tunnel_effect.h"
+
+namespace Demo {
+
+Vec3 restTopRight;
+Vec3 restTopLeft;
+
+void drawCloth(const Cloth& cloth) {
+    glBegin(GL_QUADS);
+    for (int q = 0; q + 3 < cloth.quadIndexCount; q += 4) {
+        for (int c = 0; c < 4; ++c) {
+            const int n = cloth.quads[q + c];
+            glTexCoord2fv(&cloth.texCoords[2 * n]);
+            glNormal3f(cloth.normals[n].x, cloth.normals[n].y, cloth.normals[n].z);
+            glVertex3f(cloth.positions[n].x, cloth.positions[n].y, cloth.positions[n].z);
+        }
+    }
+    glEnd();
+}
+
+ClothScene::ClothScene() = default;
+ClothScene::~ClothScene() = default;
+
+void ClothScene::init(const char*) {
+    cloth = std::make_unique<Cloth>(20, 15);
+    phongTexture = std::make_unique<Texture>("data/phong.jpg");
+    clothTexture = std::make_unique<Texture>("data/pingviner.jpg");
+    restTopRight = cloth->positions[19 + 14 * 20];
+    restTopLeft = cloth->positions[0 + 14 * 20];
+    bigpartTexture = std::make_unique<Texture>("data/bigpart.jpg");
+    fraktalTexture = std::make_unique<Texture>("data/fraktal.jpg");
+    glossTexture = std::make_unique<Texture>("data/glossmap.jpg");
+    tunnel = std::make_unique<TunnelEffect>();
+    tunnel->system = system;
+    tunnel->init("");
+}
+
+void ClothScene::render(float*, float localTime, float frameTime, float startTime,
+                        float duration) {
+    const float t = localTime;
+    const float u = clothMotionTime(t);
+    advanceClothFrame(*cloth, u, restTopLeft, restTopRight);
+
+    // The tunnel clears colour and depth and leaves texturing on, lighting, culling and
+    // blending off, depth test on and white: the cloth is drawn unlit from both sides.
+    tunnel->render(nullptr, t, frameTime, startTime, duration);
+
+    glClear(GL_DEPTH_BUFFER_BIT);
+    setPerspective(45.0f);
+    glLoadIdentity();
+    gluLookAt(-0.5f, u + 11.0f, 2.2f * u + 16.5f, -0.5f, 11.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+    if (u != 0.0f) glRotatef(u, 0.0f, 1.0f, 0.3f);
+    sceneLinearFog(30.0f, 70.0f, 0.0f);
+    // The cloth spans x from 0 to 19; centre it under the camera.
+    glTranslatef(-10.0f, 0.0f, 0.0f);
+
+    if (u == 0.0f) {
+        clothTexture->bind();
+        drawCloth(*cloth);
+        glDisable(GL_BLEND);
+        return;
+    }
+
+    // Gloss layer, fading out between u = 6.27 and 7.27 (GL clamps the alpha).
+    glColor4f(1.0f, 1.0f, 1.0f, clothStillTime - u);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glossTexture->bind();
+    drawCloth(*cloth);
+
+    // Sphere-mapped highlight over what is there: destination x (1 + highlight) once the
+    // alpha is 0.
+    glBlendFunc(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA);
+    enableSphereMap();
+    phongTexture->bind();
+    glDepthFunc(GL_LEQUAL);
+    drawCloth(*cloth);
+    disableSphereMap();
+
+    // The picture, added.
+    clothTexture->bind();
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    drawCloth(*cloth);
+    clothTexture->unbind();
+    glDisable(GL_BLEND);
+}
+
+}  // namespace Demo

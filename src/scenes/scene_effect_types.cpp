@@ -1,0 +1,22 @@
+#include "scenes/scene_effect_types.h"
+
+#include "scenes/bands_scene.h"
+#include "scenes/cloth_scene.h"
+#include "scenes/credits_scene.h"
+#include "script/effect_factory.h"
+
+#include <vector>
+
+namespace Demo {
+
+void registerSceneEffectTypes() {
+    // One line per class: {id, name, makeEffect<Class>}.
+    static const std::vector<EffectType> types = {
+        {63, "bands-scene", makeEffect<BandsScene>},
+        {66, "cloth-scene", makeEffect<ClothScene>},
+        {67, "credits-scene", makeEffect<CreditsScene>},
+    };
+    registerEffectTypes(types.data(), types.size());
+}
+
+}  // namespace Demo
