@@ -107,7 +107,7 @@ TEST(ScriptToml, NamesEffectsTypesAndParameters) {
     std::string text = lamina::scriptToToml(everyField());
     for (const char* part : {"name = \"fade-0\"", "type = \"fade\"", "effect = \"fade-0\"", "alpha = 1.0",
                              "length = 5.0", "colour = [0.1, 0.0, 0.0]", "param = \"alpha\"",
-                             "param = \"colour[1]\"", "type = 15", "effect = 99", "param = 100",
+                             "param = \"colour[1]\"", "type = 17", "type = \"bind-textures\"", "effect = 99", "param = 100",
                              "\"Sound file= x.ogg\"", "text_hex = \"00ffe920"})
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
 }

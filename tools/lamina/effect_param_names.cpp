@@ -62,11 +62,11 @@ const std::vector<EffectParamNames>& effectParamNames() {
         {60, "identity", {}},
         // The scenes read no event parameters.
         {62, "ripple-pool", {}},
-        {63, "bands", {}},
+        {63, "bands-scene", {}},
         {64, "fur-sphere", {}},
         {65, "slime-paint", {}},
-        {66, "cloth", {}},
-        {67, "credits", {}},
+        {66, "cloth-scene", {}},
+        {67, "credits-scene", {}},
     };
     return table;
 }
