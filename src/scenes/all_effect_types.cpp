@@ -2,12 +2,14 @@
 
 #include "audio/audio_effect_types.h"
 #include "effects/primitive_effect_types.h"
+#include "scenes/scene_effect_types.h"
 
 namespace Demo {
 
 void registerAllEffectTypes() {
     registerPrimitiveEffectTypes();
     registerAudioEffectTypes();
+    registerSceneEffectTypes();
 }
 
 }  // namespace Demo

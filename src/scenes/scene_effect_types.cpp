@@ -1,0 +1,22 @@
+#include "scenes/scene_effect_types.h"
+
+#include "scenes/fur_sphere_scene.h"
+#include "scenes/ripple_pool_scene.h"
+#include "scenes/slime_paint_scene.h"
+#include "script/effect_factory.h"
+
+#include <vector>
+
+namespace Demo {
+
+void registerSceneEffectTypes() {
+    // One line per class: {id, name, makeEffect<Class>}.
+    static const std::vector<EffectType> types = {
+        {62, "ripple-pool", makeEffect<RipplePoolScene>},
+        {64, "fur-sphere", makeEffect<FurSphereScene>},
+        {65, "slime-paint", makeEffect<SlimePaintScene>},
+    };
+    registerEffectTypes(types.data(), types.size());
+}
+
+}  // namespace Demo
