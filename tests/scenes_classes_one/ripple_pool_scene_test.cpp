@@ -68,6 +68,13 @@ TEST_F(SceneTest, RipplePoolWaterMovesInUpdateOnly) {
     const std::vector<float> before = heights();
     scene->render(params, 29.5f, 0.016f, 0.0f, 40.0f);
     EXPECT_EQ(heights(), before);
+
+    // Border cells are never stepped; they keep the upward normal the outermost quads use.
+    for (const size_t i : {size_t(0), size_t(199), size_t(200 * 100), size_t(200 * 200 - 1)}) {
+        EXPECT_EQ(scene->cells[i].normal.x, 0.0f) << i;
+        EXPECT_EQ(scene->cells[i].normal.y, 1.0f) << i;
+        EXPECT_EQ(scene->cells[i].normal.z, 0.0f) << i;
+    }
 }
 
 // Whether or not its pictures are there, the scene renders without a GL error and leaves the
