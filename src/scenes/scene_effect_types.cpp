@@ -12,9 +12,9 @@ namespace Demo {
 void registerSceneEffectTypes() {
     // One line per class: {id, name, makeEffect<Class>}.
     static const std::vector<EffectType> types = {
-        {62, "ripple-pool", makeEffect<RipplePoolScene>},
-        {64, "fur-sphere", makeEffect<FurSphereScene>},
-        {65, "slime-paint", makeEffect<SlimePaintScene>},
+        {62, "ripple-pool-scene", makeEffect<RipplePoolScene>},
+        {64, "fur-sphere-scene", makeEffect<FurSphereScene>},
+        {65, "slime-paint-scene", makeEffect<SlimePaintScene>},
     };
     registerEffectTypes(types.data(), types.size());
 }

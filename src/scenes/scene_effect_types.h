@@ -2,7 +2,7 @@
 
 namespace Demo {
 
-// Registers every scene effect class with the effect factory.
+// Registers the scene effects with the factory.
 void registerSceneEffectTypes();
 
 }  // namespace Demo

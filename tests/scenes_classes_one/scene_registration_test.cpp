@@ -16,9 +16,9 @@ TEST(SceneEffectTypes, IdsMakeTheirScenes) {
         const char* name;
         bool (*isClass)(Demo::Effect*);
     } cases[] = {
-        {62, "ripple-pool", [](Demo::Effect* e) { return dynamic_cast<Demo::RipplePoolScene*>(e) != nullptr; }},
-        {64, "fur-sphere", [](Demo::Effect* e) { return dynamic_cast<Demo::FurSphereScene*>(e) != nullptr; }},
-        {65, "slime-paint", [](Demo::Effect* e) { return dynamic_cast<Demo::SlimePaintScene*>(e) != nullptr; }},
+        {62, "ripple-pool-scene", [](Demo::Effect* e) { return dynamic_cast<Demo::RipplePoolScene*>(e) != nullptr; }},
+        {64, "fur-sphere-scene", [](Demo::Effect* e) { return dynamic_cast<Demo::FurSphereScene*>(e) != nullptr; }},
+        {65, "slime-paint-scene", [](Demo::Effect* e) { return dynamic_cast<Demo::SlimePaintScene*>(e) != nullptr; }},
     };
     for (const auto& c : cases) {
         const Demo::EffectType* type = Demo::findEffectType(c.id);
