@@ -149,9 +149,6 @@ TEST(EffectParamNames, AgreeWithTheFactoryAndStayInsideTheParameters) {
     for (const lamina::EffectParamNames& row : lamina::effectParamNames()) {
         EXPECT_TRUE(types.insert(row.type).second) << "type names are unique: " << row.type;
         const Demo::EffectType* registered = Demo::findEffectType(row.id);
-        // The scene classes (62 to 67) come with the scenes library; a row whose scene is not
-        // registered yet keeps its name unchecked until it is.
-        if (!registered && row.id >= 62 && row.id <= 67) continue;
         ASSERT_NE(registered, nullptr) << row.type;
         EXPECT_STREQ(registered->name, row.type);
         bool used[Demo::eventParamCount] = {};

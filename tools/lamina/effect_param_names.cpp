@@ -61,10 +61,10 @@ const std::vector<EffectParamNames>& effectParamNames() {
         {59, "pop-matrix", {}},
         {60, "identity", {}},
         // The scenes read no event parameters.
-        {62, "ripple-pool", {}},
+        {62, "ripple-pool-scene", {}},
         {63, "bands-scene", {}},
-        {64, "fur-sphere", {}},
-        {65, "slime-paint", {}},
+        {64, "fur-sphere-scene", {}},
+        {65, "slime-paint-scene", {}},
         {66, "cloth-scene", {}},
         {67, "credits-scene", {}},
     };

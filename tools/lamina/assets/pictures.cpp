@@ -113,13 +113,16 @@ Image sphereMap(const std::string& file) {
         for (int px = 0; px < size; ++px) {
             // Row 0 is the reflection pointing down (see the header).
             double x = 2.0 * (px + 0.5) / size - 1.0, y = 2.0 * (py + 0.5) / size - 1.0;
+            // A glowing ball is also a sprite (billboards show the whole square), so it stays
+            // inside 0.8 of the picture and its glow is nearly black where the square ends.
+            const double ball = glowOutside ? 0.8 : 0.995;
             const double radius = std::sqrt(x * x + y * y);
             Rgb c;
-            if (radius < 0.995) {
-                c = shade(x, y);
+            if (radius < ball) {
+                c = glowOutside ? shade(x / ball, y / ball) : shade(x, y);
             } else {
-                const Rgb edge = shade(x / radius * 0.995, y / radius * 0.995);
-                c = glowOutside ? edge * std::exp(-(radius - 0.995) * 9.0) : edge;
+                const Rgb edge = shade(x / radius * 0.995, y / radius * 0.995);  // the rim's colour
+                c = glowOutside ? edge * std::exp(-(radius - ball) * 18.0) : edge;
             }
             canvas.set(px, py, c);
         }

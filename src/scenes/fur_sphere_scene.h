@@ -1,0 +1,48 @@
+// A pulsating fur-covered sphere in front of a glowing, sphere-mapped room, with a logo on top.
+#pragma once
+
+#include "script/effect.h"
+
+#include <vector>
+
+namespace Demo {
+
+class EbrMesh;
+class Texture;
+
+// Draws a whole frame by itself: clears the colour buffer, sets projection and camera, deforms
+// the sphere with spectrum channel 1, swings the first camera with channel 3 and reads no event
+// parameters. Reads "data/sphere.ebr" (twice), "data/blockroom.ebr" and six pictures.
+//
+// GL state left by render: lighting off with light 0 enabled and the material set, blending
+// off, depth test and depth writes on, face culling off, texturing on unit 0 with the logo
+// bound, unit 1 texturing off, active and client-active unit 0, texture matrix identity, the
+// window viewport, the 90-degree projection with the second camera, colour white.
+//
+// A sphere file that failed to load (the loader reported it) leaves the sphere out: the room,
+// its glow and the logo are still drawn.
+class FurSphereScene : public Effect {
+public:
+    void init(const char* paramText) override;
+    void render(float* params, float localTime, float frameTime, float startTime,
+                float duration) override;
+
+    EbrMesh* deformedSphere = nullptr;  // part 0 rewritten every frame
+    EbrMesh* restSphere = nullptr;      // the same file, never changed
+    EbrMesh* room = nullptr;
+    Texture* logo = nullptr;
+    Texture* roomEnvMap = nullptr;
+    Texture* sandTexture = nullptr;
+    Texture* glowTexture = nullptr;  // 128 x 128 render target
+    Texture* furTexture = nullptr;
+    Texture* finTexture = nullptr;
+    Texture* overlayTexture = nullptr;  // loaded and held, never drawn
+    std::vector<float> furCoords;       // (s, t) per vertex of the sphere: the shells' unit 0
+
+private:
+    void drawRoom();
+    void drawFins(int vertexCount);
+    void drawShells(float t, int vertexCount);
+};
+
+}  // namespace Demo

@@ -1,0 +1,166 @@
+#include "scenes/slime_paint_scene.h"
+
+#include "gfx/draw_helpers.h"
+#include "gfx/ebr_mesh.h"
+#include "gfx/texture.h"
+#include "platform/gl_api.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace Demo {
+namespace {
+
+EbrPart* firstPart(EbrMesh* mesh) {
+    return mesh && mesh->partCount > 0 ? mesh->parts[0] : nullptr;
+}
+
+// The camera travels along x with the blob's target.
+void lookAtBlob(float t) {
+    setPerspective(80.0f);
+    glLoadIdentity();
+    gluLookAt(280.0f * t, 150.0, 230.0, 280.0f * t - 40.0f, 0.0, 0.0, 0.0, 1.0, 0.0);
+}
+
+}  // namespace
+
+void SlimePaintScene::init(const char*) {
+    loadBlob();
+    for (int k = 0; k < 8; ++k) {
+        const std::string path = "data/fjell" + std::to_string(k + 1) + ".jpg";
+        mountains[k] = new Texture(path.c_str());
+        mountains[k]->setClamp();
+    }
+    paintTexture = new Texture(256, 256);
+    brushTexture = new Texture("data/paintbrush.jpg");
+    strokePoints.assign(3 * size_t(slimeStrokeCount), 0.0f);
+    fillSlimeStrokePoints(strokePoints.data(), slimeStrokeCount);
+}
+
+// The blob moves part 0 of its second mesh from part 0 of the first. Without part 0 in both
+// (a load that failed was reported by the loader) it has no vertices to move, and whatever
+// did load is drawn where the file puts it.
+void SlimePaintScene::loadBlob() {
+    blob.restMesh = new EbrMesh("data/slime2.ebr");
+    blob.mesh = new EbrMesh("data/slime2.ebr");
+    const EbrPart* rest = firstPart(blob.restMesh);
+    EbrPart* moved = firstPart(blob.mesh);
+    if (rest && moved)
+        attachSlimeBlob(blob, std::min(rest->vertexCount, moved->vertexCount), rest->positions,
+                        moved->positions);
+    else
+        attachSlimeBlob(blob, 0, nullptr, nullptr);
+    blob.solidTexture = new Texture("data/red.jpg");
+    blob.ghostTexture = new Texture("data/red2.jpg");
+}
+
+// Sphere-mapped and unlit; blending, colour, culling and depth are the caller's.
+void SlimePaintScene::drawBlob(Texture* texture) {
+    glDisable(GL_LIGHTING);
+    enableSphereMap();
+    texture->bind();
+    blob.mesh->draw();
+    texture->unbind();
+    disableSphereMap();
+}
+
+// Each stroke samples the trail once, at its centre, on unit 0 and spreads the brush over
+// itself on unit 1; its half-size is drawn afresh every frame.
+void SlimePaintScene::drawStrokes() {
+    glBegin(GL_QUADS);
+    for (int i = 0; i < slimeStrokeCount; ++i) {
+        const float x = strokePoints[3 * size_t(i)];
+        const float y = strokePoints[3 * size_t(i) + 1];
+        const float h = slimeStrokeHalfSize();
+        glMultiTexCoord2fARB(GL_TEXTURE0_ARB, (x + 1.0f) / 2.0f, (y + 1.0f) / 2.0f);
+        glMultiTexCoord2fARB(GL_TEXTURE1_ARB, 0.0f, 0.0f);
+        glVertex2f(x - h, y - h);
+        glMultiTexCoord2fARB(GL_TEXTURE1_ARB, 1.0f, 0.0f);
+        glVertex2f(x + h, y - h);
+        glMultiTexCoord2fARB(GL_TEXTURE1_ARB, 1.0f, 1.0f);
+        glVertex2f(x + h, y + h);
+        glMultiTexCoord2fARB(GL_TEXTURE1_ARB, 0.0f, 1.0f);
+        glVertex2f(x - h, y + h);
+    }
+    glEnd();
+}
+
+void SlimePaintScene::render(float*, float localTime, float frameTime, float, float) {
+    const float t = localTime;
+    stepSlimeBlob(blob, t, frameTime);
+    blob.mesh->recomputeNormals();
+
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+
+    // Fade the trail: redraw it over itself at 90 % in its own 256 x 256 viewport.
+    paintTexture->setViewport();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ZERO);
+    glColor4f(1.0f, 1.0f, 1.0f, 0.9f);
+    paintTexture->drawScreenQuad(0.0f, 0.0f, 800.0f, 600.0f);
+    glDisable(GL_BLEND);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+
+    // The solid blob into the trail, still in the small viewport; then keep and blur it.
+    lookAtBlob(t);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    drawBlob(blob.solidTexture);
+    paintTexture->copyFromScreen();
+    paintTexture->directionalBlur(1, 1, 1.0f, 1.0f, 2.0f, 0.0f);
+    paintTexture->directionalBlur(1, 1, 1.0f, 1.0f, 0.0f, 2.0f);
+
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    // The panorama scrolls left at 108 pixels per second and does not repeat.
+    for (int k = 0; k < 8; ++k)
+        mountains[k]->drawScreenQuad(512.0f * float(k) - 108.0f * t, 0.0f, 512.0f, 512.0f);
+
+    // The trail's glow over it.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glColor4f(1.0f, 1.0f, 1.0f + 0.02f * std::sin(t), 1.0f);
+    paintTexture->drawScreenQuad(0.0f, 0.0f, 800.0f, 600.0f);
+    glDisable(GL_BLEND);
+
+    // Brush strokes in normalised device coordinates.
+    glDisable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_COLOR);
+    glColor4f(1.0f, 1.0f, 1.0f, 0.95f);
+    paintTexture->bindUnit(0);
+    brushTexture->bindUnit(1);
+    drawStrokes();
+    glEnable(GL_DEPTH_TEST);
+    paintTexture->unbindUnit(0);
+    brushTexture->unbindUnit(1);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glDisable(GL_BLEND);
+
+    // The faint ghost of the blob on top.
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    lookAtBlob(t);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(1.0f, 1.0f, 1.0f, 0.3f);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    drawBlob(blob.ghostTexture);
+
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+}
+
+}  // namespace Demo
