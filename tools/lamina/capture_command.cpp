@@ -29,7 +29,7 @@ void addCaptureCommand(CLI::App& lamina) {
     capture->add_option("--to", options->to, "demo time to stop at (default 219)");
     capture->add_option("--fps", options->fps, "frames per second (default 60)")
         ->check(CLI::Range(1, 1000));
-    capture->add_option("--size", *size, "frame size WxH (default 800x600)");
+    capture->add_option("--size", *size, "output frame size WxH; frames are drawn at 800x600 and scaled (default 800x600)");
     capture->add_option("-o,--output", options->videoPath, "MP4 video with the soundtrack");
     capture->add_option("--png-dir", options->pngDir, "folder for frame-NNNNNN.png files");
     capture->add_option("--sheet", options->sheetPath, "contact sheet PNG of evenly spaced frames");

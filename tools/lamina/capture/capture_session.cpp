@@ -11,6 +11,10 @@
 #include "shell/gl_window.h"
 #include "shell/random.h"
 
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -23,13 +27,20 @@ namespace fs = std::filesystem;
 namespace lamina {
 namespace {
 
+// Shows are made for this window: the state-reset effects set an 800 x 600 viewport whatever
+// the window's size, so frames are drawn at this size and scaled to the output size.
+constexpr int renderWidth = 800;
+constexpr int renderHeight = 600;
+
 // Everything the present hook needs; the hook runs inside System::play for every frame.
 struct FrameSink {
     const CaptureOptions* options = nullptr;
     float firstFrameTime = 0.0f;
     long expectedFrames = 1;
     long frame = 0;
-    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> rendered;  // the frame as drawn, renderWidth x renderHeight
+    std::vector<uint8_t> pixels;    // the frame at the output size
+    SwsContext* scaler = nullptr;   // null when the two sizes agree
     std::vector<int16_t> pcm;
     std::vector<float> samples;
     VideoWriter* video = nullptr;
@@ -48,7 +59,16 @@ struct FrameSink {
         const int w = options->width, h = options->height;
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadBuffer(GL_BACK);
-        glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+        if (scaler) {
+            glReadPixels(0, 0, renderWidth, renderHeight, GL_RGB, GL_UNSIGNED_BYTE, rendered.data());
+            const uint8_t* source[1] = {rendered.data()};
+            const int sourceStride[1] = {renderWidth * 3};
+            uint8_t* target[1] = {pixels.data()};
+            const int targetStride[1] = {w * 3};
+            sws_scale(scaler, source, sourceStride, 0, renderHeight, target, targetStride);
+        } else {
+            glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+        }
 
         if (!options->pngDir.empty() && error.empty()) {
             char name[32];
@@ -158,7 +178,7 @@ CaptureResult runCapture(const CaptureOptions& given) {
     {
         // A fresh player process: the generator starts from its first state.
         Demo::setRandomState(1);
-        Demo::System system(nullptr, false, options.width, options.height, 32, false);
+        Demo::System system(nullptr, false, renderWidth, renderHeight, 32, false);
         if (!system.hasContext()) result.error = "no offscreen GL context";
         if (result.error.empty()) {
             QORA_VerifyExtension("GL_ARB_multitexture");
@@ -171,6 +191,12 @@ CaptureResult runCapture(const CaptureOptions& given) {
             const double span = static_cast<double>(options.to) - sink.firstFrameTime;
             sink.expectedFrames = span > 0 ? static_cast<long>(std::ceil(span * options.fps)) + 1 : 1;
             sink.pixels.resize(static_cast<size_t>(options.width) * options.height * 3);
+            if (options.width != renderWidth || options.height != renderHeight) {
+                sink.rendered.resize(static_cast<size_t>(renderWidth) * renderHeight * 3);
+                sink.scaler = sws_getContext(renderWidth, renderHeight, AV_PIX_FMT_RGB24,
+                                             options.width, options.height, AV_PIX_FMT_RGB24,
+                                             SWS_AREA, nullptr, nullptr, nullptr);
+            }
             sink.video = video.get();
             if (!options.sheetPath.empty()) {
                 sheet = std::make_unique<ContactSheet>(6, 200);
@@ -197,6 +223,7 @@ CaptureResult runCapture(const CaptureOptions& given) {
             if (progress) progress->finish();
         }
     }
+    sws_freeContext(sink.scaler);
     platform::closeAudio();
     fs::current_path(callerDir);
     if (!result.error.empty()) return result;

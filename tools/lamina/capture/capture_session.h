@@ -10,7 +10,7 @@ struct CaptureOptions {
     float from = 0.0f;       // demo time of the first frame (plus the file's time offset)
     float to = 219.0f;       // play's end time
     int fps = 60;
-    int width = 800;
+    int width = 800;         // output size; frames are drawn at 800 x 600 and scaled to it
     int height = 600;
     std::string videoPath;   // MP4 with the soundtrack; empty for none
     std::string pngDir;      // frame-NNNNNN.png per frame; empty for none
