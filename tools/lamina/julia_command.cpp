@@ -2,6 +2,7 @@
 // reports its size and the smoothed field; optionally writes the triangles as an .ebr mesh.
 #include "commands.h"
 
+#include "gfx/ebr_writer.h"
 #include "scenes/julia_surface.h"
 
 #include <unistd.h>
@@ -10,7 +11,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -59,49 +59,19 @@ public:
     void vertex(const Demo::SurfaceVertex&) override {}
 };
 
-void putInt32(std::ofstream& out, int32_t value) {
-    const uint32_t u = static_cast<uint32_t>(value);
-    const unsigned char bytes[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
-                                    static_cast<unsigned char>(u >> 16),
-                                    static_cast<unsigned char>(u >> 24)};
-    out.write(reinterpret_cast<const char*>(bytes), 4);
-}
-
-void putFloat(std::ofstream& out, float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    putInt32(out, static_cast<int32_t>(bits));
-}
-
-// One part named "julia": positions with texture coordinate (0, 0), then the triangles.
-bool writeEbr(const std::string& path, const MeshSink& mesh) {
-    const size_t vertexCount = mesh.positions.size() / 3;
-    const size_t triangleCount = mesh.indices.size() / 3;
-    if (vertexCount > static_cast<size_t>(std::numeric_limits<int32_t>::max()) ||
-        triangleCount > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+// One part named "julia": the grid's positions with texture coordinate (0, 0).
+bool writeEbr(const std::string& path, MeshSink& mesh) {
+    if (mesh.positions.size() / 3 > static_cast<size_t>(std::numeric_limits<int32_t>::max()) ||
+        mesh.indices.size() / 3 > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
         std::fprintf(stderr, "lamina julia: %s: the mesh is too large for the format\n", path.c_str());
         return false;
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
+    Demo::EbrPartData part;
+    part.name = "julia";
+    part.positions = std::move(mesh.positions);
+    part.indices = std::move(mesh.indices);
+    if (!Demo::writeEbr(path.c_str(), {part})) {
         std::fprintf(stderr, "lamina julia: cannot write %s\n", path.c_str());
-        return false;
-    }
-    const char name[] = "julia";
-    putInt32(out, 1);
-    putInt32(out, static_cast<int32_t>(vertexCount));
-    putInt32(out, static_cast<int32_t>(triangleCount));
-    putInt32(out, static_cast<int32_t>(sizeof name - 1));
-    out.write(name, sizeof name - 1);
-    for (size_t v = 0; v < vertexCount; ++v) {
-        for (int a = 0; a < 3; ++a) putFloat(out, mesh.positions[3 * v + a]);
-        putFloat(out, 0.0f);
-        putFloat(out, 0.0f);
-    }
-    for (uint32_t i : mesh.indices) putInt32(out, static_cast<int32_t>(i));
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "lamina julia: error while writing %s\n", path.c_str());
         return false;
     }
     return true;

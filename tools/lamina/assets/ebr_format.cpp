@@ -1,5 +1,7 @@
 #include "assets/ebr_format.h"
 
+#include "gfx/ebr_writer.h"
+
 #include <cstring>
 #include <stdexcept>
 
@@ -17,17 +19,6 @@ void MeshPart::addTriangle(int32_t a, int32_t b, int32_t c) {
 }
 
 namespace {
-
-void putInt(std::vector<uint8_t>& out, int32_t value) {
-    const auto bits = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(bits >> (8 * i)));
-}
-
-void putFloat(std::vector<uint8_t>& out, float value) {
-    int32_t bits;
-    std::memcpy(&bits, &value, 4);
-    putInt(out, bits);
-}
 
 class Reader {
 public:
@@ -62,28 +53,24 @@ private:
 }  // namespace
 
 std::vector<uint8_t> writeEbr(const std::vector<MeshPart>& parts) {
-    std::vector<uint8_t> out;
-    putInt(out, static_cast<int32_t>(parts.size()));
-    for (const MeshPart& part : parts) {
+    std::vector<Demo::EbrPartData> encoded(parts.size());
+    for (size_t p = 0; p < parts.size(); ++p) {
+        const MeshPart& part = parts[p];
         if (part.name.size() > 100) throw std::invalid_argument("mesh part name longer than 100 bytes");
         if (part.indices.size() % 3 != 0) throw std::invalid_argument("mesh part with a partial triangle");
-        for (int32_t index : part.indices)
+        Demo::EbrPartData& out = encoded[p];
+        out.name = part.name;
+        for (const MeshVertex& v : part.vertices) {
+            out.positions.insert(out.positions.end(), {v.x, v.y, v.z});
+            out.texCoords.insert(out.texCoords.end(), {v.u, v.v});
+        }
+        for (int32_t index : part.indices) {
             if (index < 0 || static_cast<size_t>(index) >= part.vertices.size())
                 throw std::invalid_argument("mesh part " + part.name + ": index out of range");
-        putInt(out, static_cast<int32_t>(part.vertices.size()));
-        putInt(out, static_cast<int32_t>(part.indices.size() / 3));
-        putInt(out, static_cast<int32_t>(part.name.size()));
-        out.insert(out.end(), part.name.begin(), part.name.end());
-        for (const MeshVertex& v : part.vertices) {
-            putFloat(out, v.x);
-            putFloat(out, v.y);
-            putFloat(out, v.z);
-            putFloat(out, v.u);
-            putFloat(out, v.v);
+            out.indices.push_back(static_cast<uint32_t>(index));
         }
-        for (int32_t index : part.indices) putInt(out, index);
     }
-    return out;
+    return Demo::encodeEbr(encoded);
 }
 
 std::optional<std::vector<MeshPart>> readEbr(const std::vector<uint8_t>& bytes) {
