@@ -1,11 +1,12 @@
-// Frame cost of the credits, bands and cloth scenes and of the tunnel at 800 x 600 on the
-// offscreen context, with the show's data; optionally writes frames of each as PNG files.
+// Frame cost of every scene at 800 x 600 on the offscreen context, with the show's data.
 //
-//   scene_frame_bench --data DIR [--png-dir OUT] [--sync V] [benchmark flags]
+//   scene_frame_bench --data DIR [--sync V] [benchmark flags]
 //
 // DIR holds the data/ folder (as `lamina assets DIR` writes it). Each measured frame is the
-// player's clear plus one render, finished with glFinish. Load times (the full-size Julia
-// surfaces) go to stderr.
+// player's clear, the scene's update and render, finished with glFinish; the scene's clock
+// advances 1/60 s per frame as in the player. Init times (the Julia surfaces take about a
+// second each) and the surfaces' triangle counts go to stderr. To look at the scenes, capture
+// the show: `lamina capture build/show --png-dir D`.
 #include "platform/gl_api.h"
 #include "platform/platform.h"
 #include "scenes/all_effect_types.h"
@@ -18,7 +19,6 @@
 #include "shell/gl_window.h"
 
 #include <benchmark/benchmark.h>
-#include <png.h>
 
 #include <chrono>
 #include <cstdio>
@@ -30,101 +30,51 @@
 
 namespace {
 
-bool writeFramePng(const std::string& path) {
-    const int w = 800, h = 600;
-    std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    // GL rows run bottom first.
-    for (int y = h - 1; y >= 0; --y) png_write_row(png, pixels.data() + static_cast<size_t>(y) * w * 3);
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return true;
-}
+constexpr float frameStep = 1.0f / 60.0f;
 
-void renderScene(Demo::Effect* effect, float t) {
-    Demo::clearScreen();
-    effect->render(nullptr, t, 1.0f / 60.0f, 0.0f, 60.0f);
-}
-
-// The scene's times for the picture files; the cloth is stepped at 60 frames a second up to
-// each of its times because its simulation advances once per frame.
-void writeFrames(const std::string& dir, const char* name, Demo::Effect* effect,
-                 const std::vector<float>& times, bool stepped) {
-    float next = 0.0f;
-    for (float t : times) {
-        if (stepped)
-            for (; next < t; next += 1.0f / 60.0f) renderScene(effect, next);
-        while (glGetError() != GL_NO_ERROR) {
-        }
-        renderScene(effect, t);
-        for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
-            std::fprintf(stderr, "%s at %.2f s: GL error 0x%04x\n", name, t, error);
-        char file[256];
-        std::snprintf(file, sizeof file, "%s/%s_%05.2f.png", dir.c_str(), name, t);
-        if (!writeFramePng(file)) std::fprintf(stderr, "cannot write %s\n", file);
-        else std::fprintf(stderr, "wrote %s\n", file);
-    }
-}
-
-void frameLoop(benchmark::State& state, Demo::Effect* effect, float from) {
+// Plays the scene from `from` to `from + 10` s and round again, one frame per iteration.
+void frameLoop(benchmark::State& state, Demo::Effect* scene, float from, float duration) {
+    float params[100] = {};
     float t = from;
     for (auto _ : state) {
-        renderScene(effect, t);
+        Demo::clearScreen();
+        scene->update(params, t, frameStep, 0.0f, duration);
+        scene->render(params, t, frameStep, 0.0f, duration);
         glFinish();
-        t += 1.0f / 60.0f;
+        t += frameStep;
         if (t > from + 10.0f) t = from;
     }
 }
 
-template <class Make>
-std::unique_ptr<Demo::Effect> timedInit(const char* name, Demo::System* system, Make make) {
+std::unique_ptr<Demo::Effect> timedInit(const char* name, Demo::System* system, int id) {
     const auto start = std::chrono::steady_clock::now();
-    std::unique_ptr<Demo::Effect> effect(make());
+    std::unique_ptr<Demo::Effect> effect(Demo::createEffect(id));
     effect->system = system;
     effect->init("");
     glFinish();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::fprintf(stderr, "%s: init %.3f s\n", name, seconds);
+    std::fprintf(stderr, "%s (%d): init %.3f s\n", name, id, seconds);
     return effect;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string dataDir, pngDir;
+    std::string dataDir;
     float sync = 0.0f;
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--data") && i + 1 < argc) dataDir = argv[++i];
-        else if (!std::strcmp(argv[i], "--png-dir") && i + 1 < argc) pngDir = argv[++i];
         else if (!std::strcmp(argv[i], "--sync") && i + 1 < argc) sync = std::stof(argv[++i]);
         else rest.push_back(argv[i]);
     }
     if (dataDir.empty()) {
-        std::fprintf(stderr, "usage: %s --data DIR [--png-dir OUT] [--sync V] [benchmark flags]\n",
-                     argv[0]);
+        std::fprintf(stderr, "usage: %s --data DIR [--sync V] [benchmark flags]\n", argv[0]);
         return 2;
     }
     int restCount = static_cast<int>(rest.size());
     benchmark::Initialize(&restCount, rest.data());
-    if (!pngDir.empty()) pngDir = std::filesystem::absolute(pngDir).string();
 
     platform::selectVideoDriver(platform::VideoDriver::Offscreen);
     platform::setMessageSink(platform::MessageSink::Stderr);
@@ -132,35 +82,40 @@ int main(int argc, char** argv) {
     if (!system.hasContext()) return 1;
     QORA_VerifyExtension("GL_ARB_multitexture");
     std::filesystem::current_path(dataDir);
-    for (int c = 0; c < 2; ++c) system.syncChannels[c] = sync;
+    // The low bands that the scenes read, held at one level.
+    for (int c = 0; c < 4; ++c) system.syncChannels[c] = sync;
 
     Demo::registerAllEffectTypes();
-    auto credits = timedInit("credits (67)", &system, [] { return Demo::createEffect(67); });
-    auto bands = timedInit("bands (63)", &system, [] { return Demo::createEffect(63); });
-    auto cloth = timedInit("cloth (66)", &system, [] { return Demo::createEffect(66); });
+    auto fur = timedInit("fur sphere", &system, 64);
+    auto pool = timedInit("ripple pool", &system, 62);
+    auto slime = timedInit("slime paint", &system, 65);
+    auto cloth = timedInit("cloth", &system, 66);
+    auto bands = timedInit("bands", &system, 63);
+    auto credits = timedInit("credits", &system, 67);
     std::fprintf(stderr, "surface triangles: credits %d, bands %d\n",
                  static_cast<Demo::CreditsScene*>(credits.get())->surfaceTriangles,
                  static_cast<Demo::BandsScene*>(bands.get())->surfaceTriangles);
     Demo::Effect* tunnel = static_cast<Demo::ClothScene*>(cloth.get())->tunnel.get();
 
-    if (!pngDir.empty()) {
-        std::filesystem::create_directories(pngDir);
-        writeFrames(pngDir, "credits", credits.get(), {1.0f, 4.5f, 9.0f, 14.0f, 20.0f}, false);
-        writeFrames(pngDir, "bands", bands.get(), {3.0f, 8.0f, 10.0f, 16.0f, 23.0f}, false);
-        writeFrames(pngDir, "tunnel", tunnel, {0.5f, 2.0f, 10.0f, 16.0f}, false);
-        writeFrames(pngDir, "cloth", cloth.get(), {3.0f, 7.5f, 9.0f, 12.0f, 14.0f, 16.0f, 20.0f},
-                    true);
-    }
-
-    benchmark::RegisterBenchmark("creditsFrame", frameLoop, credits.get(), 0.0f)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("bandsFrame", frameLoop, bands.get(), 0.0f)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("tunnelFrame", frameLoop, tunnel, 0.0f)
-        ->Unit(benchmark::kMillisecond);
-    // The cloth from where it starts to move: three blended passes over the tunnel.
-    benchmark::RegisterBenchmark("clothFrame", frameLoop, cloth.get(), 7.3f)
-        ->Unit(benchmark::kMillisecond);
+    const struct {
+        const char* name;
+        Demo::Effect* scene;
+        float from, duration;
+    } runs[] = {
+        {"furSphereFrame", fur.get(), 3.0f, 29.0f},
+        {"ripplePoolFrame", pool.get(), 10.0f, 40.0f},
+        {"ripplePoolStirredFrame", pool.get(), 31.0f, 40.0f},
+        {"slimePaintFrame", slime.get(), 5.0f, 30.0f},
+        // From where the cloth starts to move: three blended passes over the tunnel.
+        {"clothFrame", cloth.get(), 7.3f, 22.0f},
+        {"tunnelFrame", tunnel, 0.0f, 22.0f},
+        {"bandsFrame", bands.get(), 0.0f, 30.0f},
+        {"creditsFrame", credits.get(), 0.0f, 30.0f},
+    };
+    for (const auto& run : runs)
+        benchmark::RegisterBenchmark(run.name, frameLoop, run.scene, run.from, run.duration)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
