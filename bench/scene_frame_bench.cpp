@@ -9,13 +9,12 @@
 // the show: `lamina capture build/show --png-dir D`.
 #include "platform/gl_api.h"
 #include "platform/platform.h"
-#include "scenes/all_effect_types.h"
+#include "player/show_player.h"
 #include "scenes/bands_scene.h"
 #include "scenes/cloth_scene.h"
 #include "scenes/credits_scene.h"
 #include "scenes/tunnel_effect.h"
 #include "script/effect_factory.h"
-#include "script/system.h"
 #include "shell/gl_window.h"
 
 #include <benchmark/benchmark.h>
@@ -76,16 +75,16 @@ int main(int argc, char** argv) {
     int restCount = static_cast<int>(rest.size());
     benchmark::Initialize(&restCount, rest.data());
 
-    platform::selectVideoDriver(platform::VideoDriver::Offscreen);
     platform::setMessageSink(platform::MessageSink::Stderr);
-    Demo::System system(nullptr, false, 800, 600, 32, false);
-    if (!system.hasContext()) return 1;
-    QORA_VerifyExtension("GL_ARB_multitexture");
+    Demo::PlayerOptions options;
+    options.offscreen = true;
+    Demo::ShowPlayer player(options);
+    if (!player.hasContext()) return 1;
+    Demo::System& system = player.system();
     std::filesystem::current_path(dataDir);
     // The low bands that the scenes read, held at one level.
     for (int c = 0; c < 4; ++c) system.syncChannels[c] = sync;
 
-    Demo::registerAllEffectTypes();
     auto fur = timedInit("fur sphere", &system, 64);
     auto pool = timedInit("ripple pool", &system, 62);
     auto slime = timedInit("slime paint", &system, 65);

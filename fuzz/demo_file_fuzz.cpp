@@ -5,7 +5,7 @@
 #include "script/demo_file.h"
 #include "script/find_param.h"
 #include "script/system.h"
-#include "shell/random.h"
+#include "base/random.h"
 
 #include <cstdlib>
 #include <vector>

@@ -2,15 +2,11 @@
 
 #include "platform/gl_api.h"
 #include "shell/gl_window.h"
-#include "shell/random.h"
 
 #include <cmath>
 
 namespace Demo {
 namespace {
-
-// The single-precision value nearest 1/32767, so a draw of 32767 maps to exactly 1.
-constexpr float inverseRandomMax = 3.0518509e-05f;
 
 void pushScreenMatrices() {
     glMatrixMode(GL_PROJECTION);
@@ -64,16 +60,6 @@ void drawQuadPixels(float x, float y, float w, float h) {
     glEnable(GL_DEPTH_TEST);
 }
 
-float randomUnit() { return static_cast<float>(randomInt()) * inverseRandomMax; }
-
-float randomSigned() {
-    return (static_cast<float>(randomInt()) * inverseRandomMax - 0.5f) * 2.0f;
-}
-
-Vec3 cross(float ax, float ay, float az, float bx, float by, float bz) {
-    return {ay * bz - az * by, az * bx - ax * bz, ax * by - ay * bx};
-}
-
 void enableSphereMap() {
     glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
     glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
@@ -84,21 +70,6 @@ void enableSphereMap() {
 void disableSphereMap() {
     glDisable(GL_TEXTURE_GEN_S);
     glDisable(GL_TEXTURE_GEN_T);
-}
-
-Vec3 rotateX(float x, float y, float z, float angle) {
-    float c = std::cos(angle), s = std::sin(angle);
-    return {x, y * c - z * s, y * s + z * c};
-}
-
-Vec3 rotateY(float x, float y, float z, float angle) {
-    float c = std::cos(angle), s = std::sin(angle);
-    return {x * c - z * s, y, x * s + z * c};
-}
-
-Vec3 rotateZ(float x, float y, float z, float angle) {
-    float c = std::cos(angle), s = std::sin(angle);
-    return {x * c + y * s, y * c - x * s, z};
 }
 
 void setPerspective(float fovy) {

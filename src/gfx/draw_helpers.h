@@ -1,12 +1,8 @@
-// Free drawing and maths functions shared by textures, meshes, effects and scenes. They keep
-// no state of their own; the random pair draws from the program's one generator.
+// Free drawing functions shared by textures, meshes, effects and scenes. They keep no state
+// of their own.
 #pragma once
 
 namespace Demo {
-
-struct Vec3 {
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-};
 
 // A textured quad in normalised device coordinates, texture (0, 0) at (x, y). Pushes and pops
 // projection and modelview, draws without depth test and turns depth testing on afterwards;
@@ -17,20 +13,9 @@ void drawQuadNdc(float x, float y, float w, float h);
 // texture matrix to the identity and leaves face culling disabled.
 void drawQuadPixels(float x, float y, float w, float h);
 
-float randomUnit();    // [0, 1]
-float randomSigned();  // [-1, 1]
-
-Vec3 cross(float ax, float ay, float az, float bx, float by, float bz);
-
 // Sphere-map texture-coordinate generation on the active texture unit.
 void enableSphereMap();
 void disableSphereMap();
-
-// Point rotations, angle in radians. rotateX turns by +angle (right-handed); rotateY and
-// rotateZ turn by -angle.
-Vec3 rotateX(float x, float y, float z, float angle);
-Vec3 rotateY(float x, float y, float z, float angle);
-Vec3 rotateZ(float x, float y, float z, float angle);
 
 // Projection: identity then a 4:3 perspective of fovy degrees, near 1, far 10000; leaves the
 // modelview matrix selected and set to the identity.

@@ -1,6 +1,6 @@
 #include "gfx/ebr_mesh.h"
 
-#include "gfx/file_bytes.h"
+#include "base/file_reader.h"
 #include "platform/gl_api.h"
 #include "platform/platform.h"
 

@@ -1,6 +1,6 @@
 #include "gfx/png_bind.h"
 
-#include "gfx/file_bytes.h"
+#include "base/file_reader.h"
 #include "platform/gl_api.h"
 
 #include <png.h>

@@ -1,5 +1,6 @@
 #include "scenes/cloth_scene.h"
 
+#include "gfx/draw_helpers.h"
 #include "gfx/texture.h"
 #include "platform/gl_api.h"
 #include "scenes/scene_gl_helpers.h"

@@ -4,7 +4,7 @@
 // One simulation step per rendered frame, whatever the frame time.
 #pragma once
 
-#include "gfx/draw_helpers.h"
+#include "base/vec3.h"
 #include "scenes/cloth_simulation.h"
 #include "script/effect.h"
 

@@ -2,7 +2,7 @@
 // structural springs, stepped once per rendered frame. Nothing here draws.
 #pragma once
 
-#include "gfx/draw_helpers.h"
+#include "base/vec3.h"
 
 #include <vector>
 

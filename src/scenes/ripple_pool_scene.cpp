@@ -1,6 +1,7 @@
 #include "scenes/ripple_pool_scene.h"
 
 #include "gfx/draw_helpers.h"
+#include "base/vec3.h"
 #include "gfx/texture.h"
 #include "platform/gl_api.h"
 

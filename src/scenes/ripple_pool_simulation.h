@@ -3,7 +3,8 @@
 // and then draws what these records hold.
 #pragma once
 
-#include "gfx/draw_helpers.h"
+#include "base/vec3.h"
+#include "base/random.h"
 
 namespace Demo {
 

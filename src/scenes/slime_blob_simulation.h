@@ -3,7 +3,8 @@
 // random numbers of the brush strokes.
 #pragma once
 
-#include "gfx/draw_helpers.h"
+#include "base/vec3.h"
+#include "base/random.h"
 
 #include <vector>
 

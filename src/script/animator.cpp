@@ -1,7 +1,7 @@
 #include "script/animator.h"
 
 #include "script/system.h"
-#include "shell/random.h"
+#include "base/random.h"
 
 #include <cmath>
 

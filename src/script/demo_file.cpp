@@ -1,9 +1,6 @@
 #include "script/demo_file.h"
 
-#include "platform/platform.h"
-#include "script/byte_reader.h"
-#include "script/effect_factory.h"
-#include "script/system.h"
+#include "base/byte_reader.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -219,99 +216,6 @@ std::vector<std::string> findIndexProblems(const DemoScript& script) {
                                       index, a.syncChannel, syncChannelCount - 1));
     }
     return problems;
-}
-
-namespace {
-
-bool readWholeFile(const char* fileName, std::vector<uint8_t>& bytes) {
-    if (!fileName) return false;
-    std::FILE* file = std::fopen(fileName, "rb");
-    if (!file) return false;
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-    bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
-}
-
-// One untitled message for a list of faults, so a hostile file cannot flood the user.
-void reportProblems(const std::vector<std::string>& problems) {
-    if (problems.empty()) return;
-    constexpr size_t shown = 20;
-    std::string text = "problems in demofile:";
-    for (size_t i = 0; i < problems.size() && i < shown; ++i) text += "\n" + problems[i];
-    if (problems.size() > shown)
-        text += format("\n... and %lld more", static_cast<long long>(problems.size() - shown));
-    platform::showMessage(text.c_str(), nullptr, false);
-}
-
-}  // namespace
-
-void System::load(const char* fileName) {
-    std::vector<uint8_t> bytes;
-    if (!readWholeFile(fileName, bytes)) {
-        platform::showMessage("invalid demofile. no script to run", nullptr, false);
-        return;
-    }
-    DemoFileContents contents = readDemoFile(bytes.data(), bytes.size());
-    bytes = std::vector<uint8_t>();
-    if (!contents.versionOk) {
-        platform::showMessage("version conflict in demofile", nullptr, false);
-        return;
-    }
-    DemoScript& script = contents.script;
-    std::vector<std::string> problems = std::move(contents.problems);
-
-    // A second load replaces the first presentation.
-    for (int32_t i = 0; i < effectCount; ++i) delete effects[i];
-    for (int32_t i = 0; i < eventCount; ++i) delete events[i];
-    for (int32_t i = 0; i < animatorCount; ++i) delete animators[i];
-    delete[] effects;
-    delete[] events;
-    delete[] animators;
-    effects = nullptr;
-    events = nullptr;
-    animators = nullptr;
-    effectCount = eventCount = animatorCount = 0;
-
-    timeOffset = script.timeOffset;
-
-    // Every effect is created and initialised here, in index order, before any event exists.
-    const int32_t n = static_cast<int32_t>(script.effects.size());
-    effects = new Effect*[n > 0 ? n : 1]();
-    for (int32_t i = 0; i < n; ++i) {
-        const EffectEntry& entry = script.effects[i];
-        Effect* effect = createEffect(entry.typeId);
-        if (!effect) {
-            problems.push_back(format("effect %lld: type id %lld names no effect; it does nothing", i,
-                                      entry.typeId));
-            effect = new Effect;
-        }
-        effects[i] = effect;
-        effectCount = i + 1;
-        effect->system = this;
-        effect->init(entry.text.c_str());
-    }
-
-    const int32_t m = static_cast<int32_t>(script.events.size());
-    events = new TimelineEvent*[m > 0 ? m : 1]();
-    for (int32_t i = 0; i < m; ++i) events[i] = new TimelineEvent(script.events[i]);
-    eventCount = m;
-
-    const int32_t k = static_cast<int32_t>(script.animators.size());
-    animators = new ParamAnimator*[k > 0 ? k : 1]();
-    for (int32_t i = 0; i < k; ++i) animators[i] = new ParamAnimator(script.animators[i]);
-    animatorCount = k;
-
-    if (contents.truncated) {
-        std::string text = std::string("demofile is truncated in its ") + contents.truncatedIn +
-                           " section; what it holds was loaded and the rest left empty";
-        platform::showMessage(text.c_str(), nullptr, false);
-    }
-    std::vector<std::string> indexProblems = findIndexProblems(script);
-    problems.insert(problems.end(), indexProblems.begin(), indexProblems.end());
-    reportProblems(problems);
 }
 
 }  // namespace Demo

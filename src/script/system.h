@@ -10,9 +10,9 @@
 
 namespace Demo {
 
-constexpr int syncChannelCount = 1024;
-constexpr int spectrumChannelCount = 512;  // channels 0..511: the soundtrack spectrum
-constexpr int midiChannelBase = 512;       // 512 + 2i and 513 + 2i: MIDI track i
+// What System::load made of a demo file. Anything but Loaded leaves the previous presentation
+// in place; the reason has been shown as a message.
+enum class LoadResult { Loaded, CannotRead, WrongVersion };
 
 class System {
 public:
@@ -27,9 +27,17 @@ public:
     // Whether the window's GL context was created and is current.
     bool hasContext() const;
 
-    // Reads the demo file, creating and initialising every effect.
-    void load(const char* fileName);
-    // Plays demo time from startTime until endTime or until Escape is held.
+    // Reads the demo file, creating and initialising every effect. Damage short of an
+    // unreadable file or a wrong version is reported and what could be read is loaded.
+    LoadResult load(const char* fileName);
+
+    // One frame at demo time t (seconds, offset included) that follows the previous one by
+    // frameTime seconds: every animator, then the updates of the active events, then their
+    // renders, layers 0 to 15. Draws over whatever the frame buffer holds.
+    void drawFrame(float t, float frameTime);
+
+    // Plays demo time from startTime until endTime or until Escape is held, on the timer's
+    // clock: each frame clears the screen, draws and presents.
     void play(float startTime, float endTime);
 
     Effect** effects = nullptr;
@@ -42,6 +50,9 @@ public:
     void* instance = nullptr;
     DemoTimer timer;
     float timeOffset = 0.0f;  // seconds added to demo time, from the demo file
+
+private:
+    void deletePresentation();
 };
 
 }  // namespace Demo

@@ -5,11 +5,11 @@
 
 namespace Demo {
 
-class System;
-
 constexpr int eventParamCount = 100;
 constexpr int animatorKeyCount = 100;
 constexpr int layerCount = 16;
+constexpr int syncChannelCount = 1024;
+constexpr int spectrumChannelCount = 512;  // channels 0..511: the soundtrack spectrum
 
 struct TimelineEvent {
     float start = 0.0f;     // seconds of demo time after which the event is active

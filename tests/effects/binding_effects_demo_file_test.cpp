@@ -3,7 +3,7 @@
 #include "gfx/ebr_writer.h"
 #include "platform/gl_api.h"
 #include "platform/platform.h"
-#include "scenes/all_effect_types.h"
+#include "player/effect_types.h"
 #include "script/demo_file.h"
 #include "support/headless_gl.h"
 #include "support/image_fixtures.h"

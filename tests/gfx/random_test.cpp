@@ -1,5 +1,5 @@
-#include "gfx/draw_helpers.h"
-#include "shell/random.h"
+#include "base/vec3.h"
+#include "base/random.h"
 
 #include <gtest/gtest.h>
 

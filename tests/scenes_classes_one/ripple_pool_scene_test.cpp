@@ -1,9 +1,9 @@
 #include "scenes/ripple_pool_scene.h"
 
-#include "gfx/draw_helpers.h"
+
 #include "gfx/texture.h"
 #include "scene_fixtures.h"
-#include "shell/random.h"
+#include "base/random.h"
 
 using namespace scenetest;
 using testsupport::readPixel;

@@ -1,4 +1,4 @@
-#include "scenes/all_effect_types.h"
+#include "player/effect_types.h"
 #include "scenes/fur_sphere_scene.h"
 #include "scenes/ripple_pool_scene.h"
 #include "scenes/slime_paint_scene.h"

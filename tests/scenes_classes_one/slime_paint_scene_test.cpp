@@ -3,7 +3,7 @@
 #include "gfx/ebr_mesh.h"
 #include "gfx/texture.h"
 #include "scene_fixtures.h"
-#include "shell/random.h"
+#include "base/random.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "scenes/all_effect_types.h"
+#include "player/effect_types.h"
 #include "scenes/bands_scene.h"
 #include "scenes/cloth_scene.h"
 #include "scenes/credits_scene.h"

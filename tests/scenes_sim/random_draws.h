@@ -2,7 +2,7 @@
 // number of random calls a step makes.
 #pragma once
 
-#include "shell/random.h"
+#include "base/random.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "script/animator.h"
 #include "script/system.h"
-#include "shell/random.h"
+#include "base/random.h"
 
 #include <gtest/gtest.h>
 

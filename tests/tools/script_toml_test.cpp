@@ -2,7 +2,7 @@
 #include "script_toml.h"
 
 #include "script/effect_factory.h"
-#include "scenes/all_effect_types.h"
+#include "player/effect_types.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "gfx/ebr_mesh.h"
 #include "gfx/ebr_writer.h"
-#include "gfx/file_bytes.h"
+#include "base/file_reader.h"
 
 #include <assimp/cimport.h>
 #include <assimp/postprocess.h>

@@ -6,7 +6,7 @@
 #include "script/animator.h"
 #include "script/demo_file.h"
 #include "script/system.h"
-#include "shell/random.h"
+#include "base/random.h"
 
 #include <cmath>
 #include <cstdio>

@@ -6,10 +6,8 @@
 #include "capture/video_writer.h"
 #include "platform/gl_api.h"
 #include "platform/platform.h"
-#include "scenes/all_effect_types.h"
-#include "script/system.h"
-#include "shell/gl_window.h"
-#include "shell/random.h"
+#include "base/random.h"
+#include "player/show_player.h"
 
 extern "C" {
 #include <libswscale/swscale.h>
@@ -27,10 +25,9 @@ namespace fs = std::filesystem;
 namespace lamina {
 namespace {
 
-// Shows are made for this window: the state-reset effects set an 800 x 600 viewport whatever
-// the window's size, so frames are drawn at this size and scaled to the output size.
-constexpr int renderWidth = 800;
-constexpr int renderHeight = 600;
+// Frames are drawn at the show's own size and scaled to the output size.
+constexpr int renderWidth = Demo::showWidth;
+constexpr int renderHeight = Demo::showHeight;
 
 // Everything the present hook needs; the hook runs inside System::play for every frame.
 struct FrameSink {
@@ -105,14 +102,6 @@ struct FrameSink {
 
 void presentHook(void* user) { static_cast<FrameSink*>(user)->present(); }
 
-bool demoFileRejected() {
-    for (const auto& message : platform::recordedMessages())
-        if (message.text == "invalid demofile. no script to run" ||
-            message.text == "version conflict in demofile")
-            return true;
-    return false;
-}
-
 std::string absoluteOrEmpty(const std::string& path) {
     return path.empty() ? path : fs::absolute(path).string();
 }
@@ -168,26 +157,22 @@ CaptureResult runCapture(const CaptureOptions& given) {
     platform::selectVideoDriver(platform::VideoDriver::Offscreen);
     platform::useSteppingClock(options.fps);  // one tick per frame
     platform::selectAudioMode(platform::AudioMode::Offline);
-    Demo::registerAllEffectTypes();
 
-    const fs::path callerDir = fs::current_path();
     FrameSink sink;
     std::unique_ptr<ContactSheet> sheet;
     std::unique_ptr<ProgressBar> progress;
-    fs::current_path(options.showDir);
     {
         // A fresh player process: the generator starts from its first state.
         Demo::setRandomState(1);
-        Demo::System system(nullptr, false, renderWidth, renderHeight, 32, false);
-        if (!system.hasContext()) result.error = "no offscreen GL context";
-        if (result.error.empty()) {
-            QORA_VerifyExtension("GL_ARB_multitexture");
-            system.load("demo.demo");
-            if (demoFileRejected()) result.error = "demo.demo could not be loaded";
-        }
+        Demo::PlayerOptions playerOptions;
+        playerOptions.offscreen = true;
+        Demo::ShowPlayer player(playerOptions);
+        if (!player.hasContext()) result.error = "no offscreen GL context";
+        if (result.error.empty() && player.loadShow(options.showDir) != Demo::LoadResult::Loaded)
+            result.error = "demo.demo could not be loaded";
         if (result.error.empty()) {
             sink.options = &options;
-            sink.firstFrameTime = options.from + system.timeOffset;
+            sink.firstFrameTime = player.startTime(options.from);
             const double span = static_cast<double>(options.to) - sink.firstFrameTime;
             sink.expectedFrames = span > 0 ? static_cast<long>(std::ceil(span * options.fps)) + 1 : 1;
             sink.pixels.resize(static_cast<size_t>(options.width) * options.height * 3);
@@ -215,7 +200,7 @@ CaptureResult runCapture(const CaptureOptions& given) {
             }
             platform::setPresentHook(presentHook, &sink);
             const auto started = std::chrono::steady_clock::now();
-            system.play(options.from, options.to);
+            player.play(options.from, options.to);
             result.seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
             platform::setPresentHook(nullptr, nullptr);
@@ -225,7 +210,6 @@ CaptureResult runCapture(const CaptureOptions& given) {
     }
     sws_freeContext(sink.scaler);
     platform::closeAudio();
-    fs::current_path(callerDir);
     if (!result.error.empty()) return result;
 
     result.frames = sink.frame;

@@ -1,4 +1,4 @@
-#include "scenes/all_effect_types.h"
+#include "player/effect_types.h"
 
 #include "audio/audio_effect_types.h"
 #include "effects/primitive_effect_types.h"

@@ -5,8 +5,7 @@
 #include "gfx/texture.h"
 #include "platform/gl_api.h"
 #include "platform/platform.h"
-#include "scenes/all_effect_types.h"
-#include "script/system.h"
+#include "player/show_player.h"
 #include "shell/demo_timer.h"
 #include "shell/gl_window.h"
 
@@ -37,12 +36,12 @@ void drawLoadingPicture(Demo::Texture& picture) {
 
 int main() {
     platform::setMessageSink(platform::MessageSink::ModalBox);
-    Demo::registerAllEffectTypes();
 
-    Demo::System system(nullptr, false, 800, 600, 32, fullscreen);
+    Demo::PlayerOptions options;
+    options.fullscreen = fullscreen;
+    Demo::ShowPlayer player(options);
     // The failure has been shown; without a context nothing can be drawn.
-    if (!system.hasContext()) return 0;
-    QORA_VerifyExtension("GL_ARB_multitexture");
+    if (!player.hasContext()) return 0;
 
     Demo::initSound(Demo::windowHandle);
     Demo::StreamHandle loadingTune = Demo::openStream("data/load.ogg");
@@ -60,7 +59,7 @@ int main() {
     }
     if (quit) return 0;
 
-    system.load("demo.demo");
+    player.loadShow(".");
 
     // Hold the loading screen until 33 s after the timer started. Nothing is drawn or handled
     // meanwhile; the short sleeps only spare the CPU.
@@ -79,6 +78,6 @@ int main() {
     }
     // Playback begins with the fade's state: blending on, colour (1, 1, 1, 0.005), the picture
     // bound.
-    if (!quit) system.play(0.0f, demoEnd);
+    if (!quit) player.play(0.0f, demoEnd);
     return 0;
 }

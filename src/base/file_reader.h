@@ -1,0 +1,21 @@
+// Reading a whole file into memory, with an upper bound on its size. Every loader reads its
+// file through here, so no file can make the program allocate without a limit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Demo {
+
+enum class FileRead { Ok, CannotOpen, TooLarge, ReadError };
+
+// Reads every byte of the file at `path`, refusing files larger than maxBytes. On anything but
+// Ok, bytes is left empty.
+FileRead readFileBytes(const char* path, std::vector<uint8_t>& bytes, size_t maxBytes);
+
+// The same, followed by a NUL byte that is not counted in the limit: text for parsers that
+// stop at the first NUL.
+FileRead readFileText(const char* path, std::vector<char>& text, size_t maxBytes);
+
+}  // namespace Demo
