@@ -10,8 +10,9 @@ packages=(
   libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libglew-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   # image, sound and spectrum
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libsndfile1-dev libfftw3-dev
-  # tests and benchmarks
+  # tests and benchmarks; clang with its sanitizer and libFuzzer runtimes for the fuzz build
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
   # the lamina tool: script text, arguments, pictures and fonts, music, video, mesh import
   libtomlplusplus-dev libcli11-dev libcairo2-dev fonts-dejavu-core
   libfluidsynth-dev timgm6mb-soundfont libvorbis-dev libogg-dev

@@ -16,7 +16,7 @@ player=demo_windowed
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   # The players read data/ and demo.demo from their working directory.
   cd build/show
-  exec "../src/shell/$player"
+  exec "../src/player/$player"
 fi
 
 echo "No display: rendering the show to a video instead (this takes a while)."

@@ -223,7 +223,6 @@ bool prepareSpectrum() {
 
 void selectAudioMode(AudioMode mode) { audio.mode = mode; }
 
-AudioMode selectedAudioMode() { return audio.mode; }
 
 bool startAudio() {
     if (audio.started) return true;
@@ -252,8 +251,6 @@ bool startAudio() {
     audio.started = true;
     return true;
 }
-
-bool isAudioStarted() { return audio.started; }
 
 void closeAudio() {
     if (audio.device) {

@@ -86,7 +86,6 @@ WindowResult createWindow(const char* title, int width, int height, int bitsPerP
                           bool fullscreen, const PixelFormat& format, Window*& window);
 void destroyWindow(Window* window);
 void showWindow(Window* window);  // show, raise and give it the keyboard focus
-void windowClientSize(Window* window, int& width, int& height);
 
 enum class ContextResult { Ok, NoPixelFormat, PixelFormatRejected, CreateFailed, MakeCurrentFailed };
 // Creates a GL (compatibility profile) context for the window and makes it current. It is
@@ -145,10 +144,8 @@ constexpr int spectrumBandCount = 512;  // magnitudes per spectrum read
 using AudioStream = uint32_t;  // 0 is no stream
 
 void selectAudioMode(AudioMode mode);
-AudioMode selectedAudioMode();
 // Opens the output (offline: nothing to open). True when audio runs, also when it already did.
 bool startAudio();
-bool isAudioStarted();
 // Closes the output and frees every stream; for tools and tests that start again.
 void closeAudio();
 

@@ -108,11 +108,6 @@ void showWindow(Window* window) {
     SDL_RaiseWindow(window->sdl);
 }
 
-void windowClientSize(Window* window, int& width, int& height) {
-    width = height = 0;
-    if (window) SDL_GL_GetDrawableSize(window->sdl, &width, &height);
-}
-
 ContextResult createGLContext(Window* window, const PixelFormat& format, GLContext& context) {
     context = nullptr;
     if (!window || !(SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_OPENGL))
