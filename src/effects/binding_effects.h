@@ -1,5 +1,5 @@
 // Effects that load a texture or an ARB program named in their parameter text and bind it
-// when drawn, and the textured rectangle. Each loads in init and works in render.
+// when drawn. Each loads in init and binds in render.
 #pragma once
 
 #include "script/effect.h"
@@ -42,19 +42,6 @@ public:
                 float duration) override;
 
     FragmentProgram* program = nullptr;
-};
-
-// Key "Texture". Render draws an alpha-blended rectangle in normalised device coordinates:
-// lower-left (p[0], p[1]), size p[2] x p[3], colour (p[4], p[5], p[6], p[7]), the picture's
-// top row at the top. Leaves blending off with (SRC_ALPHA, ONE_MINUS_SRC_ALPHA) set, 2D
-// texturing off, colour white, depth test on and the modelview matrix selected.
-class TexturedRectangleEffect : public Effect {
-public:
-    void init(const char* paramText) override;
-    void render(float* params, float localTime, float frameTime, float startTime,
-                float duration) override;
-
-    Texture* texture = nullptr;
 };
 
 }  // namespace Demo

@@ -1,5 +1,6 @@
 #include "effects/overlay_effects.h"
 
+#include "gfx/projection.h"
 #include "platform/gl_api.h"
 
 #include <cmath>
@@ -8,12 +9,7 @@ namespace Demo {
 namespace {
 
 void beginOverlay() {
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    pushScreenMatrices();
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
@@ -30,10 +26,7 @@ void drawOverlay(const float* p, float alpha) {
     glEnd();
     glColor4f(1, 1, 1, 1);
     glDisable(GL_BLEND);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    popScreenMatrices();
     glEnable(GL_DEPTH_TEST);
 }
 

@@ -1,6 +1,7 @@
 #include "effects/primitive_effect_types.h"
 
 #include "effects/binding_effects.h"
+#include "effects/textured_rectangle_effect.h"
 #include "effects/mesh_effect.h"
 #include "effects/camera_effects.h"
 #include "effects/overlay_effects.h"

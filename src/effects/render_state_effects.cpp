@@ -1,6 +1,7 @@
 #include "effects/render_state_effects.h"
 
-#include "gfx/draw_helpers.h"
+#include "gfx/projection.h"
+#include "gfx/sphere_map.h"
 #include "platform/gl_api.h"
 #include "shell/gl_window.h"
 
@@ -29,11 +30,9 @@ void setLight(GLenum light, const float ambient[4], const float diffuse[4],
     glLightfv(light, GL_POSITION, position);  // transformed by the current modelview
 }
 
+// The aspect is divided in float, then widened.
 void perspective(float fovy, float aspectX, float aspectY, float zNear, float zFar) {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(fovy, static_cast<double>(aspectX / aspectY), zNear, zFar);
-    glMatrixMode(GL_MODELVIEW);
+    loadPerspective(fovy, static_cast<double>(aspectX / aspectY), zNear, zFar);
     glLoadIdentity();
 }
 

@@ -1,5 +1,6 @@
-#include "effects/binding_effects.h"
+#include "effects/textured_rectangle_effect.h"
 
+#include "gfx/projection.h"
 #include "gfx/texture.h"
 #include "platform/gl_api.h"
 #include "script/find_param.h"
@@ -13,12 +14,7 @@ void TexturedRectangleEffect::init(const char* paramText) {
 }
 
 void TexturedRectangleEffect::render(float* p, float, float, float, float) {
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    pushScreenMatrices();
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_TEXTURE_2D);
     if (texture) texture->bind();
@@ -39,10 +35,7 @@ void TexturedRectangleEffect::render(float* p, float, float, float, float) {
     glDisable(GL_BLEND);
     if (texture) texture->unbind();
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    popScreenMatrices();
     glEnable(GL_DEPTH_TEST);
 }
 

@@ -1,12 +1,12 @@
 #include "gfx/ebr_mesh.h"
 
+#include "base/byte_reader.h"
 #include "base/file_reader.h"
 #include "platform/gl_api.h"
 #include "platform/platform.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace Demo {
@@ -17,38 +17,6 @@ constexpr size_t maxFileBytes = size_t(1) << 30;
 constexpr size_t partHeaderBytes = 12;
 constexpr size_t vertexBytes = 20;
 constexpr size_t triangleBytes = 12;
-
-// Little-endian reads that know how many bytes are left.
-class ByteReader {
-public:
-    ByteReader(const unsigned char* data, size_t size) : data_(data), size_(size) {}
-    size_t remaining() const { return size_ - position_; }
-    const unsigned char* position() const { return data_ + position_; }
-    int32_t readInt32() {
-        uint32_t v = readUint32();
-        int32_t result;
-        std::memcpy(&result, &v, sizeof result);
-        return result;
-    }
-    uint32_t readUint32() {
-        const unsigned char* p = data_ + position_;
-        position_ += 4;
-        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-               uint32_t(p[3]) << 24;
-    }
-    float readFloat() {
-        uint32_t v = readUint32();
-        float result;
-        std::memcpy(&result, &v, sizeof result);
-        return result;
-    }
-    void skip(size_t n) { position_ += n; }
-
-private:
-    const unsigned char* data_;
-    size_t size_;
-    size_t position_ = 0;
-};
 
 bool inRange(const EbrPart& part, uint32_t a, uint32_t b, uint32_t c) {
     const uint32_t n = uint32_t(part.vertexCount);
@@ -165,7 +133,7 @@ bool EbrMesh::parse(const unsigned char* data, size_t size, std::string& error,
         if (vertices < 0 || triangles < 0) return fail("negative count");
         if (nameLength < 0 || nameLength > maxNameLength) return fail("part name too long");
         if (size_t(nameLength) > in.remaining()) return fail("truncated");
-        if (names) names->emplace_back(reinterpret_cast<const char*>(in.position()), nameLength);
+        if (names) names->emplace_back(reinterpret_cast<const char*>(in.current()), nameLength);
         in.skip(size_t(nameLength));
         if (size_t(vertices) > in.remaining() / vertexBytes) return fail("truncated");
         if (size_t(triangles) > (in.remaining() - size_t(vertices) * vertexBytes) / triangleBytes)

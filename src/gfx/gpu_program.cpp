@@ -1,52 +1,33 @@
 #include "gfx/gpu_program.h"
 
+#include "base/file_reader.h"
+#include "gfx/gfx_error.h"
 #include "platform/gl_api.h"
-#include "platform/platform.h"
 
-#include <sys/stat.h>
-
-#include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace Demo {
 namespace {
 
-constexpr off_t maxProgramBytes = off_t(64) << 20;
+constexpr size_t maxProgramBytes = size_t(64) << 20;
 
+// The text is read without translation and ends at its first NUL (readFileText adds one).
 void loadProgram(GLenum target, GLuint& name, const char* path, const char* compileError) {
     glGenProgramsARB(1, &name);
     glBindProgramARB(target, name);
-    char* text = readTextFile(path);
-    if (!text) return;
+    std::vector<char> text;
+    if (readFileText(path, text, maxProgramBytes) != FileRead::Ok) {
+        reportGfxError("Error reading file");
+        return;
+    }
     glGetError();  // an error left by earlier GL work is not this program's
-    glProgramStringARB(target, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(std::strlen(text)), text);
+    glProgramStringARB(target, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(std::strlen(text.data())),
+                       text.data());
     if (glGetError() != GL_NO_ERROR) reportGfxError(compileError);
-    delete[] text;
 }
 
 }  // namespace
-
-char* readTextFile(const char* path) {
-    struct stat status;
-    if (!path || stat(path, &status) != 0 || status.st_size < 0 ||
-        status.st_size > maxProgramBytes) {
-        reportGfxError("Error reading file");
-        return nullptr;
-    }
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) {
-        reportGfxError("Error reading file");
-        return nullptr;
-    }
-    const size_t size = size_t(status.st_size);
-    char* buffer = new char[size + 2];
-    const size_t got = std::fread(buffer, 1, size, file);
-    buffer[got] = '\0';
-    std::fclose(file);
-    return buffer;
-}
-
-void reportGfxError(const char* text) { platform::showMessage(text, "PELK Error", false); }
 
 VertexProgram::VertexProgram(const char* path) {
     loadProgram(GL_VERTEX_PROGRAM_ARB, programName, path, "Error compiling vertex program");

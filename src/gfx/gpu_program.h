@@ -1,22 +1,14 @@
-// ARB assembly vertex and fragment programs loaded from text files, and the graphics
-// resources' two small shared routines.
+// ARB assembly vertex and fragment programs loaded from text files.
 #pragma once
 
 namespace Demo {
-
-// The whole file followed by a NUL, in a new buffer the caller owns (delete[]), read without
-// text-mode translation. A file that cannot be queried, opened or is larger than 64 MiB
-// reports "Error reading file" and gives null.
-char* readTextFile(const char* path);
-
-// The graphics error box: the text, titled "PELK Error", with no owner window.
-void reportGfxError(const char* text);
 
 // Each constructor generates and binds a program object (target not enabled) and compiles
 // the file's text, up to its first NUL. A GL error left pending before the compile is cleared
 // first; one raised by the compile shows the class's message. The object exists in every
 // case and binds even when it did not compile; a file that cannot be read is reported and not
-// compiled at all.
+// compiled at all:
+// one that cannot be opened or read, or is larger than 64 MiB, shows "Error reading file".
 class VertexProgram {
 public:
     // Leaves texture unit 0 active.

@@ -1,13 +1,12 @@
 #include "gfx/image_loading.h"
 
-#include "gfx/png_bind.h"
-#include "gfx/texture.h"
-#include "platform/gl_api.h"
+#include "base/file_reader.h"
 #include "platform/platform.h"
 
 #include <csetjmp>
-#include <cstdio>
+#include <cstdio>  // jpeglib.h needs FILE declared first
 #include <cstring>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -17,6 +16,8 @@ namespace {
 constexpr JDIMENSION maxJpegSide = 16384;
 constexpr uint64_t maxJpegPixels = uint64_t(1) << 25;
 constexpr long maxJpegWorkBytes = 512L << 20;
+// Well above what a picture within the pixel limit compresses to at any quality.
+constexpr size_t maxJpegFileBytes = size_t(256) << 20;
 
 struct JpegErrors {
     jpeg_error_mgr manager;  // first, so the library's pointer is also ours
@@ -32,7 +33,7 @@ struct JpegErrors {
 void onJpegMessage(j_common_ptr) {}
 
 // The decode runs under setjmp, so its frame holds only plain data; both exits free it.
-ImageRecord* decodeJpeg(std::FILE* file) {
+ImageRecord* decodeJpeg(const std::vector<uint8_t>& bytes) {
     jpeg_decompress_struct cinfo;
     JpegErrors errors;
     ImageRecord* volatile image = nullptr;
@@ -48,7 +49,7 @@ ImageRecord* decodeJpeg(std::FILE* file) {
     }
     jpeg_create_decompress(&cinfo);
     cinfo.mem->max_memory_to_use = maxJpegWorkBytes;
-    jpeg_stdio_src(&cinfo, file);
+    jpeg_mem_src(&cinfo, bytes.data(), bytes.size());  // no bytes is an error, caught here
     jpeg_read_header(&cinfo, TRUE);
     if (cinfo.image_width > maxJpegSide || cinfo.image_height > maxJpegSide ||
         uint64_t(cinfo.image_width) * cinfo.image_height > maxJpegPixels)
@@ -90,48 +91,11 @@ bool isPngPath(const char* path) {
 }
 
 ImageRecord* loadJpeg(const char* path) {
-    std::FILE* file = std::fopen(path, "rb");
-    ImageRecord* image = file ? decodeJpeg(file) : nullptr;
-    if (file) std::fclose(file);
+    std::vector<uint8_t> bytes;
+    ImageRecord* image =
+        readFileBytes(path, bytes, maxJpegFileBytes) == FileRead::Ok ? decodeJpeg(bytes) : nullptr;
     if (!image) platform::showMessage("Unable to load JPG File!", path, false);
     return image;
-}
-
-// A file that cannot be used leaves glName 0 and a size of 0 x 0. A PNG that cannot be
-// opened says nothing; one that cannot be decoded says so, titled with the path.
-void Texture::loadFromFile(const char* path) {
-    flipOnDraw = true;
-    glName = 0;
-    width = 0;
-    height = 0;
-    if (!path) path = "";
-    if (isPngPath(path)) {
-        PngInfo info;
-        PngStatus status = PngStatus::Ok;
-        glName = pngBind(path, pngNoMipmaps, pngAlpha, &info, GL_REPEAT, GL_LINEAR, GL_LINEAR,
-                         &status);
-        width = int32_t(info.width);
-        height = int32_t(info.height);
-        if (status == PngStatus::Corrupt)
-            platform::showMessage("Unable to load PNG File!", path, false);
-        return;
-    }
-    ImageRecord* image = loadJpeg(path);
-    if (!image) return;
-    glGenTextures(1, &glName);
-    glBindTexture(GL_TEXTURE_2D, glName);
-    // Rows of 3 x width bytes are not always a multiple of 4.
-    GLint alignment = 4;
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gluBuild2DMipmaps(GL_TEXTURE_2D, 3, image->width, image->height, GL_RGB, GL_UNSIGNED_BYTE,
-                      image->pixels);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    width = image->width;
-    height = image->height;
-    delete image;
 }
 
 }  // namespace Demo

@@ -1,4 +1,4 @@
-// Image files into textures: the extension picks the decoder (PNG or JPEG).
+// Image files for textures: which decoder a path takes, and the JPEG decoder.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +24,8 @@ bool isPngPath(const char* path);
 
 // Decodes a JPEG file to 8-bit RGB; greyscale is widened to RGB. Returns a new record, or
 // null after the message "Unable to load JPG File!" titled with the path, when the file cannot
-// be opened, is corrupt or truncated in its headers, has a colour space with no RGB form
-// (CMYK) or is larger than 16384 on a side.
+// be read or is larger than 256 MiB, is corrupt or truncated in its headers, has a colour
+// space with no RGB form (CMYK) or is larger than 16384 on a side.
 ImageRecord* loadJpeg(const char* path);
 
 }  // namespace Demo

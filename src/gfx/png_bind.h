@@ -8,11 +8,10 @@
 
 namespace Demo {
 
-// Mipmap modes and transparency modes of pngBind.
-constexpr int pngNoMipmaps = 0;     // level 0 only
-constexpr int pngBuildMipmaps = -1; // every level, through gluBuild2DMipmaps
-constexpr int pngSolid = -1;        // drop any alpha channel
-constexpr int pngAlpha = -2;        // keep the file's alpha channel (or its tRNS chunk)
+// The mipmap mode and the transparency modes of pngBind.
+constexpr int pngNoMipmaps = 0;  // level 0 only
+constexpr int pngSolid = -1;     // drop any alpha channel
+constexpr int pngAlpha = -2;     // keep the file's alpha channel (or its tRNS chunk)
 
 // Filled by pngBind: the picture's size, the file's bit depth per sample, and the alpha bits
 // of the uploaded texture (8 or 0).
@@ -41,9 +40,10 @@ bool decodePng(const unsigned char* data, size_t size, bool keepAlpha, PngImage&
                std::string& error);
 
 // Generates and binds a new texture, sets its wrap (S and T) and filters as given and uploads
-// the picture: level 0 only with pngNoMipmaps. Rows go up in file order, so the top row is
-// t = 0. Returns the texture name and fills info, or returns 0 and leaves info and the GL
-// state alone when the file cannot be read or decoded; status, when given, says which.
+// the picture: level 0 only with pngNoMipmaps, every level (gluBuild2DMipmaps) with any other
+// mipmap value. Rows go up in file order, so the top row is t = 0. Returns the texture name
+// and fills info, or returns 0 and leaves info and the GL state alone when the file cannot be
+// read or decoded; status, when given, says which.
 unsigned int pngBind(const char* path, int mipmap, int trans, PngInfo* info, int wrapst,
                      int minfilter, int magfilter, PngStatus* status = nullptr);
 

@@ -1,6 +1,7 @@
 #include "gfx/texture.h"
 
-#include "gfx/draw_helpers.h"
+#include "gfx/projection.h"
+#include "gfx/screen_quad.h"
 #include "platform/gl_api.h"
 #include "shell/gl_window.h"
 
@@ -9,12 +10,7 @@ namespace {
 
 // Steps 1 to 4 and the closing step shared by both blurs.
 void beginBlur(GLuint name, float alpha) {
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    pushScreenMatrices();
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glDisable(GL_LIGHTING);
@@ -26,10 +22,7 @@ void beginBlur(GLuint name, float alpha) {
 }
 
 void endBlur() {
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    popScreenMatrices();
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
 }

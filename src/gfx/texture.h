@@ -18,6 +18,8 @@ public:
     // An empty RGB texture of w x h texels with linear filters, left bound on the active
     // unit. Its texels are undefined until a copy fills them.
     Texture(int w, int h);
+    // Releases nothing (see above); virtual so deleting through a base pointer is defined.
+    virtual ~Texture() = default;
 
     // The operations below are virtual, in this order; none checks its arguments.
     virtual void bind();    // enables GL_TEXTURE_2D and binds on the active unit

@@ -1,7 +1,9 @@
 #include "scenes/bands_scene.h"
 
-#include "gfx/draw_helpers.h"
 #include "gfx/ebr_mesh.h"
+#include "gfx/fog.h"
+#include "gfx/projection.h"
+#include "gfx/sphere_map.h"
 #include "gfx/texture.h"
 #include "platform/gl_api.h"
 #include "scenes/scene_gl_helpers.h"
@@ -45,7 +47,7 @@ void BandsScene::render(float*, float localTime, float, float, float) {
     glClear(GL_COLOR_BUFFER_BIT);
 
     // A very wide lens with a short far plane: anything farther than 10 is clipped.
-    sceneProjection(130.0, 0.1, 10.0);
+    loadPerspective(130.0, sceneAspect, 0.1, 10.0);
     glLoadIdentity();
     const float T = bandsSceneTime(t);
     gluLookAt(3.9f * std::cos(0.4f * T) + 0.7f, 5.6f * std::sin(0.59f * T) + 1.0f,
@@ -69,7 +71,7 @@ void BandsScene::render(float*, float localTime, float, float, float) {
     // Start beyond end inverts the fog: black up to eye distance 5, clear from 10 on, so the
     // surface rises out of black in the glow.
     fractalEnvMap->bind();
-    sceneLinearFog(10.0f, 5.0f, 0.0f);
+    enableLinearFog(10.0f, 5.0f, 0.0f);
     enableSphereMap();
     glPushMatrix();
     glCallList(surface->displayList);

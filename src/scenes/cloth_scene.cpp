@@ -1,9 +1,10 @@
 #include "scenes/cloth_scene.h"
 
-#include "gfx/draw_helpers.h"
+#include "gfx/fog.h"
+#include "gfx/projection.h"
+#include "gfx/sphere_map.h"
 #include "gfx/texture.h"
 #include "platform/gl_api.h"
-#include "scenes/scene_gl_helpers.h"
 #include "scenes/tunnel_effect.h"
 
 namespace Demo {
@@ -56,7 +57,7 @@ void ClothScene::render(float*, float localTime, float frameTime, float startTim
     glLoadIdentity();
     gluLookAt(-0.5f, u + 11.0f, 2.2f * u + 16.5f, -0.5f, 11.0f, 0.0f, 0.0f, 1.0f, 0.0f);
     if (u != 0.0f) glRotatef(u, 0.0f, 1.0f, 0.3f);
-    sceneLinearFog(30.0f, 70.0f, 0.0f);
+    enableLinearFog(30.0f, 70.0f, 0.0f);
     // The cloth spans x from 0 to 19; centre it under the camera.
     glTranslatef(-10.0f, 0.0f, 0.0f);
 

@@ -1,7 +1,8 @@
 #include "scenes/credits_scene.h"
 
-#include "gfx/draw_helpers.h"
 #include "gfx/ebr_mesh.h"
+#include "gfx/projection.h"
+#include "gfx/sphere_map.h"
 #include "gfx/texture.h"
 #include "platform/gl_api.h"
 #include "scenes/scene_gl_helpers.h"
@@ -12,7 +13,7 @@ namespace Demo {
 namespace {
 
 // The scene's projection: fovy degrees, 4:3, near 0.1, far 1000.
-void creditsProjection(double fovy) { sceneProjection(fovy, 0.1, 1000.0); }
+void creditsProjection(double fovy) { loadPerspective(fovy, sceneAspect, 0.1, 1000.0); }
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 #include "scenes/fur_sphere_scene.h"
 
-#include "gfx/draw_helpers.h"
 #include "gfx/ebr_mesh.h"
+#include "gfx/projection.h"
+#include "gfx/sphere_map.h"
 #include "gfx/texture.h"
 #include "platform/gl_api.h"
 #include "scenes/fur_sphere_simulation.h"

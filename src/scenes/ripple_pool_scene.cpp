@@ -1,7 +1,10 @@
 #include "scenes/ripple_pool_scene.h"
 
-#include "gfx/draw_helpers.h"
 #include "base/vec3.h"
+#include "gfx/billboard.h"
+#include "gfx/fog.h"
+#include "gfx/projection.h"
+#include "gfx/sphere_map.h"
 #include "gfx/texture.h"
 #include "platform/gl_api.h"
 
@@ -60,12 +63,7 @@ void RipplePoolScene::render(float*, float localTime, float, float, float durati
     glTranslatef(-float(gridWidth / 2), 0.0f, -float(gridHeight / 2));
     glDisable(GL_LIGHTING);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    glEnable(GL_FOG);
-    glFogi(GL_FOG_MODE, GL_LINEAR);
-    glFogfv(GL_FOG_COLOR, black);
-    glFogf(GL_FOG_START, 80.0f);
-    glFogf(GL_FOG_END, 130.0f);
+    enableLinearFog(80.0f, 130.0f, 0.0f);
     waterTexture->bind();
     enableSphereMap();
     drawWater();

@@ -1,7 +1,8 @@
 #include "scenes/slime_paint_scene.h"
 
-#include "gfx/draw_helpers.h"
 #include "gfx/ebr_mesh.h"
+#include "gfx/projection.h"
+#include "gfx/sphere_map.h"
 #include "gfx/texture.h"
 #include "platform/gl_api.h"
 
@@ -127,12 +128,7 @@ void SlimePaintScene::render(float*, float localTime, float frameTime, float, fl
 
     // Brush strokes in normalised device coordinates.
     glDisable(GL_DEPTH_TEST);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    pushScreenMatrices();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_COLOR);
     glColor4f(1.0f, 1.0f, 1.0f, 0.95f);
@@ -142,10 +138,7 @@ void SlimePaintScene::render(float*, float localTime, float frameTime, float, fl
     glEnable(GL_DEPTH_TEST);
     paintTexture->unbindUnit(0);
     brushTexture->unbindUnit(1);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    popScreenMatrices();
     glDisable(GL_BLEND);
 
     // The faint ghost of the blob on top.

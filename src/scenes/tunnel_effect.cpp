@@ -1,7 +1,9 @@
 #include "scenes/tunnel_effect.h"
 
-#include "gfx/draw_helpers.h"
 #include "gfx/ebr_mesh.h"
+#include "gfx/fog.h"
+#include "gfx/projection.h"
+#include "gfx/sphere_map.h"
 #include "gfx/texture.h"
 #include "platform/gl_api.h"
 #include "scenes/scene_gl_helpers.h"
@@ -31,7 +33,7 @@ void TunnelEffect::init(const char*) {
 void TunnelEffect::drawTunnel() {
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    sceneLinearFog(80.0f, 170.0f, 1.0f);
+    enableLinearFog(80.0f, 170.0f, 1.0f);
     enableSphereMap();
     tunnelTexture->bind();
 

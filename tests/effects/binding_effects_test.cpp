@@ -1,5 +1,6 @@
 #include "effects/binding_effects.h"
 #include "effects/primitive_effect_types.h"
+#include "effects/textured_rectangle_effect.h"
 #include "gfx/gpu_program.h"
 #include "gfx/texture.h"
 #include "platform/gl_api.h"

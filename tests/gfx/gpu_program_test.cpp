@@ -4,7 +4,7 @@
 #include "support/headless_gl.h"
 #include "support/image_fixtures.h"
 
-#include <memory>
+#include <filesystem>
 #include <string>
 
 using testsupport::HeadlessGLTest;
@@ -137,18 +137,53 @@ TEST_F(HeadlessGLTest, VertexProgramsLeaveUnitZeroActiveFragmentProgramsDoNotTou
     EXPECT_EQ(GLuint(bound), fragment.programName) << "unbind keeps the binding";
 }
 
-TEST(ReadTextFile, WholeFileThenNul) {
-    const std::string dir = testsupport::freshDirectory("text");
-    platform::setMessageSink(platform::MessageSink::Recording, true);
-    platform::clearRecordedMessages();
-    const std::string path = writeText(dir, "t.txt", std::string("a\r\nb\0c", 6));
-    std::unique_ptr<char[]> text(Demo::readTextFile(path.c_str()));
-    ASSERT_TRUE(text);
-    EXPECT_EQ(std::string(text.get(), 6), std::string("a\r\nb\0c", 6)) << "no translation";
-    EXPECT_EQ(text[6], '\0');
-    EXPECT_EQ(Demo::readTextFile((dir + "/none").c_str()), nullptr);
-    ASSERT_EQ(messages().size(), 1u);
-    EXPECT_EQ(messages()[0].text, "Error reading file");
-    EXPECT_EQ(messages()[0].title, "PELK Error");
-    platform::clearRecordedMessages();
+// The text is the file's bytes as they are, up to the first NUL, from a file of at most 64 MiB;
+// a file that cannot be read is reported and nothing is compiled.
+TEST_F(HeadlessGLTest, ProgramTextIsTheFileUpToItsFirstNulAndAtMost64MiB) {
+    const size_t limit = size_t(64) << 20;
+    const std::string dir = testsupport::freshDirectory("program-text");
+    for (const ProgramKind& kind : kinds) {
+        const std::string source = kind.source;
+        const struct {
+            const char* file;
+            std::string text;
+            size_t size;  // zero-padded (sparse) to this size; 0 leaves the text as it is
+            bool directory;
+            bool compiles;
+        } cases[] = {
+            {"nul.txt", source + std::string("\0junk", 5), 0, false, true},
+            {"at-limit.txt", source, limit, false, true},
+            {"over-limit.txt", source, limit + 1, false, false},
+            {"a-directory", "", 0, true, false},
+        };
+        for (const auto& c : cases) {
+            // Both kinds read through the same code: one pays for the 64 MiB files.
+            if (c.size && &kind != &kinds[0]) continue;
+            const std::string path = dir + "/" + kind.name + "-" + c.file;
+            if (c.directory) {
+                std::filesystem::create_directory(path);
+            } else {
+                writeText(dir, (std::string(kind.name) + "-" + c.file).c_str(), c.text);
+                if (c.size) std::filesystem::resize_file(path, c.size);
+            }
+            platform::clearRecordedMessages();
+            unsigned int name = 0;
+            void (*bind)(void*) = nullptr;
+            void* object = nullptr;
+            kind.load(path.c_str(), name, bind, object);
+            GLint instructions = 0;
+            glGetProgramivARB(kind.target, GL_PROGRAM_INSTRUCTIONS_ARB, &instructions);
+            if (c.compiles) {
+                EXPECT_TRUE(messages().empty()) << kind.name << " " << c.file;
+                EXPECT_GT(instructions, 0) << kind.name << " " << c.file;
+            } else {
+                ASSERT_EQ(messages().size(), 1u) << kind.name << " " << c.file;
+                EXPECT_EQ(messages()[0].text, "Error reading file");
+                EXPECT_EQ(messages()[0].title, "PELK Error");
+                EXPECT_EQ(instructions, 0) << "nothing compiled: " << kind.name << " " << c.file;
+            }
+            while (glGetError() != GL_NO_ERROR) {
+            }
+        }
+    }
 }

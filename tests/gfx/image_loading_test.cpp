@@ -8,6 +8,7 @@
 
 #include <zlib.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,20 @@ TEST_F(HeadlessGLTest, BadImagesLeaveAnEmptyTexture) {
         } else {
             EXPECT_TRUE(messages().empty()) << c.name;
         }
+    }
+
+    // A file with no bytes at all, and a directory that opens but cannot be read.
+    ASSERT_TRUE(testsupport::writeBytes(dir + "/zero.jpg", {}));
+    std::filesystem::create_directory(dir + "/folder.jpg");
+    for (const char* name : {"/zero.jpg", "/folder.jpg"}) {
+        const std::string path = dir + name;
+        platform::clearRecordedMessages();
+        Demo::Texture texture(path.c_str());
+        EXPECT_EQ(texture.glName, 0u) << name;
+        EXPECT_EQ(texture.width, 0) << name;
+        ASSERT_EQ(messages().size(), 1u) << name;
+        EXPECT_EQ(messages()[0].text, "Unable to load JPG File!") << name;
+        EXPECT_EQ(messages()[0].title, path);
     }
 }
 
