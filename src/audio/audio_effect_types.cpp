@@ -4,17 +4,21 @@
 #include "audio/sound_file_effect.h"
 #include "script/effect_factory.h"
 
-#include <vector>
-
 namespace Demo {
+namespace {
+
+const EffectParam soundFileParams[] = {{"offset", 0, 1}};
+
+// One line per class: {id, name, makeEffect<Class>, its named event parameters}.
+const EffectType audioEffectTypes[] = {
+    {48, "sound-file", makeEffect<SoundFileEffect>, soundFileParams},
+    {49, "midi-file", makeEffect<MidiFileEffect>},
+};
+
+}  // namespace
 
 void registerAudioEffectTypes() {
-    // One line per class: {id, name, makeEffect<Class>}.
-    static const std::vector<EffectType> types = {
-        {48, "sound-file", makeEffect<SoundFileEffect>},
-        {49, "midi-file", makeEffect<MidiFileEffect>},
-    };
-    registerEffectTypes(types.data(), types.size());
+    registerEffectTypes(audioEffectTypes, sizeof audioEffectTypes / sizeof audioEffectTypes[0]);
 }
 
 }  // namespace Demo

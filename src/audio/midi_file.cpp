@@ -1,27 +1,25 @@
 #include "audio/midi_file.h"
 
+#include "base/byte_reader.h"
+#include "base/file_reader.h"
+
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace Demo {
 namespace {
 
 constexpr int firstMidiChannel = 512;  // track i writes 512 + 2i and 513 + 2i
-
-uint32_t readBig32(const uint8_t* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-
-uint16_t readBig16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+constexpr size_t headerBytes = 14;     // "MThd", length, format, track count, division
+constexpr size_t chunkHeaderBytes = 8; // chunk id and length
 
 // A variable-length quantity of at most four bytes, 7 bits each, most significant first.
-// False when it runs past end or is longer than four bytes.
-bool readVarLen(const uint8_t* data, size_t& pos, size_t end, uint32_t& value) {
+// False when it runs past the end or is longer than four bytes.
+bool readVarLen(ByteReader& in, uint32_t& value) {
     value = 0;
     for (int i = 0; i < 4; ++i) {
-        if (pos >= end) return false;
-        uint8_t byte = data[pos++];
+        if (in.atEnd()) return false;
+        uint8_t byte = in.readUint8();
         value = (value << 7) | (byte & 0x7Fu);
         if (!(byte & 0x80)) return true;
     }
@@ -44,74 +42,79 @@ struct TickClock {
         if (known && ticksPerFrame > 0) secondsPerTimeCodeTick = 1.0 / (rate * ticksPerFrame);
     }
 
-    // A division of 0 carries no timing: every delta is 0 seconds.
-    float seconds(uint32_t tempo, uint32_t ticks) const {
-        if (division & 0x8000) return static_cast<float>(ticks * secondsPerTimeCodeTick);
-        if (division == 0) return 0.0f;
-        return static_cast<float>(tempo * 0.000001 * ticks / division);
+    // Unrounded; the player's deltas are this rounded to float. A division of 0 carries no
+    // timing: every delta is 0 seconds.
+    double seconds(uint32_t tempo, uint32_t ticks) const {
+        if (division & 0x8000) return ticks * secondsPerTimeCodeTick;
+        if (division == 0) return 0.0;
+        return tempo * 0.000001 * ticks / division;
     }
 };
 
 // Data bytes that follow a channel status byte.
 int channelDataBytes(uint8_t kind) { return (kind == 12 || kind == 13) ? 1 : 2; }
 
-// Reads the events in [pos, end). Running status, system-exclusive events and meta events
-// with long lengths are read as the standard defines them; an event cut off by the end of the
-// track ends it.
-void parseTrack(const uint8_t* data, size_t pos, size_t end, const TickClock& clock,
-                uint32_t& tempo, MidiTrack& track) {
+// Reads the events of one track chunk. Running status, system-exclusive events and meta
+// events with long lengths are read as the standard defines them; an event cut off by the end
+// of the track ends it.
+void parseTrack(ByteReader& in, const TickClock& clock, uint32_t& tempo, MidiTrack& track) {
     uint8_t runningStatus = 0;
-    while (pos < end) {
+    double secondsFromStart = 0.0;
+    auto keep = [&](MidiEvent& event, uint32_t ticks) {
+        const double delta = clock.seconds(tempo, ticks);
+        secondsFromStart += delta;
+        event.deltaSeconds = static_cast<float>(delta);
+        event.secondsFromStart = secondsFromStart;
+        track.events.push_back(std::move(event));
+    };
+    while (!in.atEnd()) {
         uint32_t ticks = 0;
-        if (!readVarLen(data, pos, end, ticks) || pos >= end) break;
+        if (!readVarLen(in, ticks) || in.atEnd()) break;
         MidiEvent event;
-        uint8_t status = data[pos];
+        uint8_t status = *in.current();
         if (status & 0x80) {
-            ++pos;
+            in.skip(1);
         } else if (runningStatus) {
             status = runningStatus;  // this byte is the message's first data byte
         } else {
             // A data byte where a status byte was expected: an event of its own, without data.
-            ++pos;
+            in.skip(1);
             event.kind = status >> 4;
             event.channel = status & 0x0F;
-            event.deltaSeconds = clock.seconds(tempo, ticks);
-            track.events.push_back(std::move(event));
+            keep(event, ticks);
             continue;
         }
         event.kind = status >> 4;
         event.channel = status & 0x0F;
         if (status < 0xF0) {
             int count = channelDataBytes(event.kind);
-            if (end - pos < static_cast<size_t>(count)) break;
-            event.data1 = data[pos];
-            if (count == 2) event.data2 = data[pos + 1];
-            pos += count;
+            if (in.remaining() < static_cast<size_t>(count)) break;
+            event.data1 = in.readUint8();
+            if (count == 2) event.data2 = in.readUint8();
             runningStatus = status;
         } else if (status == 0xFF || status == 0xF0 || status == 0xF7) {
             // Meta events (type, length, data) and system-exclusive events (length, data)
             // cancel running status.
             runningStatus = 0;
             if (status == 0xFF) {
-                if (pos >= end) break;
-                event.data1 = data[pos++];
+                if (in.atEnd()) break;
+                event.data1 = in.readUint8();
             }
             uint32_t length = 0;
-            if (!readVarLen(data, pos, end, length) || length > end - pos) break;
+            if (!readVarLen(in, length) || length > in.remaining()) break;
             event.data2 = static_cast<uint8_t>(std::min<uint32_t>(length, 255));
             if (status == 0xFF) {
-                event.metaData.assign(data + pos, data + pos + length);
+                const uint8_t* data = in.current();
+                event.metaData.assign(data, data + length);
                 if (event.data1 == 0x51 && length >= 3)
-                    tempo = (uint32_t(data[pos]) << 16) | (uint32_t(data[pos + 1]) << 8) |
-                            data[pos + 2];
+                    tempo = (uint32_t(data[0]) << 16) | (uint32_t(data[1]) << 8) | data[2];
             }
-            pos += length;
+            in.skip(length);
         } else {
             runningStatus = 0;  // other system messages carry no data in a file
         }
         // After the event's bytes: a tempo event's own delta already uses its new tempo.
-        event.deltaSeconds = clock.seconds(tempo, ticks);
-        track.events.push_back(std::move(event));
+        keep(event, ticks);
     }
     track.eventCount = static_cast<uint32_t>(track.events.size());
 }
@@ -131,22 +134,9 @@ std::vector<float> collectNoteOffs(const MidiTrack& track) {
 }  // namespace
 
 MidiFile::MidiFile(const char* fileName) {
-    if (!fileName) return;
-    std::FILE* file = std::fopen(fileName, "rb");
-    if (!file) return;
     std::vector<uint8_t> bytes;
-    uint8_t buffer[65536];
-    size_t got = 0;
-    bool tooLarge = false;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        if (bytes.size() + got > maxMidiFileBytes) {
-            tooLarge = true;
-            break;
-        }
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    }
-    std::fclose(file);
-    if (!tooLarge) parse(bytes.data(), bytes.size());
+    if (readFileBytes(fileName, bytes, maxMidiFileBytes) == FileRead::Ok)
+        parse(bytes.data(), bytes.size());
 }
 
 void MidiFile::parse(const uint8_t* data, size_t size) {
@@ -156,22 +146,25 @@ void MidiFile::parse(const uint8_t* data, size_t size) {
     trackCount = 0;
     headerRead = false;
     standardHeader = false;
-    if (!data || size < 14) return;
+    if (!data || size < headerBytes) return;
     headerRead = true;
-    standardHeader = std::memcmp(data, "MThd", 4) == 0;
+    ByteReader in(data, size);
+    standardHeader = std::memcmp(in.current(), "MThd", 4) == 0;
+    in.skip(4);
     // The header's own length says where the first track starts; it is at least 6.
-    uint64_t headerLength = std::max<uint32_t>(readBig32(data + 4), 6);
-    uint16_t declaredTracks = readBig16(data + 10);
-    TickClock clock(readBig16(data + 12));
-    size_t pos = static_cast<size_t>(std::min<uint64_t>(8 + headerLength, size));
+    const uint32_t headerLength = std::max<uint32_t>(in.readBigUint32(), 6);
+    in.skip(2);  // the format: every file is read as one list of tracks
+    const uint16_t declaredTracks = in.readBigUint16();
+    const TickClock clock(in.readBigUint16());
+    in.skip(headerLength - 6);  // a length past the end leaves no tracks
     // Track chunk ids are not checked: every chunk counts as a track.
-    for (int t = 0; t < declaredTracks && size - pos >= 8; ++t) {
-        uint32_t length = readBig32(data + pos + 4);
-        pos += 8;
-        size_t end = pos + std::min<size_t>(length, size - pos);
+    for (int t = 0; t < declaredTracks && in.remaining() >= chunkHeaderBytes; ++t) {
+        in.skip(4);
+        const uint32_t length = in.readBigUint32();
+        ByteReader chunk(in.current(), std::min<size_t>(length, in.remaining()));
+        in.skip(chunk.remaining());
         tracks.emplace_back();
-        parseTrack(data, pos, end, clock, tempo, tracks.back());
-        pos = end;
+        parseTrack(chunk, clock, tempo, tracks.back());
     }
     trackCount = static_cast<int32_t>(tracks.size());
     noteTimes.reserve(tracks.size());

@@ -1,6 +1,6 @@
 // The Standard MIDI File reader: every track's events with their delta times in seconds, and
-// per track the times of its note-offs. Needs nothing but the C++ library, so tools and the
-// fuzzer use it as it is.
+// per track the times of its note-offs. Needs nothing but the base layer, so tools (the
+// soundtrack's synthesiser among them) and the fuzzer use it as it is.
 //
 // The bytes are untrusted: every read is checked against the bytes left in the file and in
 // the track, and nothing is reported; a damaged file gives fewer events, never a crash.
@@ -19,6 +19,10 @@ constexpr size_t maxMidiFileBytes = 4u << 20;  // larger files are not read
 
 struct MidiEvent {
     float deltaSeconds = 0.0f;  // since the previous event of the track
+    // Seconds from the start of the file: the track's deltas summed in double before each is
+    // rounded to float. Tools that place events on a sample grid use it; the player's
+    // note-off times are sums of deltaSeconds instead.
+    double secondsFromStart = 0.0;
     uint8_t kind = 0;           // high four bits of the status byte (8 to 15)
     uint8_t channel = 0;        // low four bits of the status byte
     uint8_t data1 = 0;          // first data byte; meta events: the type
@@ -34,8 +38,8 @@ struct MidiTrack {
 class MidiFile {
 public:
     MidiFile() = default;
-    // Reads the whole file. A file that cannot be opened, is larger than maxMidiFileBytes or
-    // is shorter than its 14-byte header gives no tracks.
+    // Reads the whole file. A file that cannot be read, is larger than maxMidiFileBytes or is
+    // shorter than its 14-byte header gives no tracks.
     explicit MidiFile(const char* fileName);
 
     // Reads a file image; replaces everything read before.

@@ -31,7 +31,7 @@ StreamHandle openStream(const char* fileName) {
 void playStream(double position) {
     // The byte position is a 32-bit value. It is set before playing starts, so the device
     // never plays the old position in between.
-    double bytes = std::trunc(position * bytesPerSecond);
+    double bytes = std::trunc(position * static_cast<double>(platform::audioBytesPerSecond));
     if (bytes >= 0.0 && bytes < 4294967296.0)
         platform::setAudioStreamPosition(current, static_cast<uint64_t>(bytes));
     if (!platform::playAudioStream(current))

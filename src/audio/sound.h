@@ -15,15 +15,13 @@ namespace Demo {
 
 using StreamHandle = uint32_t;  // 0 when opening failed
 
-constexpr double bytesPerSecond = 176400.0;  // 16-bit stereo at 44100 Hz
-
 // Remembers window as the owner of later messages; the first call only also starts audio.
 void initSound(platform::Window* window);
 // Decodes the file and makes it the current stream (0 when it cannot be opened).
 StreamHandle openStream(const char* fileName);
 // Starts the current stream at position seconds into it, by the byte rule
-// trunc(position * 176400). A position before the start or beyond the stream is not applied:
-// the stream then plays from where it was.
+// trunc(position * platform::audioBytesPerSecond), computed in double. A position before the
+// start or beyond the stream is not applied: the stream then plays from where it was.
 void playStream(double position);
 void stopStream(StreamHandle stream);
 // Writes the 512 spectrum magnitudes of the current stream, lowest band first. With no

@@ -8,21 +8,23 @@
 #include "scenes/slime_paint_scene.h"
 #include "script/effect_factory.h"
 
-#include <vector>
-
 namespace Demo {
+namespace {
+
+// One line per class: {id, name, makeEffect<Class>}. The scenes read no event parameters.
+const EffectType sceneEffectTypes[] = {
+    {62, "ripple-pool-scene", makeEffect<RipplePoolScene>},
+    {63, "bands-scene", makeEffect<BandsScene>},
+    {64, "fur-sphere-scene", makeEffect<FurSphereScene>},
+    {65, "slime-paint-scene", makeEffect<SlimePaintScene>},
+    {66, "cloth-scene", makeEffect<ClothScene>},
+    {67, "credits-scene", makeEffect<CreditsScene>},
+};
+
+}  // namespace
 
 void registerSceneEffectTypes() {
-    // One line per class: {id, name, makeEffect<Class>}.
-    static const std::vector<EffectType> types = {
-        {62, "ripple-pool-scene", makeEffect<RipplePoolScene>},
-        {63, "bands-scene", makeEffect<BandsScene>},
-        {64, "fur-sphere-scene", makeEffect<FurSphereScene>},
-        {65, "slime-paint-scene", makeEffect<SlimePaintScene>},
-        {66, "cloth-scene", makeEffect<ClothScene>},
-        {67, "credits-scene", makeEffect<CreditsScene>},
-    };
-    registerEffectTypes(types.data(), types.size());
+    registerEffectTypes(sceneEffectTypes, sizeof sceneEffectTypes / sizeof sceneEffectTypes[0]);
 }
 
 }  // namespace Demo

@@ -1,5 +1,6 @@
 #include "script/effect_factory.h"
 
+#include <cstring>
 #include <new>
 
 namespace Demo {
@@ -49,6 +50,15 @@ void registerEffectTypes(const EffectType* types, size_t count) { registry().add
 const EffectType* findEffectType(int32_t id) {
     if (id < 0 || id > lastEffectTypeId || !registry().present[id]) return nullptr;
     return &registry().types[id];
+}
+
+const EffectType* findEffectTypeByName(const char* name) {
+    if (!name) return nullptr;
+    for (int32_t id = 0; id <= lastEffectTypeId; ++id) {
+        const EffectType* type = findEffectType(id);
+        if (type && type->name && std::strcmp(type->name, name) == 0) return type;
+    }
+    return nullptr;
 }
 
 Effect* createEffect(int32_t id) {

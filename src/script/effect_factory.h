@@ -1,9 +1,10 @@
 // Creating effects by numeric type id.
 //
 // The script engine cannot see the classes above it, so each library that defines effects
-// has one table of its types and registers it once at start-up; registerAllEffectTypes (in
-// the scenes library, the top of the engine) registers every table. Adding an effect class
-// is one line in its library's table.
+// has one table of its types and registers it once at start-up; registerAllEffectTypes
+// (player/effect_types.h) registers every table. Adding an effect class is one line in its
+// library's table; the same line names the event parameters the class reads, for the tools
+// that write scripts as text.
 #pragma once
 
 #include "script/effect.h"
@@ -17,10 +18,36 @@ constexpr int32_t lastEffectTypeId = 67;
 
 using EffectMaker = Effect* (*)();
 
+// A named run of event parameters: params[first] to params[first + count - 1] of an event
+// that plays the effect, e.g. {"colour", 0, 4}.
+struct EffectParam {
+    const char* name;
+    int32_t first;
+    int32_t count;
+};
+
+// A type's named event parameters: a view of a static array, or none. Parameters a type
+// reads without a name here are still read; only the tools' text form lacks a name for them.
+class EffectParams {
+public:
+    constexpr EffectParams() = default;
+    template <size_t count>
+    constexpr EffectParams(const EffectParam (&list)[count]) : list_(list), count_(count) {}
+
+    const EffectParam* begin() const { return list_; }
+    const EffectParam* end() const { return list_ + count_; }
+    size_t size() const { return count_; }
+
+private:
+    const EffectParam* list_ = nullptr;
+    size_t count_ = 0;
+};
+
 struct EffectType {
     int32_t id;
     const char* name;  // for tools and messages, e.g. "clear-colour"
     EffectMaker make;
+    EffectParams params = {};
 };
 
 // Adds or replaces the classes of the given ids. Ids outside 0..67 and id 61 are ignored:
@@ -34,6 +61,10 @@ Effect* createEffect(int32_t id);
 
 // The registered type of id, or null.
 const EffectType* findEffectType(int32_t id);
+
+// The registered type of that name with the lowest id, or null. Several ids share the name
+// "nothing"; it finds id 0.
+const EffectType* findEffectTypeByName(const char* name);
 
 template <class T>
 Effect* makeEffect() {

@@ -5,9 +5,12 @@
 #include "assets/ebr_format.h"
 #include "assets/meshes.h"
 
+#include "gfx/ebr_mesh.h"
+
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -26,8 +29,30 @@ P at(const MeshPart& part, int32_t i) {
     return {v.x, v.y, v.z};
 }
 
+// The parts as the player's parser reads them (it needs no GL); nothing when it rejects the
+// bytes.
+std::optional<Mesh> parseEbr(const std::vector<uint8_t>& bytes) {
+    Demo::EbrMesh mesh;
+    std::string error;
+    std::vector<std::string> names;
+    if (!mesh.parse(bytes.data(), bytes.size(), error, &names)) return std::nullopt;
+    Mesh parts(static_cast<size_t>(mesh.partCount));
+    for (size_t p = 0; p < parts.size(); ++p) {
+        const Demo::EbrPart& read = *mesh.parts[p];
+        MeshPart& part = parts[p];
+        part.name = names[p];
+        for (int32_t v = 0; v < read.vertexCount; ++v) {
+            const float* position = read.positions + 3 * v;
+            const float* uv = read.texCoords + 2 * v;
+            part.addVertex(position[0], position[1], position[2], uv[0], uv[1]);
+        }
+        for (int32_t i = 0; i < 3 * read.triangleCount; ++i) part.indices.push_back(static_cast<int32_t>(read.indices[i]));
+    }
+    return parts;
+}
+
 std::vector<MeshPart> readAsset(const std::string& path) {
-    const std::optional<std::vector<MeshPart>> parts = readEbr(assettest::assetBytes(path));
+    const std::optional<std::vector<MeshPart>> parts = parseEbr(assettest::assetBytes(path));
     EXPECT_TRUE(parts.has_value()) << path;
     return parts.value_or(std::vector<MeshPart>{});
 }
@@ -92,15 +117,15 @@ TEST(EbrFormat, RejectsTruncatedAndOutOfRangeFiles) {
     for (int i = 0; i < 3; ++i) part.addVertex(static_cast<float>(i), 0, 0, 0, 0);
     part.addTriangle(0, 1, 2);
     std::vector<uint8_t> bytes = writeEbr({part});
-    ASSERT_TRUE(readEbr(bytes).has_value());
+    ASSERT_TRUE(parseEbr(bytes).has_value());
     for (size_t cut : {size_t{0}, size_t{3}, size_t{10}, bytes.size() - 1})
-        EXPECT_FALSE(readEbr(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(cut))).has_value()) << cut;
+        EXPECT_FALSE(parseEbr(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(cut))).has_value()) << cut;
     std::vector<uint8_t> badIndex = bytes;
     badIndex[badIndex.size() - 4] = 3;  // last index = vertex count
-    EXPECT_FALSE(readEbr(badIndex).has_value());
+    EXPECT_FALSE(parseEbr(badIndex).has_value());
     std::vector<uint8_t> hugeCount = bytes;
     hugeCount[4] = 0xFF, hugeCount[5] = 0xFF, hugeCount[6] = 0xFF, hugeCount[7] = 0x0F;
-    EXPECT_FALSE(readEbr(hugeCount).has_value());
+    EXPECT_FALSE(parseEbr(hugeCount).has_value());
 }
 
 TEST(Meshes, ReadBackAsBuilt) {

@@ -1,10 +1,13 @@
-// The score's MIDI file reads as the player reads it, at 132 BPM with note-offs on the grid, and
-// the rendered audio decodes with libsndfile at 44100 Hz stereo and the right length.
+// The score's MIDI file, read by the player's reader, is at 132 BPM with note-offs on the grid,
+// and the rendered audio decodes with libsndfile at 44100 Hz stereo and the right length.
 #include "asset_bytes.h"
 
-#include "assets/midi_file.h"
+#include "assets/midi_writer.h"
+#include "assets/music.h"
 #include "assets/ogg_vorbis.h"
 #include "assets/score.h"
+
+#include "audio/midi_file.h"
 
 #include <sndfile.h>
 
@@ -43,6 +46,12 @@ struct Decoded {
     float peak = 0;
 };
 
+Demo::MidiFile readMidi(const std::vector<uint8_t>& bytes) {
+    Demo::MidiFile midi;
+    midi.parse(bytes.data(), bytes.size());
+    return midi;
+}
+
 Decoded decodeOgg(const std::vector<uint8_t>& bytes) {
     SF_VIRTUAL_IO io{vLength, vSeek, vRead, vWrite, vTell};
     MemoryFile file{&bytes};
@@ -70,62 +79,71 @@ TEST(Midi, WritesWhatThePlayerReads) {
     MidiTrackData t;
     t.messages.push_back({960, 0x80, 60, 64, {}});
     t.messages.push_back({0, 0xFF, 0x51, 0, {0x07, 0xA1, 0x20}});
-    t.messages.push_back({0, 0x90, 60, 100, {}});
-    t.messages.push_back({0, 0xC0, 5, 0, {}});
-    t.messages.push_back({480, 0xB0, 7, 90, {}});
-    const std::optional<ReadMidiFile> file = readMidi(writeMidi({t}, 480));
-    ASSERT_TRUE(file.has_value());
-    EXPECT_EQ(file->format, 1);
-    EXPECT_EQ(file->division, 480);
-    EXPECT_EQ(file->tempo, 500000u);
-    ASSERT_EQ(file->tracks.size(), 1u);
-    const auto& e = file->tracks[0];
+    t.messages.push_back({0, 0x91, 60, 100, {}});
+    t.messages.push_back({0, 0xC1, 5, 0, {}});
+    t.messages.push_back({480, 0xB1, 7, 90, {}});
+    const std::vector<uint8_t> bytes = writeMidi({t}, 480);
+    ASSERT_GE(bytes.size(), 14u);
+    EXPECT_EQ(bytes[8] << 8 | bytes[9], 1) << "format 1";
+    EXPECT_EQ(bytes[12] << 8 | bytes[13], 480) << "ticks per quarter note";
+    const Demo::MidiFile file = readMidi(bytes);
+    EXPECT_TRUE(file.standardHeader);
+    EXPECT_EQ(file.tempo, 500000u);
+    ASSERT_EQ(file.tracks.size(), 1u);
+    const auto& e = file.tracks[0].events;
     ASSERT_EQ(e.size(), 6u);  // tempo, program, note-on, control, note-off, end of track
     EXPECT_EQ(e[0].kind, 15);
     EXPECT_EQ(e[1].kind, 12);
+    EXPECT_EQ(e[1].data1, 5);
     EXPECT_EQ(e[2].kind, 9);
+    EXPECT_EQ(e[2].channel, 1);
+    EXPECT_EQ(e[2].data2, 100);
     EXPECT_EQ(e[3].kind, 11);
-    EXPECT_DOUBLE_EQ(e[3].seconds, 0.5);
+    EXPECT_DOUBLE_EQ(e[3].secondsFromStart, 0.5);
     EXPECT_EQ(e[4].kind, 8);
-    EXPECT_DOUBLE_EQ(e[4].seconds, 1.0);
+    EXPECT_DOUBLE_EQ(e[4].secondsFromStart, 1.0);
     EXPECT_EQ(e[5].data1, 0x2F);
+    ASSERT_EQ(file.noteTimes[0].size(), 1u);
+    EXPECT_EQ(file.noteTimes[0][0], 1.0f);
 }
 
 TEST(Midi, SoundtrackIsAt132BpmWithItsPartsInOrder) {
     const CompiledScore score = compileScore("soundtrack.toml");
     EXPECT_EQ(score.midi, assettest::assetBytes("data/soundtrack.mid"));
-    const std::optional<ReadMidiFile> file = readMidi(score.midi);
-    ASSERT_TRUE(file.has_value());
-    EXPECT_NEAR(60000000.0 / file->tempo, 132.0, 0.001);
+    const Demo::MidiFile file = readMidi(score.midi);
+    EXPECT_NEAR(60000000.0 / file.tempo, 132.0, 0.001);
     const char* names[] = {"kick", "snare", "hats", "bass", "pads", "lead", "arp"};
-    ASSERT_EQ(file->tracks.size(), std::size(names));
-    for (size_t t = 0; t < file->tracks.size(); ++t) {
-        const auto& events = file->tracks[t];
+    ASSERT_EQ(file.tracks.size(), std::size(names));
+    for (size_t t = 0; t < file.tracks.size(); ++t) {
+        const auto& events = file.tracks[t].events;
         ASSERT_FALSE(events.empty());
-        EXPECT_EQ(std::string(events[0].meta.begin(), events[0].meta.end()), names[t]);
+        EXPECT_EQ(std::string(events[0].metaData.begin(), events[0].metaData.end()), names[t]);
         // The player records note-offs from a track's first 4096 events only.
         EXPECT_LE(events.size(), 4096u) << names[t];
     }
-    EXPECT_EQ(file->tracks[0][1].data1, 0x51) << "the tempo is in the first track";
+    EXPECT_EQ(file.tracks[0].events[1].data1, 0x51) << "the tempo is in the first track";
 }
 
 TEST(Midi, NoteOffsLieOnTheSixteenthGridAndCoverTheShow) {
-    const std::optional<ReadMidiFile> file = readMidi(assettest::assetBytes("data/soundtrack.mid"));
-    ASSERT_TRUE(file.has_value());
-    const double sixteenth = file->tempo * 1e-6 / 4;
-    for (size_t t = 0; t < file->tracks.size(); ++t) {
+    const Demo::MidiFile file = readMidi(assettest::assetBytes("data/soundtrack.mid"));
+    const double sixteenth = file.tempo * 1e-6 / 4;
+    for (size_t t = 0; t < file.tracks.size(); ++t) {
         size_t offs = 0;
         double last = 0;
-        for (const ReadMidiEvent& e : file->tracks[t]) {
+        for (const Demo::MidiEvent& e : file.tracks[t].events) {
             if (e.kind == 9) {
                 EXPECT_GT(e.data2, 0) << "note-offs are real note-off messages";
             }
             if (e.kind != 8) continue;
+            // The synthesiser's time of the note-off and the sync channels' time of it (a
+            // float) agree to within one sample.
+            ASSERT_LT(offs, file.noteTimes[t].size()) << "track " << t;
+            EXPECT_NEAR(file.noteTimes[t][offs], e.secondsFromStart, 1.0 / audioRate) << "track " << t;
             ++offs;
-            const double steps = e.seconds / sixteenth;
-            EXPECT_NEAR(steps, std::round(steps), 1e-6) << "track " << t << " at " << e.seconds;
-            EXPECT_GE(e.seconds, last);
-            last = e.seconds;
+            const double steps = e.secondsFromStart / sixteenth;
+            EXPECT_NEAR(steps, std::round(steps), 1e-6) << "track " << t << " at " << e.secondsFromStart;
+            EXPECT_GE(e.secondsFromStart, last);
+            last = e.secondsFromStart;
         }
         EXPECT_GT(offs, 10u) << "track " << t;
         if (t <= 2) {
@@ -134,8 +152,8 @@ TEST(Midi, NoteOffsLieOnTheSixteenthGridAndCoverTheShow) {
     }
     // The kick track has a note-off a sixteenth after every beat of the first 14.5 s.
     size_t firstBeats = 0;
-    for (const ReadMidiEvent& e : file->tracks[0])
-        if (e.kind == 8 && e.channel == 9 && e.seconds < 14.5) ++firstBeats;
+    for (const Demo::MidiEvent& e : file.tracks[0].events)
+        if (e.kind == 8 && e.channel == 9 && e.secondsFromStart < 14.5) ++firstBeats;
     EXPECT_EQ(firstBeats, 32u);
 }
 

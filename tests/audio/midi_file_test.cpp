@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -239,6 +241,83 @@ TEST(MidiFile, DamagedFilesAreReadWithinTheirBytes) {
         size_t noteOffs = 0;
         for (const auto& times : midi.noteTimes) noteOffs += times.size();
         EXPECT_EQ(noteOffs, c.noteOffs);
+    }
+}
+
+// Each event's time from the start of the file, as the synthesiser places it: the deltas are
+// summed in double before any rounding to float, each track from 0, with the tempo read so
+// far in the file.
+TEST(MidiFile, SecondsFromStartSumTheUnroundedDeltas) {
+    Track sixths;  // division 3 at 120 BPM: a tick is 1/6 s, which no float holds exactly
+    for (int i = 0; i < 6; ++i) sixths.at(1, {0x80, 60, 64});
+    const struct {
+        const char* name;
+        uint16_t division;
+        std::vector<Track> tracks;
+        std::vector<std::vector<double>> seconds;  // per track, per event
+    } cases[] = {
+        {"six ticks of 1/6 s make 1 s", 3, {sixths}, {{1 / 6.0, 2 / 6.0, 3 / 6.0, 4 / 6.0, 5 / 6.0, 1.0}}},
+        {"a tempo change, running status and a long meta event", 480,
+         {Track().at(480, {0x90, 60, 100}).at(480, {62, 100}).at(0, {0xFF, 0x51, 3, 0x03, 0xD0, 0x90})
+              .at(480, longText(0x01, 200)).at(960, {0x80, 60, 64})},
+         {{0.5, 1.0, 1.0, 1.25, 1.75}}},
+        {"the second track starts at 0 with the first track's last tempo", 480,
+         {Track().at(0, {0xFF, 0x51, 3, 0x03, 0xD0, 0x90}), Track().at(480, {0x80, 60, 64}).at(480, {0xC0, 5})},
+         {{0.0}, {0.25, 0.5}}},
+        {"time-code division: 25 frames of 40 ticks per second", 0xE728,
+         {Track().at(500, {0x90, 60, 100}).at(500, {0x80, 60, 64})}, {{0.5, 1.0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Demo::MidiFile midi = parse(midiFile(c.division, c.tracks));
+        ASSERT_EQ(midi.tracks.size(), c.seconds.size());
+        for (size_t t = 0; t < c.seconds.size(); ++t) {
+            const std::vector<Demo::MidiEvent>& events = midi.tracks[t].events;
+            ASSERT_EQ(events.size(), c.seconds[t].size()) << "track " << t;
+            double floatSum = 0.0;
+            for (size_t i = 0; i < events.size(); ++i) {
+                EXPECT_DOUBLE_EQ(events[i].secondsFromStart, c.seconds[t][i]) << "track " << t << " event " << i;
+                floatSum += events[i].deltaSeconds;
+                EXPECT_NEAR(floatSum, events[i].secondsFromStart, 1e-6) << "the player's deltas agree";
+            }
+        }
+    }
+    // The float deltas miss 1 s by about 3e-8 s; the unrounded ones meet it to double precision.
+    Demo::MidiFile midi = parse(midiFile(3, {sixths}));
+    double floatSum = 0.0;
+    for (const Demo::MidiEvent& e : midi.tracks[0].events) floatSum += e.deltaSeconds;
+    EXPECT_GT(std::fabs(floatSum - 1.0), 1e-8);
+    EXPECT_LT(std::fabs(midi.tracks[0].events.back().secondsFromStart - 1.0), 1e-15);
+}
+
+// A file reads as its bytes do; a file larger than the limit is not read at all.
+TEST(MidiFile, FilesAreReadWholeUpToTheSizeLimit) {
+    const Bytes small = midiFile(480, {Track().at(480, {0x80, 60, 64}), Track().at(960, {0x80, 60, 64})});
+    Bytes large = small;
+    large.resize(Demo::maxMidiFileBytes + 1, 0);  // the same tracks, then padding past the limit
+    Bytes atLimit = small;
+    atLimit.resize(Demo::maxMidiFileBytes, 0);
+    const struct {
+        const char* name;
+        const Bytes* bytes;
+        bool read;
+    } cases[] = {{"a small file", &small, true}, {"exactly the limit", &atLimit, true}, {"one byte over", &large, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = ::testing::TempDir() + "midi-size-limit.mid";
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(std::fwrite(c.bytes->data(), 1, c.bytes->size(), file), c.bytes->size());
+        std::fclose(file);
+        Demo::MidiFile midi(path.c_str());
+        std::remove(path.c_str());
+        EXPECT_EQ(midi.headerRead, c.read);
+        if (c.read) {
+            EXPECT_EQ(midi.trackCount, 2);
+            EXPECT_EQ(midi.noteTimes, parse(small).noteTimes);
+        } else {
+            EXPECT_EQ(midi.trackCount, 0);
+        }
     }
 }
 

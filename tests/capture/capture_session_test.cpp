@@ -1,4 +1,4 @@
-#include "capture/capture_session.h"
+#include "capture/offscreen_capture.h"
 #include "script/demo_file.h"
 #include "script/effect_factory.h"
 

@@ -1,6 +1,6 @@
 // The shipped show, captured at fixed times on the stepping clock, against stored pictures.
 // After an intended change to the show, regenerate them with tests/show/update_golden_frames.sh.
-#include "capture/capture_session.h"
+#include "capture/offscreen_capture.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

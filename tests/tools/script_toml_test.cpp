@@ -1,4 +1,3 @@
-#include "effect_param_names.h"
 #include "script_toml.h"
 
 #include "script/effect_factory.h"
@@ -143,26 +142,64 @@ TEST(ScriptToml, CompileErrorsNameFileLineAndKey) {
     }
 }
 
-TEST(EffectParamNames, AgreeWithTheFactoryAndStayInsideTheParameters) {
+TEST(ScriptToml, NothingIsIdZeroAndTheOtherPlainIdsAreNumbers) {
+    Demo::DemoScript script;
+    std::string error;
+    ASSERT_TRUE(lamina::scriptFromToml("[[effect]]\nname = \"n\"\ntype = \"nothing\"\n", "show.toml", script, error))
+        << error;
+    ASSERT_EQ(script.effects.size(), 1u);
+    EXPECT_EQ(script.effects[0].typeId, 0);
+
+    Demo::DemoScript plain;
+    for (int32_t id : {0, 17, 18, 34, 35, 36, 39, 41, 47, 50, 55}) plain.effects.push_back({id, ""});
+    const std::string text = lamina::scriptToToml(plain);
+    EXPECT_NE(text.find("name = \"nothing-0\"\ntype = \"nothing\"\n"), std::string::npos) << text;
+    for (size_t i = 1; i < plain.effects.size(); ++i) {
+        const std::string entry = "name = \"effect-" + std::to_string(i) + "\"\ntype = " +
+                                  std::to_string(plain.effects[i].typeId) + "\n";
+        EXPECT_NE(text.find(entry), std::string::npos) << entry << "\n" << text;
+    }
+    expectRoundTrip(plain);
+}
+
+// The names the text form uses are those of the registered tables: every type but the plain
+// ones has its own name, and each type's parameter names are distinct, inside the event's
+// parameters and never overlapping.
+TEST(EffectTypeTables, NamesAreUniqueAndParametersStayInsideTheEvent) {
     Demo::registerAllEffectTypes();
     std::set<std::string> types;
-    for (const lamina::EffectParamNames& row : lamina::effectParamNames()) {
-        EXPECT_TRUE(types.insert(row.type).second) << "type names are unique: " << row.type;
-        const Demo::EffectType* registered = Demo::findEffectType(row.id);
-        ASSERT_NE(registered, nullptr) << row.type;
-        EXPECT_STREQ(registered->name, row.type);
+    int registered = 0;
+    for (int32_t id = 0; id <= Demo::lastEffectTypeId; ++id) {
+        const Demo::EffectType* type = Demo::findEffectType(id);
+        if (!type) {
+            EXPECT_EQ(id, 61) << "every id but 61 has a class";
+            continue;
+        }
+        ++registered;
+        ASSERT_NE(type->name, nullptr) << id;
+        EXPECT_EQ(type->id, id);
+        if (std::string(type->name) == "nothing") {
+            EXPECT_EQ(type->params.size(), 0u) << id;
+            continue;
+        }
+        EXPECT_TRUE(types.insert(type->name).second) << "type names are unique: " << type->name;
+        EXPECT_EQ(Demo::findEffectTypeByName(type->name), type) << type->name;
         bool used[Demo::eventParamCount] = {};
         std::set<std::string> names;
-        for (const lamina::ParamName& p : row.params) {
-            EXPECT_TRUE(names.insert(p.name).second) << row.type << "." << p.name;
+        for (const Demo::EffectParam& p : type->params) {
+            EXPECT_TRUE(names.insert(p.name).second) << type->name << "." << p.name;
             ASSERT_GE(p.first, 0);
+            ASSERT_GE(p.count, 1);
             ASSERT_LE(p.first + p.count, Demo::eventParamCount);
             for (int i = p.first; i < p.first + p.count; ++i) {
-                EXPECT_FALSE(used[i]) << row.type << " parameter " << i << " named twice";
+                EXPECT_FALSE(used[i]) << type->name << " parameter " << i << " named twice";
                 used[i] = true;
             }
         }
     }
+    EXPECT_EQ(registered, Demo::lastEffectTypeId);
+    EXPECT_EQ(Demo::findEffectTypeByName("nothing"), Demo::findEffectType(0));
+    EXPECT_EQ(Demo::findEffectTypeByName("no-such-type"), nullptr);
 }
 
 }  // namespace

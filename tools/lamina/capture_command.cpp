@@ -1,5 +1,5 @@
 // lamina capture DIR: renders a show offscreen to PNG frames, a contact sheet and an MP4.
-#include "capture/capture_session.h"
+#include "capture/offscreen_capture.h"
 #include "commands.h"
 
 #include <cstdio>

@@ -1,5 +1,6 @@
 // The text form of a demo script: TOML in which effects are named, events and animators refer
-// to effects by name, and each effect type's event parameters have names.
+// to effects by name, and each effect type's event parameters have names. Type and parameter
+// names are those of the engine's registered effect tables (script/effect_factory.h).
 //
 //   time_offset = 0.0
 //

@@ -1,10 +1,8 @@
-// The .ebr mesh file: little-endian, no magic. partCount, then per part vertexCount,
-// triangleCount, nameLength, name bytes, vertexCount x (x y z u v) floats, triangleCount x 3
-// int32 indices.
+// The generators' meshes and their .ebr bytes (the layout is described in gfx/ebr_mesh.h; the
+// engine's writer encodes them and the engine's parser reads them).
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,9 +22,8 @@ struct MeshPart {
     void addTriangle(int32_t a, int32_t b, int32_t c);
 };
 
+// Throws std::invalid_argument for a name longer than 100 bytes, a partial triangle or an
+// index out of range.
 std::vector<uint8_t> writeEbr(const std::vector<MeshPart>& parts);
-
-// Reads a whole file; nothing when a count, a name length or an index does not fit the bytes.
-std::optional<std::vector<MeshPart>> readEbr(const std::vector<uint8_t>& bytes);
 
 }  // namespace lamina::assets

@@ -1,6 +1,6 @@
 #include "assets/music.h"
 
-#include "assets/midi_file.h"
+#include "audio/midi_file.h"
 
 #include <fluidsynth.h>
 
@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <stdexcept>
+#include <tuple>
 
 namespace lamina::assets {
 
@@ -18,7 +19,7 @@ namespace {
 struct TimedEvent {
     int64_t sample;
     size_t track, index;
-    const ReadMidiEvent* event;
+    const Demo::MidiEvent* event;
 };
 
 void quiet(int, const char*, void*) {}
@@ -26,14 +27,17 @@ void quiet(int, const char*, void*) {}
 }  // namespace
 
 std::vector<float> renderScore(const CompiledScore& score, const std::string& soundfont, double limitSeconds) {
-    const std::optional<ReadMidiFile> midi = readMidi(score.midi);
-    if (!midi) throw std::runtime_error("the score's MIDI file does not parse");
+    // The music follows the events as the player reads them, so its notes and the sync
+    // channels the player derives from the same file cannot drift apart.
+    Demo::MidiFile midi;
+    midi.parse(score.midi.data(), score.midi.size());
+    if (!midi.standardHeader) throw std::runtime_error("the score's MIDI file has no MIDI header");
 
     std::vector<TimedEvent> events;
-    for (size_t t = 0; t < midi->tracks.size(); ++t)
-        for (size_t i = 0; i < midi->tracks[t].size(); ++i) {
-            const ReadMidiEvent& e = midi->tracks[t][i];
-            events.push_back({std::llround(e.seconds * audioRate), t, i, &e});
+    for (size_t t = 0; t < midi.tracks.size(); ++t)
+        for (size_t i = 0; i < midi.tracks[t].events.size(); ++i) {
+            const Demo::MidiEvent& e = midi.tracks[t].events[i];
+            events.push_back({std::llround(e.secondsFromStart * audioRate), t, i, &e});
         }
     std::stable_sort(events.begin(), events.end(), [](const TimedEvent& a, const TimedEvent& b) {
         if (a.sample != b.sample) return a.sample < b.sample;
@@ -78,7 +82,7 @@ std::vector<float> renderScore(const CompiledScore& score, const std::string& so
         const TimedEvent& te = events[next];
         if (te.sample >= static_cast<int64_t>(frames)) break;
         renderUpTo(static_cast<size_t>(std::max<int64_t>(0, te.sample)));
-        const ReadMidiEvent& e = *te.event;
+        const Demo::MidiEvent& e = *te.event;
         fluid_synth_t* s = synth.get();
         switch (e.kind) {
         case 8: fluid_synth_noteoff(s, e.channel, e.data1); break;

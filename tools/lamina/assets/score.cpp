@@ -1,7 +1,7 @@
 #include "assets/score.h"
 
 #include "assets/content.h"
-#include "assets/midi_file.h"
+#include "assets/midi_writer.h"
 
 #include <toml++/toml.h>
 

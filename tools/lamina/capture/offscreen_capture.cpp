@@ -1,6 +1,5 @@
-#include "capture/capture_session.h"
+#include "capture/offscreen_capture.h"
 
-#include "audio/sound.h"
 #include "capture/frame_images.h"
 #include "capture/progress_bar.h"
 #include "capture/video_writer.h"

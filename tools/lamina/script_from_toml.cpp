@@ -1,6 +1,8 @@
 // Compiling the TOML form of a demo script. Every error names the file, the line and the key.
-#include "effect_param_names.h"
 #include "script_toml.h"
+
+#include "player/effect_types.h"
+#include "script/effect_factory.h"
 
 #include <toml++/toml.h>
 
@@ -102,9 +104,9 @@ bool Compiler::readEffect(const toml::table& t, Demo::EffectEntry& e, std::strin
     const toml::node* type = t.get("type");
     if (!type) return fail(&t, "type", "missing");
     if (auto s = type->value_exact<std::string>()) {
-        const EffectParamNames* row = namesForType(*s);
-        if (!row) return fail(type, "type", "unknown effect type \"" + *s + "\" (use a name or a numeric type id)");
-        e.typeId = row->id;
+        const Demo::EffectType* named = Demo::findEffectTypeByName(s->c_str());
+        if (!named) return fail(type, "type", "unknown effect type \"" + *s + "\" (use a name or a numeric type id)");
+        e.typeId = named->id;
     } else {
         int64_t id;
         if (!readInt(type, "type", std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), id))
@@ -152,9 +154,9 @@ bool Compiler::readEvent(const toml::table& t, Demo::TimelineEvent& e, const Dem
         !readIntKey(t, "layer", e.layer, true))
         return false;
 
-    const EffectParamNames* names = nullptr;
+    const Demo::EffectType* effectType = nullptr;
     if (e.effectIndex >= 0 && static_cast<size_t>(e.effectIndex) < script.effects.size())
-        names = namesForId(script.effects[static_cast<size_t>(e.effectIndex)].typeId);
+        effectType = Demo::findEffectType(script.effects[static_cast<size_t>(e.effectIndex)].typeId);
     if (const toml::node* raw = t.get("params"))
         if (!readFloats(raw, "params", e.params, 0, Demo::eventParamCount)) return false;
     for (const auto& [k, v] : t) {
@@ -162,14 +164,14 @@ bool Compiler::readEvent(const toml::table& t, Demo::TimelineEvent& e, const Dem
         if (key == "effect" || key == "start" || key == "duration" || key == "layer" || key == "params" ||
             key == "name")
             continue;
-        const ParamName* param = nullptr;
-        if (names)
-            for (const ParamName& p : names->params)
+        const Demo::EffectParam* param = nullptr;
+        if (effectType)
+            for (const Demo::EffectParam& p : effectType->params)
                 if (key == p.name) param = &p;
         if (!param) {
             std::string known;
-            if (names)
-                for (const ParamName& p : names->params) known += std::string(known.empty() ? "" : ", ") + p.name;
+            if (effectType)
+                for (const Demo::EffectParam& p : effectType->params) known += std::string(known.empty() ? "" : ", ") + p.name;
             return fail(&v, key, "not a parameter of this event's effect type" +
                                      (known.empty() ? std::string(" (it has no named parameters; use params)")
                                                     : " (known: " + known + ")"));
@@ -192,11 +194,11 @@ bool Compiler::readParamRef(const toml::node* n, const Demo::DemoScript& script,
         out = static_cast<int32_t>(v);
         return true;
     }
-    const EffectParamNames* names = nullptr;
+    const Demo::EffectType* effectType = nullptr;
     if (event >= 0 && static_cast<size_t>(event) < script.events.size()) {
         int32_t effect = script.events[static_cast<size_t>(event)].effectIndex;
         if (effect >= 0 && static_cast<size_t>(effect) < script.effects.size())
-            names = namesForId(script.effects[static_cast<size_t>(effect)].typeId);
+            effectType = Demo::findEffectType(script.effects[static_cast<size_t>(effect)].typeId);
     }
     std::string name = *s;
     int element = 0;
@@ -208,8 +210,8 @@ bool Compiler::readParamRef(const toml::node* n, const Demo::DemoScript& script,
         element = std::stoi(name.substr(bracket + 1, name.size() - bracket - 2));
         name = name.substr(0, bracket);
     }
-    if (names)
-        for (const ParamName& p : names->params)
+    if (effectType)
+        for (const Demo::EffectParam& p : effectType->params)
             if (name == p.name) {
                 if (element >= p.count)
                     return fail(n, "param", "\"" + name + "\" has " + std::to_string(p.count) + " elements");
@@ -342,6 +344,8 @@ bool Compiler::compile(const toml::table& root, Demo::DemoScript& script) {
 bool scriptFromToml(const std::string& text, const std::string& fileName, Demo::DemoScript& script,
                     std::string& error) {
     script = Demo::DemoScript();
+    // Type and parameter names come from the registered effect tables.
+    Demo::registerAllEffectTypes();
     toml::table root;
     try {
         root = toml::parse(text, fileName);

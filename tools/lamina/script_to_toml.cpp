@@ -1,6 +1,8 @@
 // Writing a demo script as TOML, with full control of float text so every value round-trips.
-#include "effect_param_names.h"
 #include "script_toml.h"
+
+#include "player/effect_types.h"
+#include "script/effect_factory.h"
 
 #include <charconv>
 #include <cmath>
@@ -122,20 +124,31 @@ std::string textEntry(const std::string& text) {
     return s + "]\n";
 }
 
+// The type's name when that name compiles back to id, else null: of the ids registered as
+// "nothing", only id 0 is written by name, the others by number.
+const char* typeName(int32_t id) {
+    const Demo::EffectType* type = Demo::findEffectType(id);
+    if (!type || Demo::findEffectTypeByName(type->name) != type) return nullptr;
+    return type->name;
+}
+
 std::string effectName(const Demo::DemoScript& script, size_t index) {
-    const EffectParamNames* names = namesForId(script.effects[index].typeId);
-    return std::string(names ? names->type : "effect") + "-" + std::to_string(index);
+    const char* type = typeName(script.effects[index].typeId);
+    return std::string(type ? type : "effect") + "-" + std::to_string(index);
 }
 
-const EffectParamNames* eventNames(const Demo::DemoScript& script, const Demo::TimelineEvent& e) {
+// The registered type of the event's effect, whose table names its parameters; null when the
+// event has no effect or the effect's type is not registered.
+const Demo::EffectType* eventType(const Demo::DemoScript& script, const Demo::TimelineEvent& e) {
     if (e.effectIndex < 0 || static_cast<size_t>(e.effectIndex) >= script.effects.size()) return nullptr;
-    return namesForId(script.effects[static_cast<size_t>(e.effectIndex)].typeId);
+    return Demo::findEffectType(script.effects[static_cast<size_t>(e.effectIndex)].typeId);
 }
 
-void writeEventParams(std::ostringstream& out, const EffectParamNames* names, const float* p) {
+// A parameter of count 1 is written as one float, a longer one as an array.
+void writeEventParams(std::ostringstream& out, const Demo::EffectType* effectType, const float* p) {
     bool covered[Demo::eventParamCount] = {};
-    if (names)
-        for (const ParamName& n : names->params)
+    if (effectType)
+        for (const Demo::EffectParam& n : effectType->params)
             for (int i = 0; i < n.count; ++i) covered[n.first + i] = true;
     bool needRaw = false;
     for (int i = 0; i < Demo::eventParamCount; ++i) needRaw = needRaw || (!covered[i] && !isPlusZero(p[i]));
@@ -145,14 +158,14 @@ void writeEventParams(std::ostringstream& out, const EffectParamNames* names, co
         out << "params = " << floatArray(p, last) << "\n";
         return;
     }
-    if (!names) return;
-    for (const ParamName& n : names->params)
+    if (!effectType) return;
+    for (const Demo::EffectParam& n : effectType->params)
         out << n.name << " = " << (n.count == 1 ? floatText(p[n.first]) : floatArray(p + n.first, n.count)) << "\n";
 }
 
-std::string paramRef(const EffectParamNames* names, int32_t index) {
-    if (names)
-        for (const ParamName& n : names->params)
+std::string paramRef(const Demo::EffectType* effectType, int32_t index) {
+    if (effectType)
+        for (const Demo::EffectParam& n : effectType->params)
             if (index >= n.first && index < n.first + n.count)
                 return n.count == 1 ? "\"" + std::string(n.name) + "\""
                                     : "\"" + std::string(n.name) + "[" + std::to_string(index - n.first) + "]\"";
@@ -160,12 +173,12 @@ std::string paramRef(const EffectParamNames* names, int32_t index) {
 }
 
 void writeAnimator(std::ostringstream& out, const Demo::DemoScript& script, const Demo::ParamAnimator& a) {
-    const EffectParamNames* names = nullptr;
+    const Demo::EffectType* effectType = nullptr;
     if (a.eventIndex >= 0 && static_cast<size_t>(a.eventIndex) < script.events.size())
-        names = eventNames(script, script.events[static_cast<size_t>(a.eventIndex)]);
+        effectType = eventType(script, script.events[static_cast<size_t>(a.eventIndex)]);
     out << "\n[[animator]]\n";
     out << "event = " << a.eventIndex << "\n";
-    out << "param = " << paramRef(names, a.paramIndex) << "\n";
+    out << "param = " << paramRef(effectType, a.paramIndex) << "\n";
     out << "base = " << floatText(a.baseValue) << "\n";
     out << "scale = " << floatText(a.outputScale) << "\n";
     auto mode = [](uint8_t m) { return "{ mode = " + std::to_string(m); };
@@ -201,15 +214,17 @@ void writeAnimator(std::ostringstream& out, const Demo::DemoScript& script, cons
 }  // namespace
 
 std::string scriptToToml(const Demo::DemoScript& script) {
+    // Type and parameter names come from the registered effect tables.
+    Demo::registerAllEffectTypes();
     std::ostringstream out;
     out << "# lamina demo script; `lamina script compile` turns it into a version-3 demo file\n";
     out << "time_offset = " << floatText(script.timeOffset) << "\n";
     for (size_t i = 0; i < script.effects.size(); ++i) {
         const Demo::EffectEntry& e = script.effects[i];
-        const EffectParamNames* names = namesForId(e.typeId);
+        const char* type = typeName(e.typeId);
         out << "\n[[effect]]\n";
         out << "name = " << quoted(effectName(script, i)) << "\n";
-        if (names) out << "type = " << quoted(names->type) << "\n";
+        if (type) out << "type = " << quoted(type) << "\n";
         else out << "type = " << e.typeId << "\n";
         out << textEntry(e.text);
     }
@@ -223,7 +238,7 @@ std::string scriptToToml(const Demo::DemoScript& script) {
         out << "start = " << floatText(e.start) << "\n";
         out << "duration = " << floatText(e.duration) << "\n";
         out << "layer = " << e.layer << "\n";
-        writeEventParams(out, eventNames(script, e), e.params);
+        writeEventParams(out, eventType(script, e), e.params);
     }
     for (const Demo::ParamAnimator& a : script.animators) writeAnimator(out, script, a);
     return out.str();
