@@ -1,13 +1,8 @@
 #include "scenes/scene_gl_helpers.h"
 
 #include "platform/gl_api.h"
-#include "script/system.h"
 
 namespace Demo {
-
-float sceneSyncChannel(const System* system, int channel) {
-    return system && system->syncChannels ? system->syncChannels[channel] : 0.0f;
-}
 
 void sceneProjection(double fovy, double zNear, double zFar) {
     glMatrixMode(GL_PROJECTION);

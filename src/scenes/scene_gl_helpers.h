@@ -3,11 +3,6 @@
 
 namespace Demo {
 
-class System;
-
-// Sync channel `channel` of the system, or 0 when there is no system to read.
-float sceneSyncChannel(const System* system, int channel);
-
 // Projection = a 4:3 perspective of fovy degrees from near to far; the modelview matrix is
 // selected again afterwards and left as it was.
 void sceneProjection(double fovy, double zNear, double zFar);
