@@ -92,8 +92,8 @@ int main(int argc, char** argv) {
     auto bands = timedInit("bands", &system, 63);
     auto credits = timedInit("credits", &system, 67);
     std::fprintf(stderr, "surface triangles: credits %d, bands %d\n",
-                 static_cast<Demo::CreditsScene*>(credits.get())->surfaceTriangles,
-                 static_cast<Demo::BandsScene*>(bands.get())->surfaceTriangles);
+                 static_cast<Demo::CreditsScene*>(credits.get())->fractal.triangles,
+                 static_cast<Demo::BandsScene*>(bands.get())->fractal.triangles);
     Demo::Effect* tunnel = static_cast<Demo::ClothScene*>(cloth.get())->tunnel.get();
 
     const struct {

@@ -6,7 +6,7 @@
 #include "gfx/sphere_map.h"
 #include "gfx/texture.h"
 #include "platform/gl_api.h"
-#include "scenes/scene_gl_helpers.h"
+#include "scenes/scene_inputs.h"
 
 #include <cmath>
 
@@ -27,17 +27,14 @@ float bandsSceneTime(float t) {
     return T;
 }
 
-BandsScene::BandsScene(const JuliaSurfaceSettings& settings) : surfaceSettings(settings) {}
+BandsScene::BandsScene(const JuliaSurfaceSettings& settings) : fractal(juliaConstant, settings) {}
 BandsScene::~BandsScene() = default;
 
 void BandsScene::init(const char*) {
-    fractalEnvMap = std::make_unique<Texture>("data/bigpart.jpg");
-    glowTexture = std::make_unique<Texture>(64, 64);
+    fractal.loadTextures("data/bigpart.jpg");
     bands = std::make_unique<EbrMesh>("data/bands.ebr");
     logo = std::make_unique<Texture>("data/design/fractal.png");
-    JuliaSurface built = compileJuliaSurface(juliaConstant, surfaceSettings, &surfaceTriangles);
-    julia = std::move(built.julia);
-    surface = std::move(built.surface);
+    fractal.compile();
 }
 
 void BandsScene::render(float*, float localTime, float, float, float) {
@@ -58,7 +55,7 @@ void BandsScene::render(float*, float localTime, float, float, float) {
 
     // The glow image at 64 x 64. Only colour was cleared, so it depth-tests against what the
     // last frame left in that corner; the bands get the fog state found on entry.
-    glowTexture->setViewport();
+    fractal.glowTexture->setViewport();
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_LIGHTING);
     glColor4f(0.3f, 0.3f, 0.3f, 1.0f);
@@ -70,20 +67,20 @@ void BandsScene::render(float*, float localTime, float, float, float) {
 
     // Start beyond end inverts the fog: black up to eye distance 5, clear from 10 on, so the
     // surface rises out of black in the glow.
-    fractalEnvMap->bind();
+    fractal.envMap->bind();
     enableLinearFog(10.0f, 5.0f, 0.0f);
     enableSphereMap();
     glPushMatrix();
-    glCallList(surface->displayList);
+    fractal.draw();
     glPopMatrix();
     disableSphereMap();
-    fractalEnvMap->unbind();
+    fractal.envMap->unbind();
 
     // The vertical pass strengthens with the music; the blur turns fog off.
-    glowTexture->copyFromScreen();
-    glowTexture->directionalBlur(4, 2, 1.0f, 1.1f, 1.0f, 0.0f);
-    glowTexture->directionalBlur(4, 2, 1.0f, 0.25f * sceneSyncChannel(system, 0) + 1.1f, 0.0f,
-                                 1.0f);
+    fractal.glowTexture->copyFromScreen();
+    fractal.glowTexture->directionalBlur(4, 2, 1.0f, 1.1f, 1.0f, 0.0f);
+    fractal.glowTexture->directionalBlur(4, 2, 1.0f, 0.25f * syncChannel(system, 0) + 1.1f, 0.0f,
+                                         1.0f);
 
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -96,17 +93,14 @@ void BandsScene::render(float*, float localTime, float, float, float) {
     glPopMatrix();
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 
-    fractalEnvMap->bind();
+    fractal.envMap->bind();
     enableSphereMap();
     glPushMatrix();
-    glCallList(surface->displayList);
+    fractal.draw();
     glPopMatrix();
     disableSphereMap();
 
-    glDisable(GL_FOG);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE);
-    glowTexture->drawScreenQuad(0.0f, 0.0f, 800.0f, 600.0f);
+    fractal.addGlow();
 
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(1.0f, 1.0f, 1.0f, logoAlpha);

@@ -4,7 +4,7 @@
 // follows spectrum channel 0; a logo that fades in on the right and then vanishes.
 #pragma once
 
-#include "scenes/julia_surface.h"
+#include "scenes/glowing_julia_surface.h"
 #include "script/effect.h"
 
 #include <memory>
@@ -34,12 +34,7 @@ public:
     void render(float* params, float localTime, float frameTime, float startTime,
                 float duration) override;
 
-    JuliaSurfaceSettings surfaceSettings;
-    std::unique_ptr<JuliaField> julia;
-    std::unique_ptr<IsoGrid> surface;
-    int surfaceTriangles = 0;
-    std::unique_ptr<Texture> fractalEnvMap;
-    std::unique_ptr<Texture> glowTexture;
+    GlowingJuliaSurface fractal;  // sphere-mapped with "data/bigpart.jpg"
     std::unique_ptr<Texture> logo;
     std::unique_ptr<EbrMesh> bands;
 };

@@ -9,9 +9,6 @@
 
 namespace Demo {
 
-Vec3 restTopRight;
-Vec3 restTopLeft;
-
 void drawCloth(const Cloth& cloth) {
     glBegin(GL_QUADS);
     for (int q = 0; q + 3 < cloth.quadIndexCount; q += 4) {

@@ -15,11 +15,6 @@ namespace Demo {
 class Texture;
 class TunnelEffect;
 
-// Where the top-right (19, 14) and top-left (0, 14) particles of the scene's cloth stand
-// right after construction: (19, 18, 0) and (0, 18, 0). Written by init, read by render.
-extern Vec3 restTopRight;
-extern Vec3 restTopLeft;
-
 class ClothScene : public Effect {
 public:
     ClothScene();
@@ -44,6 +39,11 @@ public:
     std::unique_ptr<Texture> fraktalTexture;
     std::unique_ptr<Texture> glossTexture;
     std::unique_ptr<Cloth> cloth;
+    // Where the top-right (19, 14) and top-left (0, 14) particles of the cloth stand right
+    // after construction: (19, 18, 0) and (0, 18, 0). Set by init; the corners' paths start
+    // from them.
+    Vec3 restTopRight;
+    Vec3 restTopLeft;
     std::unique_ptr<TunnelEffect> tunnel;
 };
 

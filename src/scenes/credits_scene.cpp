@@ -5,7 +5,7 @@
 #include "gfx/sphere_map.h"
 #include "gfx/texture.h"
 #include "platform/gl_api.h"
-#include "scenes/scene_gl_helpers.h"
+#include "scenes/scene_inputs.h"
 
 #include <cmath>
 
@@ -17,7 +17,7 @@ void creditsProjection(double fovy) { loadPerspective(fovy, sceneAspect, 0.1, 10
 
 }  // namespace
 
-CreditsScene::CreditsScene(const JuliaSurfaceSettings& settings) : surfaceSettings(settings) {}
+CreditsScene::CreditsScene(const JuliaSurfaceSettings& settings) : fractal(juliaConstant, settings) {}
 CreditsScene::~CreditsScene() = default;
 
 void CreditsScene::init(const char*) {
@@ -25,14 +25,11 @@ void CreditsScene::init(const char*) {
         "data/design/credits1.png", "data/design/credits2.png", "data/design/credits3.png",
         "data/design/credits4.png"};
     for (int i = 0; i < 4; ++i) credits[i] = std::make_unique<Texture>(creditsFiles[i]);
-    fractalEnvMap = std::make_unique<Texture>("data/3q.jpg");
-    glowTexture = std::make_unique<Texture>(64, 64);
+    fractal.loadTextures("data/3q.jpg");
     skydome = std::make_unique<EbrMesh>("data/skydome.ebr");
     skyEnvMap = std::make_unique<Texture>("data/3d.jpg");
     skyEnvMap->setClamp();
-    JuliaSurface built = compileJuliaSurface(juliaConstant, surfaceSettings, &surfaceTriangles);
-    julia = std::move(built.julia);
-    surface = std::move(built.surface);
+    fractal.compile();
 }
 
 void CreditsScene::render(float*, float localTime, float, float, float) {
@@ -50,12 +47,12 @@ void CreditsScene::render(float*, float localTime, float, float, float) {
 
     // The glow image, at 64 x 64 in the lower-left corner. Only colour was cleared, so it
     // depth-tests against what the last frame left there; fog and lighting are as found.
-    glowTexture->setViewport();
-    fractalEnvMap->bind();
+    fractal.glowTexture->setViewport();
+    fractal.envMap->bind();
     enableSphereMap();
-    glCallList(surface->displayList);
+    fractal.draw();
     disableSphereMap();
-    fractalEnvMap->unbind();
+    fractal.envMap->unbind();
 
     creditsProjection(90.0);
     skyEnvMap->bind();
@@ -66,10 +63,10 @@ void CreditsScene::render(float*, float localTime, float, float, float) {
     disableSphereMap();
 
     // Louder music lengthens the glow; the blur turns fog and lighting off for the rest.
-    glowTexture->copyFromScreen();
-    const float spread = 0.4f * sceneSyncChannel(system, 0) + 1.0f;
-    glowTexture->directionalBlur(4, 2, spread, 1.08f, 1.0f, 0.0f);
-    glowTexture->directionalBlur(4, 2, spread, 1.08f, 0.0f, 1.0f);
+    fractal.glowTexture->copyFromScreen();
+    const float spread = 0.4f * syncChannel(system, 0) + 1.0f;
+    fractal.glowTexture->directionalBlur(4, 2, spread, 1.08f, 1.0f, 0.0f);
+    fractal.glowTexture->directionalBlur(4, 2, spread, 1.08f, 0.0f, 1.0f);
 
     // The full image: the same camera, the sky dome still under the 90 degree projection.
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -81,15 +78,12 @@ void CreditsScene::render(float*, float localTime, float, float, float) {
 
     creditsProjection(45.0);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    fractalEnvMap->bind();
+    fractal.envMap->bind();
     enableSphereMap();
-    glCallList(surface->displayList);
+    fractal.draw();
     disableSphereMap();
 
-    glDisable(GL_FOG);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE);
-    glowTexture->drawScreenQuad(0.0f, 0.0f, 800.0f, 600.0f);
+    fractal.addGlow();
     glDisable(GL_BLEND);
 
     // Picture i fades in over the second from t = 4i (GL clamps the alpha) and wobbles by up

@@ -4,7 +4,7 @@
 // on the right.
 #pragma once
 
-#include "scenes/julia_surface.h"
+#include "scenes/glowing_julia_surface.h"
 #include "script/effect.h"
 
 #include <memory>
@@ -35,12 +35,7 @@ public:
     void render(float* params, float localTime, float frameTime, float startTime,
                 float duration) override;
 
-    JuliaSurfaceSettings surfaceSettings;
-    std::unique_ptr<JuliaField> julia;
-    std::unique_ptr<IsoGrid> surface;
-    int surfaceTriangles = 0;
-    std::unique_ptr<Texture> fractalEnvMap;
-    std::unique_ptr<Texture> glowTexture;
+    GlowingJuliaSurface fractal;  // sphere-mapped with "data/3q.jpg"
     std::unique_ptr<Texture> skyEnvMap;
     std::unique_ptr<EbrMesh> skydome;
     std::unique_ptr<Texture> credits[4];

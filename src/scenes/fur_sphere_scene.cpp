@@ -6,37 +6,29 @@
 #include "gfx/texture.h"
 #include "platform/gl_api.h"
 #include "scenes/fur_sphere_simulation.h"
-#include "script/system.h"
+#include "scenes/scene_inputs.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace Demo {
-namespace {
-
-EbrPart* firstPart(EbrMesh* mesh) {
-    return mesh && mesh->partCount > 0 ? mesh->parts[0] : nullptr;
-}
-
-float syncChannel(const System* system, int channel) {
-    return system && system->syncChannels ? system->syncChannels[channel] : 0.0f;
-}
-
-}  // namespace
+FurSphereScene::FurSphereScene() = default;
+FurSphereScene::~FurSphereScene() = default;
 
 void FurSphereScene::init(const char*) {
-    logo = new Texture("data/design/dastomel.png");
-    roomEnvMap = new Texture("data/phong4.jpg");
-    deformedSphere = new EbrMesh("data/sphere.ebr");
-    restSphere = new EbrMesh("data/sphere.ebr");
-    room = new EbrMesh("data/blockroom.ebr");
-    if (EbrPart* part = firstPart(deformedSphere)) furCoords.assign(2 * size_t(part->vertexCount), 0.0f);
-    furTexture = new Texture("data/fur.png");
-    finTexture = new Texture("data/fin.png");
-    sandTexture = new Texture("data/sand.jpg");
-    overlayTexture = new Texture("data/fractaloverlay1.png");
+    logo = std::make_unique<Texture>("data/design/dastomel.png");
+    roomEnvMap = std::make_unique<Texture>("data/phong4.jpg");
+    deformedSphere = std::make_unique<EbrMesh>("data/sphere.ebr");
+    restSphere = std::make_unique<EbrMesh>("data/sphere.ebr");
+    room = std::make_unique<EbrMesh>("data/blockroom.ebr");
+    if (EbrPart* part = firstPart(deformedSphere.get()))
+        furCoords.assign(2 * size_t(part->vertexCount), 0.0f);
+    furTexture = std::make_unique<Texture>("data/fur.png");
+    finTexture = std::make_unique<Texture>("data/fin.png");
+    sandTexture = std::make_unique<Texture>("data/sand.jpg");
+    overlayTexture = std::make_unique<Texture>("data/fractaloverlay1.png");
     finTexture->setClamp();
-    glowTexture = new Texture(128, 128);
+    glowTexture = std::make_unique<Texture>(128, 128);
 }
 
 // The room, ten times its file size and sphere-mapped, in whatever viewport is set.
@@ -123,8 +115,8 @@ void FurSphereScene::drawShells(float t, int vertexCount) {
 
 void FurSphereScene::render(float*, float localTime, float, float, float) {
     const float t = furSceneTime(localTime);
-    EbrPart* sphere = firstPart(deformedSphere);
-    const EbrPart* rest = firstPart(restSphere);
+    EbrPart* sphere = firstPart(deformedSphere.get());
+    const EbrPart* rest = firstPart(restSphere.get());
     // Both loads of the sphere are needed: the rest one supplies positions, normals and
     // texture coordinates that the deformed one is rebuilt from.
     const int vertexCount = sphere && rest ? std::min(sphere->vertexCount, rest->vertexCount) : 0;

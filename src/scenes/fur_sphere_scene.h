@@ -3,6 +3,7 @@
 
 #include "script/effect.h"
 
+#include <memory>
 #include <vector>
 
 namespace Demo {
@@ -23,21 +24,24 @@ class Texture;
 // its glow and the logo are still drawn.
 class FurSphereScene : public Effect {
 public:
+    FurSphereScene();
+    ~FurSphereScene() override;
+
     void init(const char* paramText) override;
     void render(float* params, float localTime, float frameTime, float startTime,
                 float duration) override;
 
-    EbrMesh* deformedSphere = nullptr;  // part 0 rewritten every frame
-    EbrMesh* restSphere = nullptr;      // the same file, never changed
-    EbrMesh* room = nullptr;
-    Texture* logo = nullptr;
-    Texture* roomEnvMap = nullptr;
-    Texture* sandTexture = nullptr;
-    Texture* glowTexture = nullptr;  // 128 x 128 render target
-    Texture* furTexture = nullptr;
-    Texture* finTexture = nullptr;
-    Texture* overlayTexture = nullptr;  // loaded and held, never drawn
-    std::vector<float> furCoords;       // (s, t) per vertex of the sphere: the shells' unit 0
+    std::unique_ptr<EbrMesh> deformedSphere;  // part 0 rewritten every frame
+    std::unique_ptr<EbrMesh> restSphere;      // the same file, never changed
+    std::unique_ptr<EbrMesh> room;
+    std::unique_ptr<Texture> logo;
+    std::unique_ptr<Texture> roomEnvMap;
+    std::unique_ptr<Texture> sandTexture;
+    std::unique_ptr<Texture> glowTexture;     // 128 x 128 render target
+    std::unique_ptr<Texture> furTexture;
+    std::unique_ptr<Texture> finTexture;
+    std::unique_ptr<Texture> overlayTexture;  // loaded and held, never drawn
+    std::vector<float> furCoords;             // (s, t) per vertex of the sphere: the shells' unit 0
 
 private:
     void drawRoom();

@@ -1,22 +1,6 @@
 #include "scenes/julia_surface.h"
 
-#include "platform/gl_api.h"
-
 namespace Demo {
-namespace {
-
-// Immediate-mode triangles: normal, then position, for every vertex.
-class GLTriangleSink : public SurfaceSink {
-public:
-    void beginTriangles() override { glBegin(GL_TRIANGLES); }
-    void vertex(const SurfaceVertex& v) override {
-        glNormal3fv(v.normal);
-        glVertex3fv(v.position);
-    }
-    void endTriangles() override { glEnd(); }
-};
-
-}  // namespace
 
 JuliaSurface prepareJuliaSurface(const float constant[4], const JuliaSurfaceSettings& settings) {
     JuliaSurface result;
@@ -26,20 +10,6 @@ JuliaSurface prepareJuliaSurface(const float constant[4], const JuliaSurfaceSett
     result.surface = std::make_unique<IsoGrid>(settings.size);
     result.surface->loadValues(*result.julia);
     result.surface->computeNormals();
-    return result;
-}
-
-JuliaSurface compileJuliaSurface(const float constant[4], const JuliaSurfaceSettings& settings,
-                                 int* triangles) {
-    JuliaSurface result = prepareJuliaSurface(constant, settings);
-    IsoGrid& grid = *result.surface;
-    grid.displayList = glGenLists(1);
-    glNewList(grid.displayList, GL_COMPILE);
-    GLTriangleSink sink;
-    const int count = grid.drawSurface(sink);
-    glEndList();
-    grid.releaseGrid();
-    if (triangles) *triangles = count;
     return result;
 }
 

@@ -1,4 +1,5 @@
-// The Julia surface the fractal scenes show: field, grid and display list, built once in init.
+// The Julia surface the fractal scenes show, as plain data: the field and the grid with its
+// normals, built once in init. No GL; julia_display_list.h records it for drawing.
 #pragma once
 
 #include "scenes/iso_grid.h"
@@ -22,13 +23,7 @@ struct JuliaSurface {
     std::unique_ptr<IsoGrid> surface;
 };
 
-// Field built, grid valued and normals computed: everything up to drawing. No GL.
+// Field built, grid valued and normals computed: everything up to drawing.
 JuliaSurface prepareJuliaSurface(const float constant[4], const JuliaSurfaceSettings& settings = {});
-
-// prepareJuliaSurface, then the surface compiled into a new display list (surface->displayList)
-// and the grid's points and cells freed. Needs a current GL context. Returns the triangle count
-// through `triangles` when given.
-JuliaSurface compileJuliaSurface(const float constant[4], const JuliaSurfaceSettings& settings = {},
-                                 int* triangles = nullptr);
 
 }  // namespace Demo

@@ -7,18 +7,22 @@
 #include "gfx/sphere_map.h"
 #include "gfx/texture.h"
 #include "platform/gl_api.h"
+#include "scenes/logo_overlay.h"
 
 namespace Demo {
 
+RipplePoolScene::RipplePoolScene() = default;
+RipplePoolScene::~RipplePoolScene() = default;
+
 void RipplePoolScene::init(const char*) {
-    logo = new Texture("data/design/velmarislogo.png");
+    logo = std::make_unique<Texture>("data/design/velmarislogo.png");
     particles.resize(poolParticleCount);
     for (PoolParticle& particle : particles) spawnPoolParticle(particle, poolInitialSpread);
-    sparkTexture = new Texture("data/phong4.jpg");
+    sparkTexture = std::make_unique<Texture>("data/phong4.jpg");
     gridWidth = poolGridSize;
     gridHeight = poolGridSize;
     cells.assign(size_t(gridWidth) * size_t(gridHeight), PoolCell{});
-    waterTexture = new Texture("data/3.jpg");
+    waterTexture = std::make_unique<Texture>("data/3.jpg");
 }
 
 void RipplePoolScene::update(float*, float localTime, float, float, float) {
@@ -88,11 +92,7 @@ void RipplePoolScene::render(float*, float localTime, float, float, float durati
 
     // The logo fades in during the 30th second.
     glDepthMask(GL_TRUE);
-    glColor4f(1.0f, 1.0f, 1.0f, t - 29.0f);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    logo->drawScreenQuad(288.0f, 0.0f, 512.0f, 512.0f);
-    glDisable(GL_BLEND);
+    drawLogoOverlay(*logo, 0.0f, t - 29.0f);
 }
 
 }  // namespace Demo

@@ -4,6 +4,7 @@
 #include "scenes/ripple_pool_simulation.h"
 #include "script/effect.h"
 
+#include <memory>
 #include <vector>
 
 namespace Demo {
@@ -20,6 +21,9 @@ class Texture;
 // (1, 1, 1, localTime - 29).
 class RipplePoolScene : public Effect {
 public:
+    RipplePoolScene();
+    ~RipplePoolScene() override;
+
     void init(const char* paramText) override;
     void update(float* params, float localTime, float frameTime, float startTime,
                 float duration) override;
@@ -30,9 +34,9 @@ public:
     std::vector<PoolCell> cells;          // cell (c, r) at c + r * gridWidth
     int gridWidth = 0;
     int gridHeight = 0;
-    Texture* waterTexture = nullptr;
-    Texture* sparkTexture = nullptr;
-    Texture* logo = nullptr;
+    std::unique_ptr<Texture> waterTexture;
+    std::unique_ptr<Texture> sparkTexture;
+    std::unique_ptr<Texture> logo;
 
 private:
     void drawWater();

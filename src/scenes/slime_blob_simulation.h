@@ -10,23 +10,16 @@
 
 namespace Demo {
 
-class EbrMesh;
-class Texture;
-
-// The soft-body blob. The scene loads the two meshes and the two textures; the simulation
-// only touches the fields from vertexCount to rates, which attachSlimeBlob sets up from part 0
-// of the two meshes (positions 3 floats per vertex, tightly packed).
+// The soft-body blob over two vertex arrays it does not own: the rest positions it reads and
+// the positions it rewrites (3 floats per vertex, tightly packed), which attachSlimeBlob sets.
+// The scene keeps them in part 0 of two loads of the blob mesh.
 struct SlimeBlob {
-    EbrMesh* restMesh = nullptr;  // first load of the blob mesh; never changed
-    EbrMesh* mesh = nullptr;      // second load; part 0 is moved every step and drawn
     int vertexCount = 0;
-    const float* restPositions = nullptr;  // part 0 of restMesh
-    float* positions = nullptr;            // part 0 of mesh, rewritten by every step
+    const float* restPositions = nullptr;  // never changed
+    float* positions = nullptr;            // rewritten by every step
     std::vector<Vec3> offsets;             // per-vertex lagging translation
     std::vector<Vec3> angles;              // per-vertex lagging rotation about x, y, z, radians
     std::vector<float> rates;              // per-vertex follow rate, see slimeFollowRate
-    Texture* solidTexture = nullptr;
-    Texture* ghostTexture = nullptr;
 };
 
 constexpr int slimeStrokeCount = 5000;

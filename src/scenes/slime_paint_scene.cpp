@@ -5,6 +5,7 @@
 #include "gfx/sphere_map.h"
 #include "gfx/texture.h"
 #include "platform/gl_api.h"
+#include "scenes/scene_inputs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,10 +13,6 @@
 
 namespace Demo {
 namespace {
-
-EbrPart* firstPart(EbrMesh* mesh) {
-    return mesh && mesh->partCount > 0 ? mesh->parts[0] : nullptr;
-}
 
 // The camera travels along x with the blob's target.
 void lookAtBlob(float t) {
@@ -26,15 +23,18 @@ void lookAtBlob(float t) {
 
 }  // namespace
 
+SlimePaintScene::SlimePaintScene() = default;
+SlimePaintScene::~SlimePaintScene() = default;
+
 void SlimePaintScene::init(const char*) {
     loadBlob();
     for (int k = 0; k < 8; ++k) {
         const std::string path = "data/fjell" + std::to_string(k + 1) + ".jpg";
-        mountains[k] = new Texture(path.c_str());
+        mountains[k] = std::make_unique<Texture>(path.c_str());
         mountains[k]->setClamp();
     }
-    paintTexture = new Texture(256, 256);
-    brushTexture = new Texture("data/paintbrush.jpg");
+    paintTexture = std::make_unique<Texture>(256, 256);
+    brushTexture = std::make_unique<Texture>("data/paintbrush.jpg");
     strokePoints.assign(3 * size_t(slimeStrokeCount), 0.0f);
     fillSlimeStrokePoints(strokePoints.data(), slimeStrokeCount);
 }
@@ -43,26 +43,26 @@ void SlimePaintScene::init(const char*) {
 // (a load that failed was reported by the loader) it has no vertices to move, and whatever
 // did load is drawn where the file puts it.
 void SlimePaintScene::loadBlob() {
-    blob.restMesh = new EbrMesh("data/slime2.ebr");
-    blob.mesh = new EbrMesh("data/slime2.ebr");
-    const EbrPart* rest = firstPart(blob.restMesh);
-    EbrPart* moved = firstPart(blob.mesh);
+    blobRestMesh = std::make_unique<EbrMesh>("data/slime2.ebr");
+    blobMesh = std::make_unique<EbrMesh>("data/slime2.ebr");
+    const EbrPart* rest = firstPart(blobRestMesh.get());
+    EbrPart* moved = firstPart(blobMesh.get());
     if (rest && moved)
         attachSlimeBlob(blob, std::min(rest->vertexCount, moved->vertexCount), rest->positions,
                         moved->positions);
     else
         attachSlimeBlob(blob, 0, nullptr, nullptr);
-    blob.solidTexture = new Texture("data/red.jpg");
-    blob.ghostTexture = new Texture("data/red2.jpg");
+    solidTexture = std::make_unique<Texture>("data/red.jpg");
+    ghostTexture = std::make_unique<Texture>("data/red2.jpg");
 }
 
 // Sphere-mapped and unlit; blending, colour, culling and depth are the caller's.
-void SlimePaintScene::drawBlob(Texture* texture) {
+void SlimePaintScene::drawBlob(Texture& texture) {
     glDisable(GL_LIGHTING);
     enableSphereMap();
-    texture->bind();
-    blob.mesh->draw();
-    texture->unbind();
+    texture.bind();
+    blobMesh->draw();
+    texture.unbind();
     disableSphereMap();
 }
 
@@ -90,7 +90,7 @@ void SlimePaintScene::drawStrokes() {
 void SlimePaintScene::render(float*, float localTime, float frameTime, float, float) {
     const float t = localTime;
     stepSlimeBlob(blob, t, frameTime);
-    blob.mesh->recomputeNormals();
+    blobMesh->recomputeNormals();
 
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
@@ -108,7 +108,7 @@ void SlimePaintScene::render(float*, float localTime, float frameTime, float, fl
     lookAtBlob(t);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
-    drawBlob(blob.solidTexture);
+    drawBlob(*solidTexture);
     paintTexture->copyFromScreen();
     paintTexture->directionalBlur(1, 1, 1.0f, 1.0f, 2.0f, 0.0f);
     paintTexture->directionalBlur(1, 1, 1.0f, 1.0f, 0.0f, 2.0f);
@@ -149,7 +149,7 @@ void SlimePaintScene::render(float*, float localTime, float frameTime, float, fl
     glColor4f(1.0f, 1.0f, 1.0f, 0.3f);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
-    drawBlob(blob.ghostTexture);
+    drawBlob(*ghostTexture);
 
     glDisable(GL_BLEND);
     glEnable(GL_CULL_FACE);

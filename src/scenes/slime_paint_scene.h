@@ -5,10 +5,12 @@
 #include "scenes/slime_blob_simulation.h"
 #include "script/effect.h"
 
+#include <memory>
 #include <vector>
 
 namespace Demo {
 
+class EbrMesh;
 class Texture;
 
 // Draws a whole frame by itself from localTime and frameTime (the blob's step scales with
@@ -25,19 +27,26 @@ class Texture;
 // the panorama, the trail and the strokes are drawn as usual.
 class SlimePaintScene : public Effect {
 public:
+    SlimePaintScene();
+    ~SlimePaintScene() override;
+
     void init(const char* paramText) override;
     void render(float* params, float localTime, float frameTime, float startTime,
                 float duration) override;
 
-    Texture* paintTexture = nullptr;  // 256 x 256 feedback image of the trail
-    SlimeBlob blob;
-    Texture* mountains[8] = {};
-    Texture* brushTexture = nullptr;
+    std::unique_ptr<Texture> paintTexture;  // 256 x 256 feedback image of the trail
+    std::unique_ptr<EbrMesh> blobRestMesh;  // first load of the blob mesh; never changed
+    std::unique_ptr<EbrMesh> blobMesh;      // second load; part 0 is moved every step and drawn
+    SlimeBlob blob;                         // over part 0 of the two blob meshes
+    std::unique_ptr<Texture> solidTexture;  // the blob painted into the trail
+    std::unique_ptr<Texture> ghostTexture;  // the blob's faint ghost on top
+    std::unique_ptr<Texture> mountains[8];
+    std::unique_ptr<Texture> brushTexture;
     std::vector<float> strokePoints;  // (x, y, 0) per stroke, normalised device coordinates
 
 private:
     void loadBlob();
-    void drawBlob(Texture* texture);
+    void drawBlob(Texture& texture);
     void drawStrokes();
 };
 

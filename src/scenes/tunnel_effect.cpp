@@ -6,8 +6,8 @@
 #include "gfx/sphere_map.h"
 #include "gfx/texture.h"
 #include "platform/gl_api.h"
-#include "scenes/scene_gl_helpers.h"
-#include "script/system.h"
+#include "scenes/logo_overlay.h"
+#include "scenes/scene_inputs.h"
 
 #include <cmath>
 
@@ -60,7 +60,7 @@ void TunnelEffect::render(float*, float localTime, float, float, float) {
     eye[2] = 6.0f * std::sin(0.7f * t);
     gluLookAt(eye[0], eye[1], eye[2], 5.0f * std::sin(0.9f * t), 30.0f - 25.0f * t,
               6.0f * std::sin(0.7f * t) + 3.0f, std::sin(0.5f * t), std::cos(0.6f * t),
-              sceneSyncChannel(system, 1) + 1.0f);
+              syncChannel(system, 1) + 1.0f);
     glRotatef(20.0f * t, 0.0f, 1.0f, 0.0f);
 
     // The glow: the same view at 32 x 32, blurred along two turning directions.
@@ -84,13 +84,7 @@ void TunnelEffect::render(float*, float localTime, float, float, float) {
     glDisable(GL_BLEND);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 
-    if (t > 14.5f) {
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        logo->drawScreenQuad(288.0f, -148.0f, 512.0f, 512.0f);
-        glDisable(GL_BLEND);
-    }
+    if (t > 14.5f) drawLogoOverlay(*logo, -148.0f, 1.0f);
 }
 
 }  // namespace Demo

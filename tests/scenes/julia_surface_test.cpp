@@ -1,3 +1,4 @@
+#include "scenes/julia_display_list.h"
 #include "scenes/julia_surface.h"
 #include "scenes/marching_cubes_tables.h"
 

@@ -123,7 +123,7 @@ TEST_F(SceneTest, FurSphereAddsItsLogo) {
     scene->render(params, 2.0f, 0.016f, 0.0f, 30.0f);
     scene->render(params, 2.0f, 0.016f, 0.0f, 30.0f);
     const testsupport::Rgba inside = readPixel(256, 200), outside = readPixel(700, 500);
-    scene->logo = new Demo::Texture("data/grey.png");
+    scene->logo = std::make_unique<Demo::Texture>("data/grey.png");
     scene->render(params, 2.0f, 0.016f, 0.0f, 30.0f);
     const testsupport::Rgba brighter = readPixel(256, 200), same = readPixel(700, 500);
     ASSERT_LE(inside.r, 191);

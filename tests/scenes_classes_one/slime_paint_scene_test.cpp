@@ -60,10 +60,10 @@ TEST_F(SceneTest, SlimePaintRendersAndLeavesItsState) {
         ASSERT_TRUE(scene);
         if (withData) {
             EXPECT_TRUE(messages().empty());
-            ASSERT_EQ(scene->blob.mesh->partCount, 1);
-            EXPECT_EQ(scene->blob.vertexCount, scene->blob.mesh->parts[0]->vertexCount);
+            ASSERT_EQ(scene->blobMesh->partCount, 1);
+            EXPECT_EQ(scene->blob.vertexCount, scene->blobMesh->parts[0]->vertexCount);
             EXPECT_EQ(scene->blob.rates.back(), 0.4f);  // the centre vertex: the rate at distance 1
-            for (Demo::Texture* mountain : scene->mountains) {
+            for (const auto& mountain : scene->mountains) {
                 glBindTexture(GL_TEXTURE_2D, mountain->glName);
                 EXPECT_EQ(texParameter(GL_TEXTURE_WRAP_S), GL_CLAMP);
                 EXPECT_EQ(texParameter(GL_TEXTURE_WRAP_T), GL_CLAMP);

@@ -56,8 +56,8 @@ TEST_F(HeadlessGLTest, BandsSceneLeavesTheStateItDescribes) {
     writeBandsData(data);
     auto scene = initBands(system.get());
     EXPECT_TRUE(platform::recordedMessages().empty());
-    EXPECT_GT(scene->surfaceTriangles, 100);
-    EXPECT_EQ(scene->julia->constant[0], -0.925f);
+    EXPECT_GT(scene->fractal.triangles, 100);
+    EXPECT_EQ(scene->fractal.julia->constant[0], -0.925f);
     system->syncChannels[0] = 0.5f;
     while (glGetError() != GL_NO_ERROR) {
     }
@@ -135,7 +135,7 @@ TEST_F(HeadlessGLTest, BandsGlowBrightensWithTheMusic) {
         system->syncChannels[0] = loudness[i];
         Demo::clearScreen();
         renderAt(*scene, 3.0f);
-        for (unsigned char v : scenetest::texels(scene->glowTexture->glName, 64, 64)) brightness[i] += v;
+        for (unsigned char v : scenetest::texels(scene->fractal.glowTexture->glName, 64, 64)) brightness[i] += v;
     }
     EXPECT_GT(brightness[0], 0);
     // Strength 1.6 against 1.1 on the second pass; texels that saturate keep it below 1.6 / 1.1.

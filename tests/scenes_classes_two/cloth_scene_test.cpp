@@ -69,7 +69,7 @@ TEST_F(HeadlessGLTest, ClothSceneBuildsTheClothAndItsTunnel) {
     const struct {
         const Demo::Vec3& corner;
         float x;
-    } corners[] = {{Demo::restTopRight, 19.0f}, {Demo::restTopLeft, 0.0f}};
+    } corners[] = {{scene->restTopRight, 19.0f}, {scene->restTopLeft, 0.0f}};
     for (const auto& c : corners) {
         EXPECT_EQ(c.corner.x, c.x);
         EXPECT_EQ(c.corner.y, 18.0f);

@@ -51,15 +51,15 @@ TEST_F(HeadlessGLTest, CreditsSceneLoadsItsDataAndBuildsTheSurface) {
     EXPECT_TRUE(platform::recordedMessages().empty());
     for (const auto& picture : scene->credits) EXPECT_EQ(picture->width, 8);
     EXPECT_EQ(scene->skydome->partCount, 1);
-    EXPECT_EQ(scene->glowTexture->width, 64);
-    EXPECT_EQ(scene->glowTexture->height, 64);
-    ASSERT_NE(scene->julia, nullptr);
-    EXPECT_EQ(scene->julia->size, 40);
-    EXPECT_EQ(scene->julia->constant[1], 0.82f);
+    EXPECT_EQ(scene->fractal.glowTexture->width, 64);
+    EXPECT_EQ(scene->fractal.glowTexture->height, 64);
+    ASSERT_NE(scene->fractal.julia, nullptr);
+    EXPECT_EQ(scene->fractal.julia->size, 40);
+    EXPECT_EQ(scene->fractal.julia->constant[1], 0.82f);
     // The grid is released once compiled; the display list holds the surface.
-    EXPECT_TRUE(scene->surface->points.empty());
-    EXPECT_NE(scene->surface->displayList, 0u);
-    EXPECT_GT(scene->surfaceTriangles, 100);
+    EXPECT_TRUE(scene->fractal.surface->points.empty());
+    EXPECT_NE(scene->fractal.surface->displayList, 0u);
+    EXPECT_GT(scene->fractal.triangles, 100);
     GLint wrap = 0;
     glBindTexture(GL_TEXTURE_2D, scene->skyEnvMap->glName);
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
@@ -138,7 +138,7 @@ TEST_F(HeadlessGLTest, CreditsGlowSpreadsWithTheMusic) {
         system->syncChannels[0] = loudness[i];
         Demo::clearScreen();
         renderAt(*scene, 2.0f);
-        for (unsigned char v : scenetest::texels(scene->glowTexture->glName, 64, 64)) lit[i] += v > 8;
+        for (unsigned char v : scenetest::texels(scene->fractal.glowTexture->glName, 64, 64)) lit[i] += v > 8;
     }
     EXPECT_GT(lit[0], 0);
     EXPECT_GT(lit[1], lit[0] + lit[0] / 10);

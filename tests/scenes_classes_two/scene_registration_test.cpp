@@ -19,7 +19,7 @@ TEST(SceneEffectTypes, FactoryMakesTheScenesByTheirIds) {
     ASSERT_NE(bandsScene, nullptr);
     ASSERT_NE(creditsScene, nullptr);
     EXPECT_NE(dynamic_cast<Demo::ClothScene*>(cloth.get()), nullptr);
-    for (const auto* settings : {&bandsScene->surfaceSettings, &creditsScene->surfaceSettings}) {
+    for (const auto* settings : {&bandsScene->fractal.settings, &creditsScene->fractal.settings}) {
         EXPECT_EQ(settings->size, 170);
         EXPECT_EQ(settings->maxIterations, 7);
         EXPECT_EQ(settings->passes, 1);

@@ -1,0 +1,40 @@
+// What the two fractal scenes share: a quaternion Julia surface in a display list, the picture
+// it is sphere-mapped with, and the 64 x 64 texture that holds a blurred copy of the view, added
+// over the frame as a glow. Each scene sets up its own cameras and passes around these.
+#pragma once
+
+#include "scenes/julia_surface.h"
+
+#include <memory>
+
+namespace Demo {
+
+class Texture;
+
+class GlowingJuliaSurface {
+public:
+    GlowingJuliaSurface(const float constant[4], const JuliaSurfaceSettings& settings);
+    ~GlowingJuliaSurface();
+
+    // Loads the sphere map from envMapPath, then makes the glow texture (left bound on the
+    // active unit).
+    void loadTextures(const char* envMapPath);
+    // Builds the surface and records it in a new display list. Needs a current GL context;
+    // takes about a second at the scenes' size.
+    void compile();
+    // The recorded surface in whatever state is set: normals and positions only.
+    void draw() const;
+    // The glow texture added over the whole window: fog off, blending on with (ONE, ONE),
+    // and both left so.
+    void addGlow();
+
+    float constant[4];
+    JuliaSurfaceSettings settings;
+    std::unique_ptr<JuliaField> julia;
+    std::unique_ptr<IsoGrid> surface;  // points and cells freed once compiled
+    int triangles = 0;
+    std::unique_ptr<Texture> envMap;
+    std::unique_ptr<Texture> glowTexture;
+};
+
+}  // namespace Demo

@@ -1,0 +1,101 @@
+// Deleting a scene frees everything it made. The C++ allocations of this program are counted
+// (operator new and delete are replaced below), so a scene that keeps a mesh, a texture or its
+// simulation after it is deleted leaves the count higher, and one that frees twice aborts.
+#include "scene_fixtures.h"
+#include "scenes/bands_scene.h"
+#include "scenes/credits_scene.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <new>
+
+namespace {
+
+std::atomic<long> liveAllocations{0};
+
+}  // namespace
+
+// The array and nothrow forms reach these through the library's defaults.
+void* operator new(std::size_t size) {
+    void* p = std::malloc(size > 0 ? size : 1);
+    if (!p) throw std::bad_alloc();
+    ++liveAllocations;
+    return p;
+}
+
+void operator delete(void* p) noexcept {
+    if (!p) return;
+    --liveAllocations;
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+
+using namespace scenetest;
+
+namespace {
+
+// Every file the six scenes read, so that no load reports anything: one small sphere for all
+// the meshes and one grey picture for all the images.
+void writeSceneData() {
+    const char* const meshes[] = {"data/sphere.ebr", "data/blockroom.ebr", "data/slime2.ebr",
+                                  "data/tgtunnel.ebr", "data/bands.ebr", "data/skydome.ebr"};
+    for (const char* mesh : meshes) writeMesh(mesh, sphere(20.0f, 8, 6));
+    const char* const pictures[] = {
+        "data/design/dastomel.png", "data/phong4.jpg", "data/sand.jpg", "data/fur.png",
+        "data/fin.png", "data/fractaloverlay1.png", "data/design/velmarislogo.png", "data/3.jpg",
+        "data/red.jpg", "data/red2.jpg", "data/paintbrush.jpg", "data/fjell1.jpg",
+        "data/fjell2.jpg", "data/fjell3.jpg", "data/fjell4.jpg", "data/fjell5.jpg",
+        "data/fjell6.jpg", "data/fjell7.jpg", "data/fjell8.jpg", "data/phong.jpg",
+        "data/pingviner.jpg", "data/bigpart.jpg", "data/fraktal.jpg", "data/glossmap.jpg",
+        "data/design/typo.png", "data/design/fractal.png", "data/design/credits1.png",
+        "data/design/credits2.png", "data/design/credits3.png", "data/design/credits4.png",
+        "data/3q.jpg", "data/3d.jpg"};
+    for (const char* picture : pictures) writePicture(picture, {128, 128, 128});
+}
+
+// The fractal scenes on a coarse grid, built in milliseconds.
+const Demo::JuliaSurfaceSettings smallSurface{7, 24, 0.0f, 1};
+
+std::unique_ptr<Demo::Effect> fromFactory(int id) {
+    return std::unique_ptr<Demo::Effect>(Demo::createEffect(id));
+}
+
+}  // namespace
+
+// Each scene is made, initialised, updated, drawn and deleted three times. The first two
+// rounds warm up the driver (it builds its shaders on first use); the third must give back
+// every allocation it takes.
+TEST_F(SceneTest, DeletedScenesFreeWhatTheyMade) {
+    writeSceneData();
+    Demo::registerSceneEffectTypes();
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<Demo::Effect>()> make;
+    } cases[] = {
+        {"ripple pool", [] { return fromFactory(62); }},
+        {"fur sphere", [] { return fromFactory(64); }},
+        {"slime paint", [] { return fromFactory(65); }},
+        {"cloth", [] { return fromFactory(66); }},
+        {"bands", [] { return std::make_unique<Demo::BandsScene>(smallSurface); }},
+        {"credits", [] { return std::make_unique<Demo::CreditsScene>(smallSurface); }},
+    };
+    float params[100] = {};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        long before = 0;
+        for (int round = 0; round < 3; ++round) {
+            before = liveAllocations;
+            std::unique_ptr<Demo::Effect> scene = c.make();
+            ASSERT_TRUE(scene);
+            scene->system = system.get();
+            scene->init("");
+            scene->update(params, 1.0f, 0.016f, 0.0f, 30.0f);
+            scene->render(params, 1.0f, 0.016f, 0.0f, 30.0f);
+        }
+        EXPECT_EQ(liveAllocations - before, 0);
+        EXPECT_EQ(firstGlError(), GLenum(GL_NO_ERROR));
+    }
+    EXPECT_TRUE(messages().empty());
+}
