@@ -4,8 +4,9 @@
 
 #include <cmath>
 
-using testsupport::HeadlessGLTest;
 using testsupport::readPixel;
+
+class DrawHelpers : public testsupport::HeadlessGLTest {};
 
 namespace {
 
@@ -28,7 +29,7 @@ GLuint makeRedOverBlueTexture() {
 
 }  // namespace
 
-TEST_F(HeadlessGLTest, DrawQuadPixelsCoversTheWholeWindow) {
+TEST_F(DrawHelpers, DrawQuadPixelsCoversTheWholeWindow) {
     glMatrixMode(GL_TEXTURE);
     glScalef(2, 2, 2);
     glMatrixMode(GL_MODELVIEW);
@@ -51,7 +52,7 @@ TEST_F(HeadlessGLTest, DrawQuadPixelsCoversTheWholeWindow) {
     EXPECT_EQ(mode, GL_MODELVIEW);
 }
 
-TEST_F(HeadlessGLTest, DrawQuadPixelsPlacesARectangleFromTheBottomLeft) {
+TEST_F(DrawHelpers, DrawQuadPixelsPlacesARectangleFromTheBottomLeft) {
     glColor4f(1, 1, 1, 1);
     Demo::drawQuadPixels(100, 50, 200, 100);
     EXPECT_TRUE(isWhite(readPixel(101, 51)));
@@ -61,7 +62,7 @@ TEST_F(HeadlessGLTest, DrawQuadPixelsPlacesARectangleFromTheBottomLeft) {
     EXPECT_TRUE(isBlack(readPixel(301, 100)));
 }
 
-TEST_F(HeadlessGLTest, DrawQuadNdcNegativeHeightFlipsThePicture) {
+TEST_F(DrawHelpers, DrawQuadNdcNegativeHeightFlipsThePicture) {
     makeRedOverBlueTexture();
     glColor4f(1, 1, 1, 1);
     glDisable(GL_CULL_FACE);  // the flipped quad winds clockwise
@@ -77,7 +78,7 @@ TEST_F(HeadlessGLTest, DrawQuadNdcNegativeHeightFlipsThePicture) {
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
 }
 
-TEST_F(HeadlessGLTest, BillboardUnderIdentityIsAnAxisAlignedSquare) {
+TEST_F(DrawHelpers, BillboardUnderIdentityIsAnAxisAlignedSquare) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
@@ -95,7 +96,7 @@ TEST_F(HeadlessGLTest, BillboardUnderIdentityIsAnAxisAlignedSquare) {
     EXPECT_TRUE(isWhite(readPixel(400, 300))) << "front-facing: culling left it visible";
 }
 
-TEST_F(HeadlessGLTest, BillboardKeepsTheTextureUpright) {
+TEST_F(DrawHelpers, BillboardKeepsTheTextureUpright) {
     makeRedOverBlueTexture();
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -109,7 +110,7 @@ TEST_F(HeadlessGLTest, BillboardKeepsTheTextureUpright) {
     EXPECT_EQ(readPixel(400, 10).b, 255);
 }
 
-TEST_F(HeadlessGLTest, SetPerspectiveAndSphereMap) {
+TEST_F(DrawHelpers, SetPerspectiveAndSphereMap) {
     glMatrixMode(GL_MODELVIEW);
     glTranslatef(1, 2, 3);
     Demo::setPerspective(60.0f);

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-using testsupport::HeadlessGLTest;
+class GpuPrograms : public testsupport::HeadlessGLTest {};
 
 namespace {
 
@@ -52,7 +52,7 @@ const ProgramKind kinds[] = {
 
 }  // namespace
 
-TEST_F(HeadlessGLTest, ProgramFilesCompileOrSayWhyNot) {
+TEST_F(GpuPrograms, ProgramFilesCompileOrSayWhyNot) {
     const std::string dir = testsupport::freshDirectory("programs");
     for (const ProgramKind& kind : kinds) {
         const struct {
@@ -95,7 +95,7 @@ TEST_F(HeadlessGLTest, ProgramFilesCompileOrSayWhyNot) {
     }
 }
 
-TEST_F(HeadlessGLTest, APendingGLErrorIsNotACompileError) {
+TEST_F(GpuPrograms, APendingGLErrorIsNotACompileError) {
     const std::string dir = testsupport::freshDirectory("pending");
     for (const ProgramKind& kind : kinds) {
         const std::string path = writeText(dir, "good.txt", kind.source);
@@ -109,7 +109,7 @@ TEST_F(HeadlessGLTest, APendingGLErrorIsNotACompileError) {
     }
 }
 
-TEST_F(HeadlessGLTest, VertexProgramsLeaveUnitZeroActiveFragmentProgramsDoNotTouchIt) {
+TEST_F(GpuPrograms, VertexProgramsLeaveUnitZeroActiveFragmentProgramsDoNotTouchIt) {
     const std::string dir = testsupport::freshDirectory("units");
     const std::string vp = writeText(dir, "vp.txt", vertexSource);
     const std::string fp = writeText(dir, "fp.txt", fragmentSource);
