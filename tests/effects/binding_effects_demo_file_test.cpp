@@ -10,7 +10,7 @@
 
 #include <fstream>
 
-using testsupport::HeadlessGLTest;
+class EffectsFromADemoFile : public testsupport::HeadlessGLTest {};
 
 namespace {
 
@@ -30,7 +30,7 @@ struct FrameProbe {
 
 }  // namespace
 
-TEST_F(HeadlessGLTest, BindingRectangleAndMeshEffectsPlayFromADemoFile) {
+TEST_F(EffectsFromADemoFile, BindingRectangleAndMeshEffectsPlayFromADemoFile) {
     Demo::registerAllEffectTypes();
     const std::string dir = testsupport::freshDirectory("binding_demo_file");
     ASSERT_TRUE(testsupport::writePng(dir + "/red.png", testsupport::filled(4, 4, {255, 0, 0})));

@@ -12,8 +12,9 @@
 #include <memory>
 #include <string>
 
-using testsupport::HeadlessGLTest;
 using testsupport::readPixel;
+
+class BindingEffects : public testsupport::HeadlessGLTest {};
 
 namespace {
 
@@ -40,7 +41,7 @@ const std::vector<platform::RecordedMessage>& messages() { return platform::reco
 
 }  // namespace
 
-TEST_F(HeadlessGLTest, TextureBindingLeavesTheLastGivenTextureBound) {
+TEST_F(BindingEffects, TextureBindingLeavesTheLastGivenTextureBound) {
     const std::string dir = testsupport::freshDirectory("bind_textures");
     for (const char* name : {"/a.png", "/b.png", "/c.png"})
         ASSERT_TRUE(testsupport::writePng(dir + name, testsupport::filled(2, 2, {1, 2, 3})));
@@ -68,7 +69,7 @@ TEST_F(HeadlessGLTest, TextureBindingLeavesTheLastGivenTextureBound) {
     }
 }
 
-TEST_F(HeadlessGLTest, ProgramBindingFeedsTenLocalsAndStaysBound) {
+TEST_F(BindingEffects, ProgramBindingFeedsTenLocalsAndStaysBound) {
     const std::string dir = testsupport::freshDirectory("bind_programs");
     testsupport::writeBytes(dir + "/vp.txt", [] {
         const std::string s = "!!ARBvp1.0\nMOV result.position, vertex.position;\nEND\n";
@@ -126,7 +127,7 @@ TEST_F(HeadlessGLTest, ProgramBindingFeedsTenLocalsAndStaysBound) {
 }
 
 // The rectangle's corners follow the parameters; a file picture stands upright in it.
-TEST_F(HeadlessGLTest, TexturedRectangleDrawsUprightAndPutsTheStateBack) {
+TEST_F(BindingEffects, TexturedRectangleDrawsUprightAndPutsTheStateBack) {
     const std::string dir = testsupport::freshDirectory("rectangle");
     ASSERT_TRUE(testsupport::writePng(dir + "/bands.png",
                                       testsupport::twoBands(4, 4, {255, 0, 0}, {0, 0, 255})));

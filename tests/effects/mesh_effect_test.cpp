@@ -12,8 +12,9 @@
 #include <memory>
 #include <string>
 
-using testsupport::HeadlessGLTest;
 using testsupport::readPixel;
+
+class MeshEffect : public testsupport::HeadlessGLTest {};
 
 namespace {
 
@@ -62,7 +63,7 @@ const std::vector<platform::RecordedMessage>& messages() { return platform::reco
 }  // namespace
 
 // Translation · rotation X · Y · Z · scale, all from the event parameters.
-TEST_F(HeadlessGLTest, MeshEffectPlacesTheMeshFromItsParameters) {
+TEST_F(MeshEffect, MeshEffectPlacesTheMeshFromItsParameters) {
     const std::string dir = testsupport::freshDirectory("mesh_effect");
     auto effect = madeMesh(system.get(), keys(writeSquare(dir)));
     EXPECT_TRUE(messages().empty());
@@ -102,7 +103,7 @@ TEST_F(HeadlessGLTest, MeshEffectPlacesTheMeshFromItsParameters) {
     EXPECT_EQ(diffuse[3], 1.0f);
 }
 
-TEST_F(HeadlessGLTest, MeshEffectBindsItsTextureForTheDrawOnly) {
+TEST_F(MeshEffect, MeshEffectBindsItsTextureForTheDrawOnly) {
     const std::string dir = testsupport::freshDirectory("mesh_texture");
     ASSERT_TRUE(testsupport::writePng(dir + "/bands.png",
                                       testsupport::twoBands(4, 4, {255, 0, 0}, {0, 0, 255})));
@@ -118,7 +119,7 @@ TEST_F(HeadlessGLTest, MeshEffectBindsItsTextureForTheDrawOnly) {
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D)) << "unbound after the draw";
 }
 
-TEST_F(HeadlessGLTest, MeshEffectWithPrograms) {
+TEST_F(MeshEffect, MeshEffectWithPrograms) {
     const std::string dir = testsupport::freshDirectory("mesh_programs");
     const std::string vp = "!!ARBvp1.0\nMOV result.position, vertex.position;\nEND\n";
     const std::string fp = "!!ARBfp1.0\nMOV result.color, {0, 1, 0, 1};\nEND\n";
@@ -141,7 +142,7 @@ TEST_F(HeadlessGLTest, MeshEffectWithPrograms) {
     EXPECT_FALSE(glIsEnabled(GL_FRAGMENT_PROGRAM_ARB));
 }
 
-TEST_F(HeadlessGLTest, MeshEffectWithoutAMeshSaysSoAndDrawsNothing) {
+TEST_F(MeshEffect, MeshEffectWithoutAMeshSaysSoAndDrawsNothing) {
     auto effect = madeMesh(system.get(), keys(""));
     ASSERT_EQ(messages().size(), 2u);
     EXPECT_EQ(messages()[0].text, "Error: MeshFile not specified");

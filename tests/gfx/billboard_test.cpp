@@ -6,10 +6,10 @@
 using drawingtest::isBlack;
 using drawingtest::isWhite;
 using drawingtest::makeRedOverBlueTexture;
-using testsupport::HeadlessGLTest;
+class Billboards : public testsupport::HeadlessGLTest {};
 using testsupport::readPixel;
 
-TEST_F(HeadlessGLTest, BillboardUnderIdentityIsAnAxisAlignedSquare) {
+TEST_F(Billboards, BillboardUnderIdentityIsAnAxisAlignedSquare) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
@@ -27,7 +27,7 @@ TEST_F(HeadlessGLTest, BillboardUnderIdentityIsAnAxisAlignedSquare) {
     EXPECT_TRUE(isWhite(readPixel(400, 300))) << "front-facing: culling left it visible";
 }
 
-TEST_F(HeadlessGLTest, BillboardKeepsTheTextureUpright) {
+TEST_F(Billboards, BillboardKeepsTheTextureUpright) {
     makeRedOverBlueTexture();
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

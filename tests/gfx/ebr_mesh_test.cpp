@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-using testsupport::HeadlessGLTest;
 using testsupport::readPixel;
+
+class EbrMeshDrawing : public testsupport::HeadlessGLTest {};
 
 namespace {
 
@@ -170,7 +171,7 @@ TEST(EbrMesh, MissingFileSaysNotFound) {
 }
 
 // A quad of half-size 0.5 under identity matrices covers the middle of the window.
-TEST_F(HeadlessGLTest, AllThreeDrawingPathsDrawTheMesh) {
+TEST_F(EbrMeshDrawing, AllThreeDrawingPathsDrawTheMesh) {
     const std::string dir = testsupport::freshDirectory("ebr_draw");
     std::unique_ptr<Demo::EbrMesh> mesh(loaded({quad(0.5f)}, dir, "quad.ebr"));
     std::unique_ptr<Demo::EbrMesh> nothing(loaded({}, dir, "nothing.ebr"));

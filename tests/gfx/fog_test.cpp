@@ -4,9 +4,9 @@
 
 #include <array>
 
-using testsupport::HeadlessGLTest;
+class Fog : public testsupport::HeadlessGLTest {};
 
-TEST_F(HeadlessGLTest, LinearFogSetsModeRangeAndAnOpaqueGrey) {
+TEST_F(Fog, LinearFogSetsModeRangeAndAnOpaqueGrey) {
     const struct {
         float start, end, grey;
     } cases[] = {{30.0f, 70.0f, 0.0f}, {80.0f, 170.0f, 1.0f}, {10.0f, 5.0f, 0.25f}};

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-using testsupport::HeadlessGLTest;
+class GpuPrograms : public testsupport::HeadlessGLTest {};
 
 namespace {
 
@@ -52,7 +52,7 @@ const ProgramKind kinds[] = {
 
 }  // namespace
 
-TEST_F(HeadlessGLTest, ProgramFilesCompileOrSayWhyNot) {
+TEST_F(GpuPrograms, ProgramFilesCompileOrSayWhyNot) {
     const std::string dir = testsupport::freshDirectory("programs");
     for (const ProgramKind& kind : kinds) {
         const struct {
@@ -95,7 +95,7 @@ TEST_F(HeadlessGLTest, ProgramFilesCompileOrSayWhyNot) {
     }
 }
 
-TEST_F(HeadlessGLTest, APendingGLErrorIsNotACompileError) {
+TEST_F(GpuPrograms, APendingGLErrorIsNotACompileError) {
     const std::string dir = testsupport::freshDirectory("pending");
     for (const ProgramKind& kind : kinds) {
         const std::string path = writeText(dir, "good.txt", kind.source);
@@ -109,7 +109,7 @@ TEST_F(HeadlessGLTest, APendingGLErrorIsNotACompileError) {
     }
 }
 
-TEST_F(HeadlessGLTest, VertexProgramsLeaveUnitZeroActiveFragmentProgramsDoNotTouchIt) {
+TEST_F(GpuPrograms, VertexProgramsLeaveUnitZeroActiveFragmentProgramsDoNotTouchIt) {
     const std::string dir = testsupport::freshDirectory("units");
     const std::string vp = writeText(dir, "vp.txt", vertexSource);
     const std::string fp = writeText(dir, "fp.txt", fragmentSource);
@@ -139,7 +139,7 @@ TEST_F(HeadlessGLTest, VertexProgramsLeaveUnitZeroActiveFragmentProgramsDoNotTou
 
 // The text is the file's bytes as they are, up to the first NUL, from a file of at most 64 MiB;
 // a file that cannot be read is reported and nothing is compiled.
-TEST_F(HeadlessGLTest, ProgramTextIsTheFileUpToItsFirstNulAndAtMost64MiB) {
+TEST_F(GpuPrograms, ProgramTextIsTheFileUpToItsFirstNulAndAtMost64MiB) {
     const size_t limit = size_t(64) << 20;
     const std::string dir = testsupport::freshDirectory("program-text");
     for (const ProgramKind& kind : kinds) {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-using testsupport::HeadlessGLTest;
+class ImageUploads : public testsupport::HeadlessGLTest {};
 
 namespace {
 
@@ -50,7 +50,7 @@ TEST(ImageLoading, ExtensionIsEverythingAfterTheFirstDot) {
 }
 
 // The decoder follows the name, not the bytes: PNG data named .pnG goes to the JPEG decoder.
-TEST_F(HeadlessGLTest, TheNamePicksTheDecoder) {
+TEST_F(ImageUploads, TheNamePicksTheDecoder) {
     const std::string dir = testsupport::freshDirectory("names");
     const auto picture = testsupport::filled(4, 2, {10, 20, 30});
     const struct {
@@ -83,7 +83,7 @@ TEST_F(HeadlessGLTest, TheNamePicksTheDecoder) {
     }
 }
 
-TEST_F(HeadlessGLTest, PngUploadsLevelZeroWithItsAlphaAndTopRowFirst) {
+TEST_F(ImageUploads, PngUploadsLevelZeroWithItsAlphaAndTopRowFirst) {
     const std::string dir = testsupport::freshDirectory("png");
     const struct {
         const char* name;
@@ -124,7 +124,7 @@ TEST_F(HeadlessGLTest, PngUploadsLevelZeroWithItsAlphaAndTopRowFirst) {
 }
 
 // Greyscale widens to RGB; a 5-pixel row (15 bytes) uploads whole.
-TEST_F(HeadlessGLTest, JpegUploadsRgbWithAFullMipmapChain) {
+TEST_F(ImageUploads, JpegUploadsRgbWithAFullMipmapChain) {
     const std::string dir = testsupport::freshDirectory("jpeg");
     const struct {
         const char* name;
@@ -168,7 +168,7 @@ TEST_F(HeadlessGLTest, JpegUploadsRgbWithAFullMipmapChain) {
 }
 
 // Bad files give a message titled with the path and an empty texture; nothing ends the run.
-TEST_F(HeadlessGLTest, BadImagesLeaveAnEmptyTexture) {
+TEST_F(ImageUploads, BadImagesLeaveAnEmptyTexture) {
     const std::string dir = testsupport::freshDirectory("bad");
     const auto colour = testsupport::twoBands(16, 16, {250, 10, 10}, {10, 10, 250});
     ASSERT_TRUE(testsupport::writeJpeg(dir + "/good.jpg", colour));
@@ -237,7 +237,7 @@ TEST_F(HeadlessGLTest, BadImagesLeaveAnEmptyTexture) {
 }
 
 // A truncated scan is only a warning to the decoder: the picture loads, its missing rows grey.
-TEST_F(HeadlessGLTest, JpegCutInItsScanStillLoads) {
+TEST_F(ImageUploads, JpegCutInItsScanStillLoads) {
     const std::string dir = testsupport::freshDirectory("cut");
     ASSERT_TRUE(testsupport::writeJpeg(dir + "/whole.jpg", testsupport::filled(64, 64, {255, 0, 0})));
     auto bytes = testsupport::readBytes(dir + "/whole.jpg");

@@ -7,7 +7,7 @@
 #include <array>
 #include <cmath>
 
-using testsupport::HeadlessGLTest;
+class Projection : public testsupport::HeadlessGLTest {};
 using testsupport::readPixel;
 
 namespace {
@@ -47,7 +47,7 @@ const GLenum startModes[] = {GL_MODELVIEW, GL_PROJECTION, GL_TEXTURE};
 
 }  // namespace
 
-TEST_F(HeadlessGLTest, SetPerspectiveIsAFourByThreeCameraWithAnIdentityView) {
+TEST_F(Projection, SetPerspectiveIsAFourByThreeCameraWithAnIdentityView) {
     glMatrixMode(GL_MODELVIEW);
     glTranslatef(1, 2, 3);
     Demo::setPerspective(60.0f);
@@ -65,7 +65,7 @@ TEST_F(HeadlessGLTest, SetPerspectiveIsAFourByThreeCameraWithAnIdentityView) {
 
 // The projection is the perspective alone (the old one is replaced), the modelview keeps its
 // value, and the modelview matrix is selected whatever was selected before.
-TEST_F(HeadlessGLTest, LoadPerspectiveReplacesTheProjectionAndKeepsTheView) {
+TEST_F(Projection, LoadPerspectiveReplacesTheProjectionAndKeepsTheView) {
     const struct {
         double fovy, aspect, zNear, zFar;
     } cases[] = {
@@ -97,7 +97,7 @@ TEST_F(HeadlessGLTest, LoadPerspectiveReplacesTheProjectionAndKeepsTheView) {
 // coordinates; pop brings back both matrices and both stack depths, whatever the caller did to
 // the matrices in between, and leaves the modelview matrix selected. The texture matrix is
 // never touched.
-TEST_F(HeadlessGLTest, ScreenMatricesAreIdentityAndPopRestoresBothStacks) {
+TEST_F(Projection, ScreenMatricesAreIdentityAndPopRestoresBothStacks) {
     for (GLenum mode : startModes) {
         setUpMatrices(mode);
         const Matrix projection = matrixOf(GL_PROJECTION_MATRIX);

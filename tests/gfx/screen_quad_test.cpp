@@ -6,10 +6,10 @@
 using drawingtest::isBlack;
 using drawingtest::isWhite;
 using drawingtest::makeRedOverBlueTexture;
-using testsupport::HeadlessGLTest;
+class ScreenQuads : public testsupport::HeadlessGLTest {};
 using testsupport::readPixel;
 
-TEST_F(HeadlessGLTest, DrawQuadPixelsCoversTheWholeWindow) {
+TEST_F(ScreenQuads, DrawQuadPixelsCoversTheWholeWindow) {
     glMatrixMode(GL_TEXTURE);
     glScalef(2, 2, 2);
     glMatrixMode(GL_MODELVIEW);
@@ -32,7 +32,7 @@ TEST_F(HeadlessGLTest, DrawQuadPixelsCoversTheWholeWindow) {
     EXPECT_EQ(mode, GL_MODELVIEW);
 }
 
-TEST_F(HeadlessGLTest, DrawQuadPixelsPlacesARectangleFromTheBottomLeft) {
+TEST_F(ScreenQuads, DrawQuadPixelsPlacesARectangleFromTheBottomLeft) {
     glColor4f(1, 1, 1, 1);
     Demo::drawQuadPixels(100, 50, 200, 100);
     EXPECT_TRUE(isWhite(readPixel(101, 51)));
@@ -42,7 +42,7 @@ TEST_F(HeadlessGLTest, DrawQuadPixelsPlacesARectangleFromTheBottomLeft) {
     EXPECT_TRUE(isBlack(readPixel(301, 100)));
 }
 
-TEST_F(HeadlessGLTest, DrawQuadNdcNegativeHeightFlipsThePicture) {
+TEST_F(ScreenQuads, DrawQuadNdcNegativeHeightFlipsThePicture) {
     makeRedOverBlueTexture();
     glColor4f(1, 1, 1, 1);
     glDisable(GL_CULL_FACE);  // the flipped quad winds clockwise

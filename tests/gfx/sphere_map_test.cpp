@@ -2,9 +2,9 @@
 #include "platform/gl_api.h"
 #include "support/headless_gl.h"
 
-using testsupport::HeadlessGLTest;
+class SphereMaps : public testsupport::HeadlessGLTest {};
 
-TEST_F(HeadlessGLTest, SphereMapGeneratesSAndTAndDisablingKeepsTheMode) {
+TEST_F(SphereMaps, SphereMapGeneratesSAndTAndDisablingKeepsTheMode) {
     Demo::enableSphereMap();
     GLint genS = 0, genT = 0;
     glGetTexGeniv(GL_S, GL_TEXTURE_GEN_MODE, &genS);

@@ -5,8 +5,9 @@
 
 #include <vector>
 
-using testsupport::HeadlessGLTest;
 using testsupport::readPixel;
+
+class Textures : public testsupport::HeadlessGLTest {};
 
 namespace {
 
@@ -49,7 +50,7 @@ Demo::Texture* capturedTexture(int size, void (*paint)(int)) {
 
 // File rows hold the picture's top row at t = 0, framebuffer copies the bottom screen row;
 // both appear upright through drawQuad.
-TEST_F(HeadlessGLTest, FileTextureAndScreenCopyBothDrawUpright) {
+TEST_F(Textures, FileTextureAndScreenCopyBothDrawUpright) {
     const std::string dir = testsupport::freshDirectory("upright");
     ASSERT_TRUE(testsupport::writePng(dir + "/bands.png",
                                       testsupport::twoBands(4, 4, {255, 0, 0}, {0, 0, 255})));
@@ -82,7 +83,7 @@ TEST_F(HeadlessGLTest, FileTextureAndScreenCopyBothDrawUpright) {
     }
 }
 
-TEST_F(HeadlessGLTest, CopiesReadTheirRectangleAndRestoreTheWindowViewport) {
+TEST_F(Textures, CopiesReadTheirRectangleAndRestoreTheWindowViewport) {
     clearAll();
     fillRect(100, 200, 32, 32, 0, 1, 0);
     Demo::Texture first(32, 32), second(32, 32);
@@ -105,7 +106,7 @@ TEST_F(HeadlessGLTest, CopiesReadTheirRectangleAndRestoreTheWindowViewport) {
 
 // Left half white, right half black; a one-tap blur keeps the edge sharp and scales by the
 // strength, a five-tap one spreads it along x.
-TEST_F(HeadlessGLTest, DirectionalBlurRadiusZeroIsOneTapAtFullStrength) {
+TEST_F(Textures, DirectionalBlurRadiusZeroIsOneTapAtFullStrength) {
     const struct {
         int radius;
         bool edgeSpreads;
@@ -139,7 +140,7 @@ TEST_F(HeadlessGLTest, DirectionalBlurRadiusZeroIsOneTapAtFullStrength) {
     EXPECT_EQ(mode, GL_MODELVIEW);
 }
 
-TEST_F(HeadlessGLTest, BlursWithoutPassesOrTapsLeaveTheirMark) {
+TEST_F(Textures, BlursWithoutPassesOrTapsLeaveTheirMark) {
     const struct {
         const char* name;
         void (*blur)(Demo::Texture&);
@@ -164,7 +165,7 @@ TEST_F(HeadlessGLTest, BlursWithoutPassesOrTapsLeaveTheirMark) {
     }
 }
 
-TEST_F(HeadlessGLTest, RadialBlurZoomsAboutTheCentre) {
+TEST_F(Textures, RadialBlurZoomsAboutTheCentre) {
     // A white square in the middle spreads outwards, never inwards past the texture's corner.
     Demo::Texture* texture = capturedTexture(32, [](int) { fillRect(12, 12, 8, 8, 1, 1, 1); });
     texture->setNearestFilter();
@@ -178,7 +179,7 @@ TEST_F(HeadlessGLTest, RadialBlurZoomsAboutTheCentre) {
 
 // Only JPEG textures carry a mipmap chain: a PNG or empty texture under a mipmap filter is
 // incomplete, so texturing with it leaves the primary colour.
-TEST_F(HeadlessGLTest, MipmapFilterNeedsTheJpegChain) {
+TEST_F(Textures, MipmapFilterNeedsTheJpegChain) {
     const std::string dir = testsupport::freshDirectory("mipmaps");
     ASSERT_TRUE(testsupport::writePng(dir + "/black.png", testsupport::filled(8, 8, {0, 0, 0})));
     ASSERT_TRUE(testsupport::writeJpeg(dir + "/black.jpg", testsupport::filled(8, 8, {0, 0, 0})));
@@ -200,7 +201,7 @@ TEST_F(HeadlessGLTest, MipmapFilterNeedsTheJpegChain) {
     }
 }
 
-TEST_F(HeadlessGLTest, UnitBindingLeavesUnitZeroActive) {
+TEST_F(Textures, UnitBindingLeavesUnitZeroActive) {
     Demo::Texture texture(8, 8);
     texture.bindUnit(2);
     GLint active = 0, bound = 0;
@@ -219,7 +220,7 @@ TEST_F(HeadlessGLTest, UnitBindingLeavesUnitZeroActive) {
     glActiveTextureARB(GL_TEXTURE0_ARB);
 }
 
-TEST_F(HeadlessGLTest, WrapAndFilterOperationsBindAndSet) {
+TEST_F(Textures, WrapAndFilterOperationsBindAndSet) {
     const struct {
         void (Demo::Texture::*op)();
         GLenum parameter;

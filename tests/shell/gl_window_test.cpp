@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-using testsupport::HeadlessGLTest;
+class GLWindow : public testsupport::HeadlessGLTest {};
 
 namespace {
 
@@ -16,7 +16,7 @@ void drainEvents() {
 
 }  // namespace
 
-TEST_F(HeadlessGLTest, InitialGLStateMatchesTheWindow) {
+TEST_F(GLWindow, InitialGLStateMatchesTheWindow) {
     EXPECT_EQ(Demo::windowWidth, 800);
     EXPECT_EQ(Demo::windowHeight, 600);
     EXPECT_TRUE(Demo::glReady);
@@ -41,7 +41,7 @@ TEST_F(HeadlessGLTest, InitialGLStateMatchesTheWindow) {
     EXPECT_NEAR(m[10], -(10000.0 + 1.0) / (10000.0 - 1.0), 1e-5);
 }
 
-TEST_F(HeadlessGLTest, PumpServicesOneEventPerFrameAndSwapsEach) {
+TEST_F(GLWindow, PumpServicesOneEventPerFrameAndSwapsEach) {
     drainEvents();
     for (int i = 0; i < 5; ++i) platform::postEvent({platform::EventType::KeyDown, 'a' + i});
     uint64_t swapsBefore = platform::swapCount();
@@ -54,7 +54,7 @@ TEST_F(HeadlessGLTest, PumpServicesOneEventPerFrameAndSwapsEach) {
     EXPECT_EQ(platform::swapCount(), swapsBefore + 6);
 }
 
-TEST_F(HeadlessGLTest, PresentHookSeesEachFinishedFrameBeforeTheSwap) {
+TEST_F(GLWindow, PresentHookSeesEachFinishedFrameBeforeTheSwap) {
     drainEvents();
     struct Seen {
         int frames = 0;
@@ -76,7 +76,7 @@ TEST_F(HeadlessGLTest, PresentHookSeesEachFinishedFrameBeforeTheSwap) {
     EXPECT_EQ(seen.red, 255);
 }
 
-TEST_F(HeadlessGLTest, QuitIsNotSwapped) {
+TEST_F(GLWindow, QuitIsNotSwapped) {
     drainEvents();
     platform::postQuit();
     uint64_t swapsBefore = platform::swapCount();
@@ -84,7 +84,7 @@ TEST_F(HeadlessGLTest, QuitIsNotSwapped) {
     EXPECT_EQ(platform::swapCount(), swapsBefore);
 }
 
-TEST_F(HeadlessGLTest, EscapeOrClosingTheWindowPostsQuit) {
+TEST_F(GLWindow, EscapeOrClosingTheWindowPostsQuit) {
     const struct {
         platform::Event event;
         bool quits;
@@ -105,7 +105,7 @@ TEST_F(HeadlessGLTest, EscapeOrClosingTheWindowPostsQuit) {
     }
 }
 
-TEST_F(HeadlessGLTest, ClearScreenClearsColourToBlackAndDepthToTheCurrentClearDepth) {
+TEST_F(GLWindow, ClearScreenClearsColourToBlackAndDepthToTheCurrentClearDepth) {
     glClearColor(1, 0, 0, 1);
     glClearDepth(0.25);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -120,7 +120,7 @@ TEST_F(HeadlessGLTest, ClearScreenClearsColourToBlackAndDepthToTheCurrentClearDe
     EXPECT_NEAR(depth, 0.75f, 1e-6f);
 }
 
-TEST_F(HeadlessGLTest, ExtensionCheckWarnsOnlyForMissingExtensions) {
+TEST_F(GLWindow, ExtensionCheckWarnsOnlyForMissingExtensions) {
     QORA_VerifyExtension("GL_ARB_multitexture");
     EXPECT_TRUE(platform::recordedMessages().empty());
     QORA_VerifyExtension("GL_LAMINA_no_such_extension");

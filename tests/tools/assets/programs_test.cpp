@@ -30,9 +30,9 @@ GLuint compile(GLenum target, const std::vector<uint8_t>& text, std::string& err
     return name;
 }
 
-using ProgramsTest = HeadlessGLTest;
+class Programs : public HeadlessGLTest {};
 
-TEST_F(ProgramsTest, CompileOnMesa) {
+TEST_F(Programs, CompileOnMesa) {
     const struct {
         const char* path;
         GLenum target;
@@ -55,7 +55,7 @@ TEST_F(ProgramsTest, CompileOnMesa) {
     EXPECT_NE(error, "");
 }
 
-TEST_F(ProgramsTest, BendAndRimDrawATintedLitTriangle) {
+TEST_F(Programs, BendAndRimDrawATintedLitTriangle) {
     std::string error;
     const GLuint vp = compile(GL_VERTEX_PROGRAM_ARB, assettest::assetBytes("data/programs/bend.vp"), error);
     const GLuint fp = compile(GL_FRAGMENT_PROGRAM_ARB, assettest::assetBytes("data/programs/rim.fp"), error);

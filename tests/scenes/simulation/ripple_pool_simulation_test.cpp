@@ -1,6 +1,6 @@
 #include "scenes/ripple_pool_simulation.h"
 
-#include "random_draws.h"
+#include "support/random_draws.h"
 
 #include <gtest/gtest.h>
 
@@ -128,11 +128,11 @@ TEST(PoolWater, ASplashDiesAway) {
 TEST(PoolParticles, SpawnDrawsSevenValuesInOrder) {
     for (float spread : {Demo::poolInitialSpread, Demo::poolRespawnSpread}) {
         const uint32_t start = 987654321u;
-        const std::vector<float> r = sim_test::replay(start, 7, Demo::randomSigned);
+        const std::vector<float> r = testsupport::replay(start, 7, Demo::randomSigned);
         Demo::setRandomState(start);
         PoolParticle p;
         Demo::spawnPoolParticle(p, spread);
-        EXPECT_EQ(sim_test::drawsBetween(start, Demo::randomState()), 7);
+        EXPECT_EQ(testsupport::drawsBetween(start, Demo::randomState()), 7);
         EXPECT_EQ(p.position.x, r[0]);
         EXPECT_EQ(p.position.y, 100.0f * r[1] + 200.0f);
         EXPECT_EQ(p.position.z, r[2]);
@@ -157,7 +157,7 @@ TEST(PoolParticles, FlightStepByHand) {
     const uint32_t start = Demo::randomState();
     Demo::stepPoolParticle(p, cells.data(), grid, grid, 10.0f);  // gravity 0.1 * 10 = 1
 
-    EXPECT_EQ(sim_test::drawsBetween(start, Demo::randomState()), 0);
+    EXPECT_EQ(testsupport::drawsBetween(start, Demo::randomState()), 0);
     const double pull = 0.8 / 7;
     const double vx = (1 - pull * 3) * 0.97, vy = (2 - pull * 4 - 1) * 0.97, vz = 3 * 0.97;
     EXPECT_NEAR(p.velocity.x, vx, 1e-6);
@@ -200,7 +200,7 @@ TEST(PoolParticles, SplashKicksByLinearIndexAndRespawns) {
         const uint32_t start = 20240601u;
         Demo::setRandomState(start);
         Demo::stepPoolParticle(p, cells.data(), grid, grid, 0.0f);
-        const int draws = sim_test::drawsBetween(start, Demo::randomState());
+        const int draws = testsupport::drawsBetween(start, Demo::randomState());
 
         if (c.kicked == -2) {
             EXPECT_EQ(draws, 0);
@@ -209,7 +209,7 @@ TEST(PoolParticles, SplashKicksByLinearIndexAndRespawns) {
         }
         const bool kicks = c.kicked >= 0;
         ASSERT_EQ(draws, kicks ? 8 : 7);
-        const std::vector<float> r = sim_test::replay(start, 8, Demo::randomSigned);
+        const std::vector<float> r = testsupport::replay(start, 8, Demo::randomSigned);
         for (int i = 0; i < grid * grid; ++i) {
             const float want = i == c.kicked ? 1000.0f + 2300.0f * r[0] : 0.0f;
             ASSERT_EQ(cells[i].velocity, want) << "cell " << i;

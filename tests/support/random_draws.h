@@ -7,13 +7,19 @@
 #include <cstdint>
 #include <vector>
 
-namespace sim_test {
+namespace testsupport {
+
+// The generator's state after `count` more draws from `state`.
+inline uint32_t advanced(uint32_t state, int count) {
+    for (int i = 0; i < count; ++i) state = state * 214013u + 2531011u;
+    return state;
+}
 
 // How many draws lead from state `from` to state `to`; -1 if not within `limit` draws.
 inline int drawsBetween(uint32_t from, uint32_t to, int limit = 1000000) {
     for (int n = 0; n <= limit; ++n) {
         if (from == to) return n;
-        from = from * 214013u + 2531011u;
+        from = advanced(from, 1);
     }
     return -1;
 }
@@ -30,4 +36,4 @@ std::vector<float> replay(uint32_t state, int count, Draw draw) {
     return values;
 }
 
-}  // namespace sim_test
+}  // namespace testsupport

@@ -11,7 +11,7 @@
 
 using Demo::IsoGrid;
 using Demo::JuliaSurfaceSettings;
-using testsupport::HeadlessGLTest;
+class JuliaSurfaceDrawing : public testsupport::HeadlessGLTest {};
 
 namespace {
 
@@ -61,7 +61,7 @@ TEST(JuliaSurface, TriangleCountIsStableAndMatchesTheCaseTable) {
     EXPECT_EQ(tableCount(*first.surface), count);
 }
 
-TEST_F(HeadlessGLTest, CompileJuliaSurfaceRecordsADisplayListThatDraws) {
+TEST_F(JuliaSurfaceDrawing, CompileJuliaSurfaceRecordsADisplayListThatDraws) {
     int triangles = 0;
     const Demo::JuliaSurface built = Demo::compileJuliaSurface(creditsConstant, smallGrid, &triangles);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));

@@ -1,11 +1,12 @@
 #include "scenes/ripple_pool_scene.h"
 
-
-#include "gfx/texture.h"
-#include "scene_fixtures.h"
 #include "base/random.h"
+#include "gfx/texture.h"
+#include "support/random_draws.h"
+#include "support/scene_fixtures.h"
 
 using namespace scenetest;
+using testsupport::advanced;
 using testsupport::readPixel;
 
 namespace {
@@ -21,9 +22,11 @@ void writeRipplePoolData() {
 
 }  // namespace
 
+class RipplePoolSceneDrawing : public SceneTest {};
+
 // Init spawns the 400 particles in index order with seven draws each from the shared
 // generator, and draws nothing else.
-TEST_F(SceneTest, RipplePoolSpawnsItsParticlesInOrder) {
+TEST_F(RipplePoolSceneDrawing, RipplePoolSpawnsItsParticlesInOrder) {
     writeRipplePoolData();
     const uint32_t start = 12345;
     Demo::setRandomState(start);
@@ -46,7 +49,7 @@ TEST_F(SceneTest, RipplePoolSpawnsItsParticlesInOrder) {
 
 // update steps the water (stirred only after 29.09 s); render steps only the particles,
 // whose splashes kick velocities but move no height.
-TEST_F(SceneTest, RipplePoolWaterMovesInUpdateOnly) {
+TEST_F(RipplePoolSceneDrawing, RipplePoolWaterMovesInUpdateOnly) {
     writeRipplePoolData();
     auto scene = makeScene<Demo::RipplePoolScene>(62);
     ASSERT_TRUE(scene);
@@ -79,7 +82,7 @@ TEST_F(SceneTest, RipplePoolWaterMovesInUpdateOnly) {
 
 // Whether or not its pictures are there, the scene renders without a GL error and leaves the
 // state the layers after it rely on.
-TEST_F(SceneTest, RipplePoolRendersAndLeavesItsState) {
+TEST_F(RipplePoolSceneDrawing, RipplePoolRendersAndLeavesItsState) {
     for (const bool withData : {false, true}) {
         SCOPED_TRACE(withData ? "with its data" : "with no data");
         if (withData) writeRipplePoolData();
@@ -99,26 +102,26 @@ TEST_F(SceneTest, RipplePoolRendersAndLeavesItsState) {
         EXPECT_EQ(firstGlError(), GLenum(GL_NO_ERROR));
         EXPECT_TRUE(messages().empty());
 
-        EXPECT_TRUE(isOn(GL_FOG));
-        EXPECT_EQ(getInt(GL_FOG_MODE), GL_LINEAR);
-        EXPECT_EQ(getFloats4(GL_FOG_COLOR), (std::array<float, 4>{0, 0, 0, 1}));
+        EXPECT_TRUE(enabled(GL_FOG));
+        EXPECT_EQ(glInt(GL_FOG_MODE), GL_LINEAR);
+        EXPECT_EQ(glFloats4(GL_FOG_COLOR), (std::array<float, 4>{0, 0, 0, 1}));
         float start = 0.0f, end = 0.0f;
         glGetFloatv(GL_FOG_START, &start);
         glGetFloatv(GL_FOG_END, &end);
         EXPECT_EQ(start, 80.0f);
         EXPECT_EQ(end, 130.0f);
-        EXPECT_FALSE(isOn(GL_LIGHTING));
-        EXPECT_FALSE(isOn(GL_CULL_FACE));
-        EXPECT_FALSE(isOn(GL_BLEND));
-        EXPECT_EQ(getInt(GL_DEPTH_WRITEMASK), GL_TRUE);
-        EXPECT_FALSE(isOn(GL_TEXTURE_GEN_S));
-        EXPECT_FALSE(isOn(GL_TEXTURE_GEN_T));
-        EXPECT_TRUE(isOn(GL_TEXTURE_2D));
-        EXPECT_EQ(getInt(GL_TEXTURE_BINDING_2D), int(scene->logo->glName));
-        EXPECT_TRUE(isIdentity(matrix(GL_TEXTURE_MATRIX)));
-        EXPECT_EQ(getInt(GL_MATRIX_MODE), GL_MODELVIEW);
+        EXPECT_FALSE(enabled(GL_LIGHTING));
+        EXPECT_FALSE(enabled(GL_CULL_FACE));
+        EXPECT_FALSE(enabled(GL_BLEND));
+        EXPECT_EQ(glInt(GL_DEPTH_WRITEMASK), GL_TRUE);
+        EXPECT_FALSE(enabled(GL_TEXTURE_GEN_S));
+        EXPECT_FALSE(enabled(GL_TEXTURE_GEN_T));
+        EXPECT_TRUE(enabled(GL_TEXTURE_2D));
+        EXPECT_EQ(glInt(GL_TEXTURE_BINDING_2D), int(scene->logo->glName));
+        EXPECT_TRUE(isIdentity(glMatrix(GL_TEXTURE_MATRIX)));
+        EXPECT_EQ(glInt(GL_MATRIX_MODE), GL_MODELVIEW);
         expectPerspective(70.0f);
-        EXPECT_EQ(getFloats4(GL_CURRENT_COLOR), (std::array<float, 4>{1, 1, 1, 0.5f}));
+        EXPECT_EQ(glFloats4(GL_CURRENT_COLOR), (std::array<float, 4>{1, 1, 1, 0.5f}));
 
         // The modelview is the camera turned by 0.3 fadeOut^2 + 7t degrees; with fadeOut 0
         // at t = 29.5 the turn is 206.5 degrees.
@@ -127,15 +130,15 @@ TEST_F(SceneTest, RipplePoolRendersAndLeavesItsState) {
         const Demo::PoolView view = Demo::poolView(29.5f, 40.0f);
         gluLookAt(0, 40, 100, 0, view.lookAtY, 0, 0, 1, 0);
         glRotatef(206.5f, 0, 1, 0);
-        const auto expected = matrix(GL_MODELVIEW_MATRIX);
+        const auto expected = glMatrix(GL_MODELVIEW_MATRIX);
         glPopMatrix();
-        const auto modelview = matrix(GL_MODELVIEW_MATRIX);
+        const auto modelview = glMatrix(GL_MODELVIEW_MATRIX);
         for (int i = 0; i < 16; ++i) EXPECT_NEAR(modelview[i], expected[i], 1e-4f) << i;
     }
 }
 
 // The logo, over the lower right of the window, is invisible before 29 s and opaque from 30 s.
-TEST_F(SceneTest, RipplePoolLogoFadesInAt29Seconds) {
+TEST_F(RipplePoolSceneDrawing, RipplePoolLogoFadesInAt29Seconds) {
     writeRipplePoolData();
     auto scene = makeScene<Demo::RipplePoolScene>(62);
     ASSERT_TRUE(scene);

@@ -1,9 +1,9 @@
 // Deleting a scene frees everything it made. The C++ allocations of this program are counted
 // (operator new and delete are replaced below), so a scene that keeps a mesh, a texture or its
 // simulation after it is deleted leaves the count higher, and one that frees twice aborts.
-#include "scene_fixtures.h"
 #include "scenes/bands_scene.h"
 #include "scenes/credits_scene.h"
+#include "support/scene_fixtures.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -67,7 +67,9 @@ std::unique_ptr<Demo::Effect> fromFactory(int id) {
 // Each scene is made, initialised, updated, drawn and deleted three times. The first two
 // rounds warm up the driver (it builds its shaders on first use); the third must give back
 // every allocation it takes.
-TEST_F(SceneTest, DeletedScenesFreeWhatTheyMade) {
+class SceneLifetime : public SceneTest {};
+
+TEST_F(SceneLifetime, DeletedScenesFreeWhatTheyMade) {
     writeSceneData();
     Demo::registerSceneEffectTypes();
     const struct {

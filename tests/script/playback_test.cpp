@@ -37,7 +37,7 @@ struct Stepper : Demo::Effect {
 };
 
 // A stepping clock of 8 ticks per second: frame k plays at t = k / 8 exactly.
-class Player : public testsupport::HeadlessGLTest {
+class Playback : public testsupport::HeadlessGLTest {
 protected:
     void SetUp() override {
         HeadlessGLTest::SetUp();
@@ -84,7 +84,7 @@ protected:
     Stepper* stepper = nullptr;
 };
 
-TEST_F(Player, UpdatesThenRendersLayerByLayerInFileOrder) {
+TEST_F(Playback, UpdatesThenRendersLayerByLayerInFileOrder) {
     setEffects({"a", "b", "c"});
     setEvents({event(-1, 10, 2, 1), event(-1, 10, 0, 2), event(-1, 10, 2, 3), event(-1, 10, 0, 2),
                event(-1, 10, 16, 1), event(-1, 10, -1, 1), event(-1, 10, 1, 99)});
@@ -95,7 +95,7 @@ TEST_F(Player, UpdatesThenRendersLayerByLayerInFileOrder) {
     EXPECT_EQ(stepper->frames, 1);
 }
 
-TEST_F(Player, PlaysStrictlyInsideEachEventUntilTheFrameThatReachesTheEnd) {
+TEST_F(Playback, PlaysStrictlyInsideEachEventUntilTheFrameThatReachesTheEnd) {
     setEffects({"a"});
     setEvents({event(0.25f, 0.25f, 0, 1)});  // active only at t = 0.375
     uint64_t swapsBefore = platform::swapCount();
@@ -110,7 +110,7 @@ TEST_F(Player, PlaysStrictlyInsideEachEventUntilTheFrameThatReachesTheEnd) {
     EXPECT_EQ(calls[1].duration, 0.25f);
 }
 
-TEST_F(Player, AddsTheTimeOffsetAndFloorsTheFrameTime) {
+TEST_F(Playback, AddsTheTimeOffsetAndFloorsTheFrameTime) {
     setEffects({"a"});
     setEvents({event(29.5f, 1, 0, 1)});
     system->timeOffset = 30.0f;
@@ -121,7 +121,7 @@ TEST_F(Player, AddsTheTimeOffsetAndFloorsTheFrameTime) {
     EXPECT_EQ(calls.back().frameTime, 0.125f);
 }
 
-TEST_F(Player, EndsAtOnceOnAnEndTimeOfZeroOrAHeldEscape) {
+TEST_F(Playback, EndsAtOnceOnAnEndTimeOfZeroOrAHeldEscape) {
     setEffects({"a"});
     setEvents({event(-1, 10, 0, 1)});
     uint64_t swapsBefore = platform::swapCount();
@@ -137,7 +137,7 @@ TEST_F(Player, EndsAtOnceOnAnEndTimeOfZeroOrAHeldEscape) {
     EXPECT_EQ(stepper->frames, 3);
 }
 
-TEST_F(Player, AnimatorsWriteBeforeEffectsRunAndOnlyWhileTheirEventIsActive) {
+TEST_F(Playback, AnimatorsWriteBeforeEffectsRunAndOnlyWhileTheirEventIsActive) {
     setEffects({"a", "b"});
     setEvents({event(-1, 10, 0, 1), event(5, 10, 0, 2)});
     Demo::ParamAnimator first, second, inactive, outOfRange;

@@ -4,29 +4,27 @@
 #include "gfx/texture.h"
 #include "platform/gl_api.h"
 #include "platform/platform.h"
-#include "scene_fixtures.h"
 #include "scenes/tunnel_effect.h"
-#include "support/headless_gl.h"
+#include "support/scene_fixtures.h"
 
 #include <cmath>
 #include <memory>
 
 using scenetest::enabled;
-using testsupport::HeadlessGLTest;
 using testsupport::readPixel;
 
 namespace {
 
 // A white gloss map, a grey highlight and a dark blue picture, so the passes can be told apart.
-void writeClothData(scenetest::SceneData& data) {
-    data.jpeg("data/phong.jpg", {128, 128, 128});
-    data.jpeg("data/pingviner.jpg", {0, 0, 100});
-    data.jpeg("data/bigpart.jpg", {255, 0, 0});
-    data.jpeg("data/fraktal.jpg", {255, 0, 0});
-    data.jpeg("data/glossmap.jpg", {255, 255, 255});
-    data.png("data/design/typo.png", {255, 255, 0, 255});
-    data.jpeg("data/3.jpg", {90, 90, 90});
-    data.mesh("data/tgtunnel.ebr", {scenetest::box({-15, 0, -15}, {15, 200, 15}, true)});
+void writeClothData() {
+    scenetest::writePicture("data/phong.jpg", {128, 128, 128});
+    scenetest::writePicture("data/pingviner.jpg", {0, 0, 100});
+    scenetest::writePicture("data/bigpart.jpg", {255, 0, 0});
+    scenetest::writePicture("data/fraktal.jpg", {255, 0, 0});
+    scenetest::writePicture("data/glossmap.jpg", {255, 255, 255});
+    scenetest::writePicture("data/design/typo.png", {255, 255, 0, 255});
+    scenetest::writePicture("data/3.jpg", {90, 90, 90});
+    scenetest::writeMesh("data/tgtunnel.ebr", scenetest::box({-15, 0, -15}, {15, 200, 15}, true));
 }
 
 std::unique_ptr<Demo::ClothScene> initCloth(Demo::System* system) {
@@ -59,9 +57,10 @@ void expectClothFog() {
 
 }  // namespace
 
-TEST_F(HeadlessGLTest, ClothSceneBuildsTheClothAndItsTunnel) {
-    scenetest::SceneData data("cloth_init");
-    writeClothData(data);
+class ClothSceneDrawing : public scenetest::SceneTest {};
+
+TEST_F(ClothSceneDrawing, ClothSceneBuildsTheClothAndItsTunnel) {
+    writeClothData();
     auto scene = initCloth(system.get());
     EXPECT_TRUE(platform::recordedMessages().empty());
     EXPECT_EQ(scene->cloth->columns, 20);
@@ -85,9 +84,8 @@ TEST_F(HeadlessGLTest, ClothSceneBuildsTheClothAndItsTunnel) {
 }
 
 // Until 7.27 s the cloth hangs at rest, drawn once with its picture in front of the tunnel.
-TEST_F(HeadlessGLTest, StillClothShowsItsPictureAndStaysAtRest) {
-    scenetest::SceneData data("cloth_still");
-    writeClothData(data);
+TEST_F(ClothSceneDrawing, StillClothShowsItsPictureAndStaysAtRest) {
+    writeClothData();
     auto scene = initCloth(system.get());
     const Demo::Cloth rest(20, 15);
     for (float t : {1.0f, 4.0f, 7.27f}) {
@@ -117,9 +115,8 @@ TEST_F(HeadlessGLTest, StillClothShowsItsPictureAndStaysAtRest) {
 }
 
 // While the gloss is opaque the three passes give picture + highlight x gloss.
-TEST_F(HeadlessGLTest, MovingClothBlendsItsThreePasses) {
-    scenetest::SceneData data("cloth_moving");
-    writeClothData(data);
+TEST_F(ClothSceneDrawing, MovingClothBlendsItsThreePasses) {
+    writeClothData();
     auto scene = initCloth(system.get());
     const float u = 3.0f;
     while (glGetError() != GL_NO_ERROR) {
@@ -142,8 +139,7 @@ TEST_F(HeadlessGLTest, MovingClothBlendsItsThreePasses) {
     scenetest::expectMatrixNear(scenetest::glMatrix(GL_MODELVIEW_MATRIX), clothCamera(uNow), "modelview");
 }
 
-TEST_F(HeadlessGLTest, ClothSceneWithoutItsFilesReportsThemAndStillRenders) {
-    scenetest::SceneData data("cloth_missing");
+TEST_F(ClothSceneDrawing, ClothSceneWithoutItsFilesReportsThemAndStillRenders) {
     auto scene = initCloth(system.get());
     EXPECT_EQ(platform::recordedMessages().size(), 7u);  // five JPEGs, the tunnel's mesh and JPEG
     while (glGetError() != GL_NO_ERROR) {

@@ -4,25 +4,24 @@
 #include "gfx/texture.h"
 #include "platform/gl_api.h"
 #include "platform/platform.h"
-#include "scene_fixtures.h"
 #include "shell/gl_window.h"
-#include "support/headless_gl.h"
+#include "support/scene_fixtures.h"
 
 #include <cmath>
 #include <memory>
 
 using scenetest::enabled;
-using testsupport::HeadlessGLTest;
 using testsupport::readPixel;
 
 namespace {
 
 const Demo::JuliaSurfaceSettings smallSurface{7, 40, 0.0f, 1};
 
-void writeBandsData(scenetest::SceneData& data) {
-    data.jpeg("data/bigpart.jpg", {60, 200, 60});
-    data.png("data/design/fractal.png", {255, 0, 255, 255});
-    data.mesh("data/bands.ebr", {scenetest::box({-0.2f, -1.2f, -0.2f}, {0.2f, 1.2f, 0.2f}, false)});
+void writeBandsData() {
+    scenetest::writePicture("data/bigpart.jpg", {60, 200, 60});
+    scenetest::writePicture("data/design/fractal.png", {255, 0, 255, 255});
+    scenetest::writeMesh("data/bands.ebr",
+                         scenetest::box({-0.2f, -1.2f, -0.2f}, {0.2f, 1.2f, 0.2f}, false));
 }
 
 std::unique_ptr<Demo::BandsScene> initBands(Demo::System* system) {
@@ -35,6 +34,8 @@ std::unique_ptr<Demo::BandsScene> initBands(Demo::System* system) {
 void renderAt(Demo::BandsScene& scene, float t) { scene.render(nullptr, t, 0.016f, 0.0f, 30.0f); }
 
 }  // namespace
+
+class BandsSceneDrawing : public scenetest::SceneTest {};
 
 // The camera's clock jumps 30 s ahead at each cut; the logo's alpha rises from 6.67 s to 1 at
 // 10 s and drops below zero just after 14.33 s.
@@ -51,9 +52,8 @@ TEST(BandsSceneClock, CutsAheadAndDropsTheLogo) {
     for (const auto& c : logo) EXPECT_NEAR(Demo::bandsLogoAlpha(c.t), c.alpha, 1e-4f) << c.t;
 }
 
-TEST_F(HeadlessGLTest, BandsSceneLeavesTheStateItDescribes) {
-    scenetest::SceneData data("bands_state");
-    writeBandsData(data);
+TEST_F(BandsSceneDrawing, BandsSceneLeavesTheStateItDescribes) {
+    writeBandsData();
     auto scene = initBands(system.get());
     EXPECT_TRUE(platform::recordedMessages().empty());
     EXPECT_GT(scene->fractal.triangles, 100);
@@ -90,9 +90,8 @@ TEST_F(HeadlessGLTest, BandsSceneLeavesTheStateItDescribes) {
 }
 
 // The magenta logo covers the point fully only while its alpha is 1 or more.
-TEST_F(HeadlessGLTest, BandsLogoShowsOnlyWhileItsAlphaIsPositive) {
-    scenetest::SceneData data("bands_logo");
-    writeBandsData(data);
+TEST_F(BandsSceneDrawing, BandsLogoShowsOnlyWhileItsAlphaIsPositive) {
+    writeBandsData();
     auto scene = initBands(system.get());
     const struct {
         float t;
@@ -107,9 +106,8 @@ TEST_F(HeadlessGLTest, BandsLogoShowsOnlyWhileItsAlphaIsPositive) {
 }
 
 // The green sphere-mapped surface and the grey bands both show (the logo is not drawn at 3 s).
-TEST_F(HeadlessGLTest, BandsSceneDrawsTheSurfaceAndTheBands) {
-    scenetest::SceneData data("bands_draw");
-    writeBandsData(data);
+TEST_F(BandsSceneDrawing, BandsSceneDrawsTheSurfaceAndTheBands) {
+    writeBandsData();
     auto scene = initBands(system.get());
     renderAt(*scene, 3.0f);
     int green = 0, grey = 0;
@@ -125,9 +123,8 @@ TEST_F(HeadlessGLTest, BandsSceneDrawsTheSurfaceAndTheBands) {
 }
 
 // Louder music strengthens the vertical blur pass, so the glow image grows brighter.
-TEST_F(HeadlessGLTest, BandsGlowBrightensWithTheMusic) {
-    scenetest::SceneData data("bands_glow");
-    writeBandsData(data);
+TEST_F(BandsSceneDrawing, BandsGlowBrightensWithTheMusic) {
+    writeBandsData();
     auto scene = initBands(system.get());
     long brightness[2] = {0, 0};
     const float loudness[2] = {0.0f, 2.0f};
@@ -142,8 +139,7 @@ TEST_F(HeadlessGLTest, BandsGlowBrightensWithTheMusic) {
     EXPECT_GT(brightness[1], brightness[0] * 5 / 4);
 }
 
-TEST_F(HeadlessGLTest, BandsSceneWithoutItsFilesReportsThemAndStillRenders) {
-    scenetest::SceneData data("bands_missing");
+TEST_F(BandsSceneDrawing, BandsSceneWithoutItsFilesReportsThemAndStillRenders) {
     auto scene = initBands(system.get());
     bool meshReported = false;
     for (const auto& m : platform::recordedMessages()) meshReported |= m.title == "data/bands.ebr";

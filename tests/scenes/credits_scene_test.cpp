@@ -4,15 +4,13 @@
 #include "gfx/texture.h"
 #include "platform/gl_api.h"
 #include "platform/platform.h"
-#include "scene_fixtures.h"
 #include "shell/gl_window.h"
-#include "support/headless_gl.h"
+#include "support/scene_fixtures.h"
 
 #include <cmath>
 #include <memory>
 
 using scenetest::enabled;
-using testsupport::HeadlessGLTest;
 using testsupport::readPixel;
 
 namespace {
@@ -21,14 +19,15 @@ namespace {
 const Demo::JuliaSurfaceSettings smallSurface{7, 40, 0.0f, 1};
 
 // Credits pictures red, green, blue and white; grey sphere maps; a room-sized box as the dome.
-void writeCreditsData(scenetest::SceneData& data) {
-    data.png("data/design/credits1.png", {255, 0, 0, 255});
-    data.png("data/design/credits2.png", {0, 255, 0, 255});
-    data.png("data/design/credits3.png", {0, 0, 255, 255});
-    data.png("data/design/credits4.png", {255, 255, 255, 255});
-    data.jpeg("data/3q.jpg", {160, 160, 160});
-    data.jpeg("data/3d.jpg", {40, 40, 80});
-    data.mesh("data/skydome.ebr", {scenetest::box({-100, -100, -100}, {100, 100, 100}, true)});
+void writeCreditsData() {
+    scenetest::writePicture("data/design/credits1.png", {255, 0, 0, 255});
+    scenetest::writePicture("data/design/credits2.png", {0, 255, 0, 255});
+    scenetest::writePicture("data/design/credits3.png", {0, 0, 255, 255});
+    scenetest::writePicture("data/design/credits4.png", {255, 255, 255, 255});
+    scenetest::writePicture("data/3q.jpg", {160, 160, 160});
+    scenetest::writePicture("data/3d.jpg", {40, 40, 80});
+    scenetest::writeMesh("data/skydome.ebr",
+                         scenetest::box({-100, -100, -100}, {100, 100, 100}, true));
 }
 
 std::unique_ptr<Demo::CreditsScene> initCredits(Demo::System* system) {
@@ -44,9 +43,10 @@ void renderAt(Demo::CreditsScene& scene, float t) {
 
 }  // namespace
 
-TEST_F(HeadlessGLTest, CreditsSceneLoadsItsDataAndBuildsTheSurface) {
-    scenetest::SceneData data("credits_init");
-    writeCreditsData(data);
+class CreditsSceneDrawing : public scenetest::SceneTest {};
+
+TEST_F(CreditsSceneDrawing, CreditsSceneLoadsItsDataAndBuildsTheSurface) {
+    writeCreditsData();
     auto scene = initCredits(system.get());
     EXPECT_TRUE(platform::recordedMessages().empty());
     for (const auto& picture : scene->credits) EXPECT_EQ(picture->width, 8);
@@ -66,9 +66,8 @@ TEST_F(HeadlessGLTest, CreditsSceneLoadsItsDataAndBuildsTheSurface) {
     EXPECT_EQ(wrap, GL_CLAMP);
 }
 
-TEST_F(HeadlessGLTest, CreditsSceneLeavesTheStateItDescribes) {
-    scenetest::SceneData data("credits_state");
-    writeCreditsData(data);
+TEST_F(CreditsSceneDrawing, CreditsSceneLeavesTheStateItDescribes) {
+    writeCreditsData();
     auto scene = initCredits(system.get());
     system->syncChannels[0] = 0.7f;
     while (glGetError() != GL_NO_ERROR) {
@@ -103,9 +102,8 @@ TEST_F(HeadlessGLTest, CreditsSceneLeavesTheStateItDescribes) {
 
 // Picture i is invisible before 4i s, half there at 4i + 0.5 and opaque from 4i + 1 on; later
 // pictures cover earlier ones. The point lies inside all four rectangles whatever they wobble.
-TEST_F(HeadlessGLTest, CreditsPicturesFadeInFourSecondsApart) {
-    scenetest::SceneData data("credits_fade");
-    writeCreditsData(data);
+TEST_F(CreditsSceneDrawing, CreditsPicturesFadeInFourSecondsApart) {
+    writeCreditsData();
     auto scene = initCredits(system.get());
     const struct {
         float t;
@@ -127,10 +125,9 @@ TEST_F(HeadlessGLTest, CreditsPicturesFadeInFourSecondsApart) {
 }
 
 // Louder music spreads the glow's blur further: more of the 64 x 64 glow image is lit.
-TEST_F(HeadlessGLTest, CreditsGlowSpreadsWithTheMusic) {
-    scenetest::SceneData data("credits_glow");
-    writeCreditsData(data);
-    data.jpeg("data/3d.jpg", {0, 0, 0});  // a black dome, so only the surface glows
+TEST_F(CreditsSceneDrawing, CreditsGlowSpreadsWithTheMusic) {
+    writeCreditsData();
+    scenetest::writePicture("data/3d.jpg", {0, 0, 0});  // a black dome, so only the surface glows
     auto scene = initCredits(system.get());
     int lit[2] = {0, 0};
     const float loudness[2] = {0.0f, 5.0f};
@@ -144,8 +141,7 @@ TEST_F(HeadlessGLTest, CreditsGlowSpreadsWithTheMusic) {
     EXPECT_GT(lit[1], lit[0] + lit[0] / 10);
 }
 
-TEST_F(HeadlessGLTest, CreditsSceneWithoutItsFilesReportsThemAndStillRenders) {
-    scenetest::SceneData data("credits_missing");
+TEST_F(CreditsSceneDrawing, CreditsSceneWithoutItsFilesReportsThemAndStillRenders) {
     auto scene = initCredits(system.get());
     const auto& messages = platform::recordedMessages();
     // The sphere maps and the dome are reported; a PNG that cannot be read is not.

@@ -4,23 +4,21 @@
 #include "gfx/texture.h"
 #include "platform/gl_api.h"
 #include "platform/platform.h"
-#include "scene_fixtures.h"
-#include "support/headless_gl.h"
+#include "support/scene_fixtures.h"
 
 #include <cmath>
 #include <memory>
 
 using scenetest::enabled;
-using testsupport::HeadlessGLTest;
 using testsupport::readPixel;
 
 namespace {
 
 // A black square tube up the y axis, 200 long, seen from inside; a blue logo.
-void writeTunnelData(scenetest::SceneData& data) {
-    data.png("data/design/typo.png", {0, 0, 255, 255});
-    data.jpeg("data/3.jpg", {0, 0, 0});
-    data.mesh("data/tgtunnel.ebr", {scenetest::box({-15, 0, -15}, {15, 200, 15}, true)});
+void writeTunnelData() {
+    scenetest::writePicture("data/design/typo.png", {0, 0, 255, 255});
+    scenetest::writePicture("data/3.jpg", {0, 0, 0});
+    scenetest::writeMesh("data/tgtunnel.ebr", scenetest::box({-15, 0, -15}, {15, 200, 15}, true));
 }
 
 std::unique_ptr<Demo::TunnelEffect> initTunnel(Demo::System* system) {
@@ -31,6 +29,8 @@ std::unique_ptr<Demo::TunnelEffect> initTunnel(Demo::System* system) {
 }
 
 }  // namespace
+
+class TunnelDrawing : public scenetest::SceneTest {};
 
 // k = eye height / 100 truncated towards zero; the copies stand at 0, s and 2s, s = 100k + 100.
 TEST(TunnelCopies, SpacingGrowsWithTheEyeHeight) {
@@ -45,11 +45,10 @@ TEST(TunnelCopies, SpacingGrowsWithTheEyeHeight) {
 
 // Seen from the side through an orthographic camera (world y + 100 = window row), a small
 // black block at the mesh's origin shows three times, at heights 0, s and 2s.
-TEST_F(HeadlessGLTest, TunnelDrawsThreeCopiesSpacedByTheEyeHeight) {
-    scenetest::SceneData data("tunnel_copies");
-    data.png("data/design/typo.png", {0, 0, 255, 255});
-    data.jpeg("data/3.jpg", {0, 0, 0});
-    data.mesh("data/tgtunnel.ebr", {scenetest::box({-5, 0, -5}, {5, 10, 5}, false)});
+TEST_F(TunnelDrawing, TunnelDrawsThreeCopiesSpacedByTheEyeHeight) {
+    scenetest::writePicture("data/design/typo.png", {0, 0, 255, 255});
+    scenetest::writePicture("data/3.jpg", {0, 0, 0});
+    scenetest::writeMesh("data/tgtunnel.ebr", scenetest::box({-5, 0, -5}, {5, 10, 5}, false));
     auto tunnel = initTunnel(system.get());
     const struct {
         float eyeY;
@@ -75,9 +74,8 @@ TEST_F(HeadlessGLTest, TunnelDrawsThreeCopiesSpacedByTheEyeHeight) {
     EXPECT_FALSE(enabled(GL_TEXTURE_GEN_S));
 }
 
-TEST_F(HeadlessGLTest, TunnelRendersWithoutParametersAndLeavesItsState) {
-    scenetest::SceneData data("tunnel_state");
-    writeTunnelData(data);
+TEST_F(TunnelDrawing, TunnelRendersWithoutParametersAndLeavesItsState) {
+    writeTunnelData();
     auto tunnel = initTunnel(system.get());
     EXPECT_TRUE(platform::recordedMessages().empty());
     EXPECT_EQ(tunnel->glowTexture->width, 32);
@@ -134,9 +132,8 @@ TEST_F(HeadlessGLTest, TunnelRendersWithoutParametersAndLeavesItsState) {
 }
 
 // Looking up the tube from below its mouth: dark walls near by, white fog far off.
-TEST_F(HeadlessGLTest, TunnelShowsDarkWallsNearAndWhiteFogFar) {
-    scenetest::SceneData data("tunnel_pixels");
-    writeTunnelData(data);
+TEST_F(TunnelDrawing, TunnelShowsDarkWallsNearAndWhiteFogFar) {
+    writeTunnelData();
     auto tunnel = initTunnel(system.get());
     tunnel->render(nullptr, 0.5f, 0.016f, 0.0f, 30.0f);
     int darker = 0, white = 0;
@@ -151,8 +148,7 @@ TEST_F(HeadlessGLTest, TunnelShowsDarkWallsNearAndWhiteFogFar) {
     EXPECT_GT(white, 0) << "no fog";
 }
 
-TEST_F(HeadlessGLTest, TunnelWithoutItsFilesReportsThemAndStillRenders) {
-    scenetest::SceneData data("tunnel_missing");
+TEST_F(TunnelDrawing, TunnelWithoutItsFilesReportsThemAndStillRenders) {
     auto tunnel = initTunnel(system.get());
     EXPECT_EQ(platform::recordedMessages().size(), 2u);  // the mesh and the JPEG; not the PNG
     EXPECT_EQ(tunnel->tunnelMesh->partCount, 0);

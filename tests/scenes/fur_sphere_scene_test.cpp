@@ -2,7 +2,7 @@
 
 #include "gfx/ebr_mesh.h"
 #include "gfx/texture.h"
-#include "scene_fixtures.h"
+#include "support/scene_fixtures.h"
 
 using namespace scenetest;
 using testsupport::readPixel;
@@ -27,9 +27,11 @@ const char* const furPictures[] = {"data/design/dastomel.png", "data/phong4.jpg"
 
 }  // namespace
 
+class FurSphereSceneDrawing : public SceneTest {};
+
 // Whether or not its files are there, the scene renders without a GL error and leaves the
 // state the layers after it rely on; missing files are reported once each, by the loaders.
-TEST_F(SceneTest, FurSphereRendersAndLeavesItsState) {
+TEST_F(FurSphereSceneDrawing, FurSphereRendersAndLeavesItsState) {
     for (const bool withData : {false, true}) {
         SCOPED_TRACE(withData ? "with its data" : "with no data");
         if (withData) writeFurSphereData();
@@ -66,27 +68,27 @@ TEST_F(SceneTest, FurSphereRendersAndLeavesItsState) {
         EXPECT_EQ(firstGlError(), GLenum(GL_NO_ERROR));
         EXPECT_TRUE(messages().empty());
 
-        EXPECT_FALSE(isOn(GL_LIGHTING));
-        EXPECT_TRUE(isOn(GL_LIGHT0));
-        EXPECT_FALSE(isOn(GL_BLEND));
-        EXPECT_TRUE(isOn(GL_DEPTH_TEST));
-        EXPECT_EQ(getInt(GL_DEPTH_WRITEMASK), GL_TRUE);
-        EXPECT_FALSE(isOn(GL_CULL_FACE));
-        EXPECT_FALSE(isOn(GL_TEXTURE_GEN_S));
+        EXPECT_FALSE(enabled(GL_LIGHTING));
+        EXPECT_TRUE(enabled(GL_LIGHT0));
+        EXPECT_FALSE(enabled(GL_BLEND));
+        EXPECT_TRUE(enabled(GL_DEPTH_TEST));
+        EXPECT_EQ(glInt(GL_DEPTH_WRITEMASK), GL_TRUE);
+        EXPECT_FALSE(enabled(GL_CULL_FACE));
+        EXPECT_FALSE(enabled(GL_TEXTURE_GEN_S));
         EXPECT_TRUE(texturingOn(0));
         EXPECT_FALSE(texturingOn(1));
-        EXPECT_EQ(getInt(GL_TEXTURE_BINDING_2D), int(scene->logo->glName));
-        EXPECT_EQ(getInt(GL_ACTIVE_TEXTURE_ARB), GL_TEXTURE0_ARB);
+        EXPECT_EQ(glInt(GL_TEXTURE_BINDING_2D), int(scene->logo->glName));
+        EXPECT_EQ(glInt(GL_ACTIVE_TEXTURE_ARB), GL_TEXTURE0_ARB);
         // The shell pass selects client unit 1; the scene selects unit 0 again.
-        EXPECT_EQ(getInt(GL_CLIENT_ACTIVE_TEXTURE_ARB), GL_TEXTURE0_ARB);
-        EXPECT_FALSE(isOn(GL_TEXTURE_COORD_ARRAY));
-        EXPECT_EQ(getInt(GL_MATRIX_MODE), GL_MODELVIEW);
-        EXPECT_TRUE(isIdentity(matrix(GL_TEXTURE_MATRIX)));
-        const auto viewport = getFloats4(GL_VIEWPORT);
+        EXPECT_EQ(glInt(GL_CLIENT_ACTIVE_TEXTURE_ARB), GL_TEXTURE0_ARB);
+        EXPECT_FALSE(enabled(GL_TEXTURE_COORD_ARRAY));
+        EXPECT_EQ(glInt(GL_MATRIX_MODE), GL_MODELVIEW);
+        EXPECT_TRUE(isIdentity(glMatrix(GL_TEXTURE_MATRIX)));
+        const auto viewport = glFloats4(GL_VIEWPORT);
         EXPECT_EQ(viewport[2], 800.0f);
         EXPECT_EQ(viewport[3], 600.0f);
         expectPerspective(90.0f);
-        EXPECT_EQ(getFloats4(GL_CURRENT_COLOR), (std::array<float, 4>{1, 1, 1, 1}));
+        EXPECT_EQ(glFloats4(GL_CURRENT_COLOR), (std::array<float, 4>{1, 1, 1, 1}));
         const auto diffuse = [] {
             std::array<float, 4> v{};
             glGetMaterialfv(GL_FRONT, GL_DIFFUSE, v.data());
@@ -112,7 +114,7 @@ TEST_F(SceneTest, FurSphereRendersAndLeavesItsState) {
 
 // The logo is added onto the frame inside its rectangle, (0, -155) to (512, 357), and nowhere
 // else: the same frame with a grey logo instead of a black one is 64 brighter there.
-TEST_F(SceneTest, FurSphereAddsItsLogo) {
+TEST_F(FurSphereSceneDrawing, FurSphereAddsItsLogo) {
     writeFurSphereData();
     writePicture("data/grey.png", {64, 64, 64});
     auto scene = makeScene<Demo::FurSphereScene>(64);

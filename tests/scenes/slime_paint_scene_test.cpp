@@ -1,13 +1,15 @@
 #include "scenes/slime_paint_scene.h"
 
+#include "base/random.h"
 #include "gfx/ebr_mesh.h"
 #include "gfx/texture.h"
-#include "scene_fixtures.h"
-#include "base/random.h"
+#include "support/random_draws.h"
+#include "support/scene_fixtures.h"
 
 #include <string>
 
 using namespace scenetest;
+using testsupport::advanced;
 using testsupport::readPixel;
 
 namespace {
@@ -28,8 +30,10 @@ void writeSlimePaintData() {
 
 }  // namespace
 
+class SlimePaintSceneDrawing : public SceneTest {};
+
 // Init draws two numbers per stroke point (x, then y); every frame draws three per stroke.
-TEST_F(SceneTest, SlimePaintDrawsItsRandomNumbersInOrder) {
+TEST_F(SlimePaintSceneDrawing, SlimePaintDrawsItsRandomNumbersInOrder) {
     writeSlimePaintData();
     const uint32_t start = 777;
     Demo::setRandomState(start);
@@ -51,7 +55,7 @@ TEST_F(SceneTest, SlimePaintDrawsItsRandomNumbersInOrder) {
 
 // Whether or not its files are there, the scene renders without a GL error and leaves the
 // state the layers after it rely on. The vertex at the blob's centre gets a finite rate.
-TEST_F(SceneTest, SlimePaintRendersAndLeavesItsState) {
+TEST_F(SlimePaintSceneDrawing, SlimePaintRendersAndLeavesItsState) {
     for (const bool withData : {false, true}) {
         SCOPED_TRACE(withData ? "with its data" : "with no data");
         if (withData) writeSlimePaintData();
@@ -86,29 +90,29 @@ TEST_F(SceneTest, SlimePaintRendersAndLeavesItsState) {
         for (int i = 0; i < 3 * scene->blob.vertexCount; ++i)
             ASSERT_TRUE(std::isfinite(scene->blob.positions[i])) << i;
 
-        EXPECT_FALSE(isOn(GL_BLEND));
-        EXPECT_TRUE(isOn(GL_CULL_FACE));
-        EXPECT_TRUE(isOn(GL_DEPTH_TEST));
-        EXPECT_FALSE(isOn(GL_LIGHTING));
-        EXPECT_FALSE(isOn(GL_TEXTURE_GEN_S));
-        EXPECT_FALSE(isOn(GL_TEXTURE_GEN_T));
+        EXPECT_FALSE(enabled(GL_BLEND));
+        EXPECT_TRUE(enabled(GL_CULL_FACE));
+        EXPECT_TRUE(enabled(GL_DEPTH_TEST));
+        EXPECT_FALSE(enabled(GL_LIGHTING));
+        EXPECT_FALSE(enabled(GL_TEXTURE_GEN_S));
+        EXPECT_FALSE(enabled(GL_TEXTURE_GEN_T));
         EXPECT_FALSE(texturingOn(0));
         EXPECT_FALSE(texturingOn(1));
-        EXPECT_EQ(getInt(GL_ACTIVE_TEXTURE_ARB), GL_TEXTURE0_ARB);
-        EXPECT_EQ(getInt(GL_MATRIX_MODE), GL_MODELVIEW);
-        EXPECT_TRUE(isIdentity(matrix(GL_TEXTURE_MATRIX)));
-        const auto viewport = getFloats4(GL_VIEWPORT);
+        EXPECT_EQ(glInt(GL_ACTIVE_TEXTURE_ARB), GL_TEXTURE0_ARB);
+        EXPECT_EQ(glInt(GL_MATRIX_MODE), GL_MODELVIEW);
+        EXPECT_TRUE(isIdentity(glMatrix(GL_TEXTURE_MATRIX)));
+        const auto viewport = glFloats4(GL_VIEWPORT);
         EXPECT_EQ(viewport[2], 800.0f);
         EXPECT_EQ(viewport[3], 600.0f);
         expectPerspective(80.0f);
-        EXPECT_EQ(getFloats4(GL_CURRENT_COLOR), (std::array<float, 4>{1, 1, 1, 0.3f}));
+        EXPECT_EQ(glFloats4(GL_CURRENT_COLOR), (std::array<float, 4>{1, 1, 1, 0.3f}));
     }
 }
 
 // The panorama moves left at 108 pixels per second: the blue first picture fills the left of
 // the window at first and has left it by 5 s. Blue and green survive the red trail, strokes
 // and ghost (the ghost darkens what it covers by at most 30 %).
-TEST_F(SceneTest, SlimePaintPanoramaScrollsLeft) {
+TEST_F(SlimePaintSceneDrawing, SlimePaintPanoramaScrollsLeft) {
     writeSlimePaintData();
     auto scene = makeScene<Demo::SlimePaintScene>(65);
     ASSERT_TRUE(scene);

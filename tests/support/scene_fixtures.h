@@ -1,5 +1,5 @@
-// Scenes made through the factory and run in a directory of small data files written by the
-// tests, on the offscreen GL context.
+// Scenes on the offscreen GL context, run in a directory of small data files written by the
+// tests: the fixture, the file writers, the shapes they write and the GL state the tests read.
 #pragma once
 
 #include "gfx/ebr_writer.h"
@@ -10,6 +10,8 @@
 #include "support/headless_gl.h"
 #include "support/image_fixtures.h"
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -19,8 +21,11 @@
 
 namespace scenetest {
 
-// A fresh working directory with an empty "data/design" folder; the scenes read their files
-// relative to it. The previous working directory comes back afterwards.
+using Colour = std::vector<unsigned char>;
+
+// Each test runs in a fresh working directory, named after the test, with an empty
+// "data/design" folder; the scenes open their files relative to it ("data/..."). The previous
+// working directory comes back afterwards.
 class SceneTest : public testsupport::HeadlessGLTest {
 protected:
     void SetUp() override {
@@ -54,6 +59,20 @@ protected:
 
     std::filesystem::path previous;
 };
+
+// A square picture of one colour, PNG or JPEG by the path's extension; three components make
+// RGB, four RGBA (PNG only).
+inline void writePicture(const std::string& path, Colour colour, int size = 8) {
+    const testsupport::Picture picture = testsupport::filled(size, size, std::move(colour));
+    const bool png = path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0;
+    ASSERT_TRUE(png ? testsupport::writePng(path, picture) : testsupport::writeJpeg(path, picture))
+        << path;
+}
+
+// A one-part .ebr mesh.
+inline void writeMesh(const std::string& path, const Demo::EbrPartData& part) {
+    ASSERT_TRUE(Demo::writeEbr(path.c_str(), {part})) << path;
+}
 
 inline const std::vector<platform::RecordedMessage>& messages() {
     return platform::recordedMessages();
@@ -105,7 +124,8 @@ inline Demo::EbrPartData sphere(float radius, int slices, int stacks, bool centr
     return part;
 }
 
-// An axis-aligned box of half-size `half`, its faces turned inwards (a room seen from inside).
+// A cube of half-size `half` on eight shared corners, its faces turned inwards (a room seen
+// from inside); shared corners give it averaged normals.
 inline Demo::EbrPartData room(float half) {
     Demo::EbrPartData part;
     part.name = "room";
@@ -124,30 +144,53 @@ inline Demo::EbrPartData room(float half) {
     return part;
 }
 
-inline void writeMesh(const std::string& path, const Demo::EbrPartData& part) {
-    ASSERT_TRUE(Demo::writeEbr(path.c_str(), {part})) << path;
+// An axis-aligned box from lo to hi as twelve triangles on four corners of its own per face
+// (flat normals), wound to face out of the box or, for a room seen from inside, into it.
+inline Demo::EbrPartData box(std::array<float, 3> lo, std::array<float, 3> hi, bool inward) {
+    Demo::EbrPartData part;
+    part.name = "box";
+    for (int axis = 0; axis < 3; ++axis) {
+        for (int side = 0; side < 2; ++side) {
+            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+            const uint32_t base = static_cast<uint32_t>(part.positions.size() / 3);
+            const float corners[4][2] = {{lo[u], lo[v]}, {hi[u], lo[v]}, {hi[u], hi[v]}, {lo[u], hi[v]}};
+            for (const auto& c : corners) {
+                float p[3];
+                p[axis] = side ? hi[axis] : lo[axis];
+                p[u] = c[0];
+                p[v] = c[1];
+                part.positions.insert(part.positions.end(), p, p + 3);
+                part.texCoords.push_back(c[0] == lo[u] ? 0.0f : 1.0f);
+                part.texCoords.push_back(c[1] == lo[v] ? 0.0f : 1.0f);
+            }
+            // (u, v, axis) is right-handed, so counter-clockwise in (u, v) faces +axis.
+            const bool facesPlus = (side == 1) != inward;
+            const uint32_t order[6] = {0, 1, 2, 0, 2, 3};
+            const uint32_t flipped[6] = {0, 2, 1, 0, 3, 2};
+            for (uint32_t k : facesPlus ? order : flipped) part.indices.push_back(base + k);
+        }
+    }
+    return part;
 }
 
-// A picture of one colour, PNG or JPEG by the path's extension.
-inline void writePicture(const std::string& path, std::vector<unsigned char> colour, int size = 16) {
-    const testsupport::Picture picture = testsupport::filled(size, size, std::move(colour));
-    const bool png = path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0;
-    ASSERT_TRUE(png ? testsupport::writePng(path, picture) : testsupport::writeJpeg(path, picture))
-        << path;
-}
+inline bool enabled(GLenum capability) { return glIsEnabled(capability) == GL_TRUE; }
 
-// The generator's state after `count` more draws from `state`.
-inline uint32_t advanced(uint32_t state, int count) {
-    for (int i = 0; i < count; ++i) state = state * 214013u + 2531011u;
-    return state;
-}
-
-inline bool isOn(GLenum capability) { return glIsEnabled(capability) == GL_TRUE; }
-
-inline int getInt(GLenum what) {
+inline GLint glInt(GLenum what) {
     GLint v = 0;
     glGetIntegerv(what, &v);
     return v;
+}
+
+inline std::array<float, 4> glFloats4(GLenum what) {
+    std::array<float, 4> v{};
+    glGetFloatv(what, v.data());
+    return v;
+}
+
+inline std::array<float, 16> glMatrix(GLenum which) {
+    std::array<float, 16> m{};
+    glGetFloatv(which, m.data());
+    return m;
 }
 
 // A parameter of the texture bound on the active unit.
@@ -157,16 +200,28 @@ inline int texParameter(GLenum what) {
     return v;
 }
 
-inline std::array<float, 4> getFloats4(GLenum what) {
-    std::array<float, 4> v{};
-    glGetFloatv(what, v.data());
-    return v;
+// Whether texturing is enabled on a unit, leaving unit 0 active.
+inline bool texturingOn(int unit) {
+    glActiveTextureARB(GL_TEXTURE0_ARB + unit);
+    const bool on = enabled(GL_TEXTURE_2D);
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+    return on;
 }
 
-inline std::array<float, 16> matrix(GLenum which) {
-    std::array<float, 16> m{};
-    glGetFloatv(which, m.data());
-    return m;
+// Level 0 of a texture as RGB bytes, bottom row first.
+inline std::vector<unsigned char> texels(GLuint name, int width, int height) {
+    std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    return rgb;
+}
+
+// Whether the window shows the full-window viewport.
+inline bool fullWindowViewport() {
+    GLint v[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, v);
+    return v[0] == 0 && v[1] == 0 && v[2] == 800 && v[3] == 600;
 }
 
 inline bool isIdentity(const std::array<float, 16>& m) {
@@ -175,20 +230,35 @@ inline bool isIdentity(const std::array<float, 16>& m) {
     return true;
 }
 
+// The matrix that `build` makes from the identity, computed on the modelview stack and
+// restored.
+template <class Build>
+std::array<float, 16> matrixOf(Build build) {
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    build();
+    const std::array<float, 16> m = glMatrix(GL_MODELVIEW_MATRIX);
+    glPopMatrix();
+    glMatrixMode(static_cast<GLenum>(mode));
+    return m;
+}
+
+inline void expectMatrixNear(const std::array<float, 16>& actual,
+                             const std::array<float, 16>& expected, const char* what) {
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(actual[i], expected[i], 1e-4f * (1.0f + std::fabs(expected[i])))
+            << what << " element " << i;
+}
+
 // Whether the projection is setPerspective's 4:3 frustum of fovy degrees.
 inline void expectPerspective(float fovy) {
-    const auto p = matrix(GL_PROJECTION_MATRIX);
+    const auto p = glMatrix(GL_PROJECTION_MATRIX);
     const float f = 1.0f / std::tan(fovy * 3.14159265f / 360.0f);
     EXPECT_NEAR(p[5], f, 1e-4f) << "fovy " << fovy;
     EXPECT_NEAR(p[0], f / (4.0f / 3.0f), 1e-4f) << "fovy " << fovy;
-}
-
-// Whether texturing is enabled on a unit, leaving unit 0 active.
-inline bool texturingOn(int unit) {
-    glActiveTextureARB(GL_TEXTURE0_ARB + unit);
-    const bool on = isOn(GL_TEXTURE_2D);
-    glActiveTextureARB(GL_TEXTURE0_ARB);
-    return on;
 }
 
 // Drains and returns the first GL error since the last call.

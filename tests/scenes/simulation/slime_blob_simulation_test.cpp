@@ -1,6 +1,6 @@
 #include "scenes/slime_blob_simulation.h"
 
-#include "random_draws.h"
+#include "support/random_draws.h"
 
 #include <gtest/gtest.h>
 
@@ -152,10 +152,10 @@ TEST(SlimeStrokes, PointsDrawXThenYAndLieInTheSquare) {
     const int count = Demo::slimeStrokeCount;
     std::vector<float> points(3 * count, 7.0f);
     const uint32_t start = 4242u;
-    const std::vector<float> r = sim_test::replay(start, 2 * count, Demo::randomSigned);
+    const std::vector<float> r = testsupport::replay(start, 2 * count, Demo::randomSigned);
     Demo::setRandomState(start);
     Demo::fillSlimeStrokePoints(points.data(), count);
-    EXPECT_EQ(sim_test::drawsBetween(start, Demo::randomState()), 2 * count);
+    EXPECT_EQ(testsupport::drawsBetween(start, Demo::randomState()), 2 * count);
     for (int i = 0; i < count; ++i) {
         ASSERT_EQ(points[3 * i], r[2 * i]);
         ASSERT_EQ(points[3 * i + 1], r[2 * i + 1]);
@@ -171,9 +171,9 @@ TEST(SlimeStrokes, HalfSizeIsATenthOfThreeDrawsAndStaysInRange) {
     float smallest = 1.0f, largest = 0.0f;
     for (int stroke = 0; stroke < 20000; ++stroke) {
         const uint32_t before = Demo::randomState();
-        const std::vector<float> r = sim_test::replay(before, 3, Demo::randomUnit);
+        const std::vector<float> r = testsupport::replay(before, 3, Demo::randomUnit);
         const float h = Demo::slimeStrokeHalfSize();
-        ASSERT_EQ(sim_test::drawsBetween(before, Demo::randomState()), 3);
+        ASSERT_EQ(testsupport::drawsBetween(before, Demo::randomState()), 3);
         ASSERT_EQ(h, 0.1f * r[0] * r[1] * r[2]);
         smallest = std::min(smallest, h);
         largest = std::max(largest, h);
