@@ -3,16 +3,16 @@
 #include "curve_plot.h"
 #include "script_toml.h"
 
+#include "base/file_reader.h"
+#include "base/random.h"
 #include "script/animator.h"
 #include "script/demo_file.h"
 #include "script/system.h"
-#include "base/random.h"
 
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 
 namespace lamina {
@@ -23,12 +23,18 @@ namespace {
     throw CLI::RuntimeError(1);
 }
 
+// Scripts and their text forms are far smaller; a larger file is refused unread.
+constexpr size_t maxScriptBytes = size_t(256) << 20;
+
 std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) failWith(path + ": cannot open");
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) failWith(path + ": cannot read");
-    return bytes;
+    std::vector<uint8_t> bytes;
+    switch (Demo::readFileBytes(path.c_str(), bytes, maxScriptBytes)) {
+    case Demo::FileRead::Ok: break;
+    case Demo::FileRead::CannotOpen: failWith(path + ": cannot open");
+    case Demo::FileRead::TooLarge: failWith(path + ": larger than " + std::to_string(maxScriptBytes >> 20) + " MiB");
+    case Demo::FileRead::ReadError: failWith(path + ": cannot read");
+    }
+    return std::string(bytes.begin(), bytes.end());
 }
 
 void writeFile(const std::string& path, const void* data, size_t size) {

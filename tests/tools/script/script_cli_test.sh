@@ -1,6 +1,7 @@
 #!/bin/sh
 # lamina script on the command line: compile, decompile, compile again gives the same bytes;
-# curve prints CSV and draws a PNG; bad input exits non-zero with a message on stderr.
+# curve prints CSV and draws a PNG; bad input and unreadable files exit non-zero with a message
+# on stderr.
 set -eu
 lamina="$1"
 dir=$(mktemp -d)
@@ -40,4 +41,9 @@ test "$(sed -n 4p "$dir/c.csv")" = "2,0.5"
 test -s "$dir/c.png"
 if "$lamina" script curve "$dir/a.demo" --animator 1 2> "$dir/err"; then exit 1; fi
 grep -q "animator" "$dir/err"
+# Files that cannot be read are named, with the reason.
+if "$lamina" script compile "$dir/missing.toml" -o "$dir/m.demo" 2> "$dir/err"; then exit 1; fi
+grep -q "missing.toml: cannot open" "$dir/err"
+if "$lamina" script decompile "$dir" 2> "$dir/err"; then exit 1; fi
+grep -q "cannot read" "$dir/err"
 echo "round trip and curve ok"
