@@ -2,7 +2,7 @@
 
 namespace {
 
-using effecttest::matrix;
+using testsupport::glMatrix;
 using effecttest::Params;
 using effecttest::renderEffect;
 using Matrix = std::array<float, 16>;
@@ -25,7 +25,7 @@ TEST_F(CameraEffects, LookAtReplacesTheModelview) {
     Params p{0, 0, 10, 0, 0, 0, 0, 1, 0};
     renderEffect(56, p);
     // Eye on +z looking at the origin: a translation by -10 along z.
-    expectNear(matrix(GL_MODELVIEW_MATRIX), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -10, 1});
+    expectNear(glMatrix(GL_MODELVIEW_MATRIX), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -10, 1});
 }
 
 TEST_F(CameraEffects, PushTransformPopAndIdentity) {
@@ -33,16 +33,16 @@ TEST_F(CameraEffects, PushTransformPopAndIdentity) {
     Params p{90, 123, 456, 1, 2, 3, 1, 2, 3, 2};  // p[1] and p[2] are not read
     renderEffect(58, p);
     // Rotate 90 degrees about X, then translate (1, 2, 3), then scale (2, 4, 6).
-    expectNear(matrix(GL_MODELVIEW_MATRIX),
+    expectNear(glMatrix(GL_MODELVIEW_MATRIX),
                {2, 0, 0, 0, 0, 0, 4, 0, 0, -6, 0, 0, 1, -3, 2, 1});
     renderEffect(59);
-    expectNear(matrix(GL_MODELVIEW_MATRIX), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    expectNear(glMatrix(GL_MODELVIEW_MATRIX), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
 
     Params zeroScale{0, 0, 0, 0, 0, 0, 1, 1, 1, 0};
     renderEffect(58, zeroScale);
-    EXPECT_EQ(matrix(GL_MODELVIEW_MATRIX)[0], 0.0f);
+    EXPECT_EQ(glMatrix(GL_MODELVIEW_MATRIX)[0], 0.0f);
     renderEffect(60);
-    expectNear(matrix(GL_MODELVIEW_MATRIX), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    expectNear(glMatrix(GL_MODELVIEW_MATRIX), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
 }
 
 TEST(PrimitiveEffectTypes, RegisterEveryPrimitiveIdAndNoOther) {

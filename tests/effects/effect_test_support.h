@@ -25,16 +25,4 @@ inline void renderEffect(int id) {
     renderEffect(id, p);
 }
 
-inline std::array<float, 4> getFloats4(GLenum what) {
-    std::array<float, 4> v{};
-    glGetFloatv(what, v.data());
-    return v;
-}
-
-inline std::array<float, 16> matrix(GLenum which) {
-    std::array<float, 16> m{};
-    glGetFloatv(which, m.data());
-    return m;
-}
-
 }  // namespace effecttest

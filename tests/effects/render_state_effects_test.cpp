@@ -5,7 +5,9 @@
 
 namespace {
 
-using effecttest::getFloats4;
+using testsupport::glFloats4;
+using testsupport::enabled;
+using testsupport::glMatrix;
 using effecttest::Params;
 using effecttest::renderEffect;
 using State = std::array<float, 4>;
@@ -18,8 +20,6 @@ protected:
         }
     }
 };
-
-bool enabled(GLenum cap) { return glIsEnabled(cap) == GL_TRUE; }
 
 TEST_F(RenderStateEffects, EachSwitchSetsItsStateAndItsPartnerUndoesIt) {
     auto colourMask = [](GLboolean v) {
@@ -87,7 +87,7 @@ TEST_F(RenderStateEffects, ClearsWithTheGivenValues) {
 
     Params depth{0.25f};
     renderEffect(2, depth);
-    EXPECT_FLOAT_EQ(getFloats4(GL_DEPTH_CLEAR_VALUE)[0], 0.25f);
+    EXPECT_FLOAT_EQ(glFloats4(GL_DEPTH_CLEAR_VALUE)[0], 0.25f);
 
     Params stencil{1.9f};  // truncated toward zero
     renderEffect(3, stencil);
@@ -101,7 +101,7 @@ TEST_F(RenderStateEffects, ClearsWithTheGivenValues) {
     Params all{0, 1, 0, 1, 0.75f, 3.2f};
     renderEffect(4, all);
     EXPECT_EQ(testsupport::readPixel(400, 300).g, 255);
-    EXPECT_FLOAT_EQ(getFloats4(GL_DEPTH_CLEAR_VALUE)[0], 0.75f);
+    EXPECT_FLOAT_EQ(glFloats4(GL_DEPTH_CLEAR_VALUE)[0], 0.75f);
     glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &value);
     EXPECT_EQ(value, 3);
 }
@@ -123,7 +123,7 @@ TEST_F(RenderStateEffects, ViewportPerspectiveFillsZerosWithTheBaseValuesInTheEv
     EXPECT_EQ(vp[0], 10);
     EXPECT_EQ(vp[2], 800);
     EXPECT_EQ(vp[3], 300);
-    std::array<float, 16> proj = effecttest::matrix(GL_PROJECTION_MATRIX);
+    std::array<float, 16> proj = glMatrix(GL_PROJECTION_MATRIX);
     EXPECT_NEAR(proj[0], 0.75f, 1e-6);  // cot(45 degrees) / (4 / 3)
     EXPECT_NEAR(proj[5], 1.0f, 1e-6);
     GLint mode;
@@ -162,7 +162,7 @@ TEST_F(RenderStateEffects, ResetRestoresTheBaseState) {
     State ambient;
     glGetMaterialfv(GL_FRONT, GL_AMBIENT, ambient.data());
     EXPECT_EQ(ambient, State({0.2f, 0.2f, 0.2f, 1}));
-    std::array<float, 16> proj = effecttest::matrix(GL_PROJECTION_MATRIX);
+    std::array<float, 16> proj = glMatrix(GL_PROJECTION_MATRIX);
     EXPECT_NEAR(proj[5], 1.0f / std::tan(22.5 * M_PI / 180.0), 1e-5);
 }
 

@@ -18,6 +18,26 @@ Rgba readPixel(int x, int y) {
     return {p[0], p[1], p[2], p[3]};
 }
 
+bool enabled(GLenum capability) { return glIsEnabled(capability) == GL_TRUE; }
+
+GLint glInt(GLenum what) {
+    GLint v = 0;
+    glGetIntegerv(what, &v);
+    return v;
+}
+
+std::array<float, 4> glFloats4(GLenum what) {
+    std::array<float, 4> v{};
+    glGetFloatv(what, v.data());
+    return v;
+}
+
+std::array<float, 16> glMatrix(GLenum which) {
+    std::array<float, 16> m{};
+    glGetFloatv(which, m.data());
+    return m;
+}
+
 void HeadlessGLTest::SetUp() {
     useHeadlessPlatform();
     system = std::make_unique<Demo::System>(nullptr, false, 800, 600, 32, false);

@@ -1,10 +1,12 @@
 // Test support: the platform without a display, and a real Mesa GL context to read back.
 #pragma once
 
+#include "platform/gl_api.h"
 #include "script/system.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -18,6 +20,12 @@ struct Rgba {
 };
 // Reads one pixel of the back buffer; (0, 0) is the bottom-left corner.
 Rgba readPixel(int x, int y);
+
+// GL state of the current context.
+bool enabled(GLenum capability);
+GLint glInt(GLenum what);
+std::array<float, 4> glFloats4(GLenum what);
+std::array<float, 16> glMatrix(GLenum which);  // e.g. GL_MODELVIEW_MATRIX
 
 // Each test gets a fresh 800 x 600 demo system on an offscreen context, with the extension
 // library initialised and no messages recorded.

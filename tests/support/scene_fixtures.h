@@ -173,25 +173,10 @@ inline Demo::EbrPartData box(std::array<float, 3> lo, std::array<float, 3> hi, b
     return part;
 }
 
-inline bool enabled(GLenum capability) { return glIsEnabled(capability) == GL_TRUE; }
-
-inline GLint glInt(GLenum what) {
-    GLint v = 0;
-    glGetIntegerv(what, &v);
-    return v;
-}
-
-inline std::array<float, 4> glFloats4(GLenum what) {
-    std::array<float, 4> v{};
-    glGetFloatv(what, v.data());
-    return v;
-}
-
-inline std::array<float, 16> glMatrix(GLenum which) {
-    std::array<float, 16> m{};
-    glGetFloatv(which, m.data());
-    return m;
-}
+using testsupport::enabled;
+using testsupport::glFloats4;
+using testsupport::glInt;
+using testsupport::glMatrix;
 
 // A parameter of the texture bound on the active unit.
 inline int texParameter(GLenum what) {
