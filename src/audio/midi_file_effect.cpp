@@ -16,4 +16,9 @@ void MidiFileEffect::render(float*, float localTime, float, float, float) {
     writeMidiChannels(*midi, localTime, system->syncChannels, syncChannelCount);
 }
 
+void MidiFileEffect::advance(float* params, float localTime, float frameTime, float startTime,
+                             float duration) {
+    render(params, localTime, frameTime, startTime, duration);
+}
+
 }  // namespace Demo

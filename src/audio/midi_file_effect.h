@@ -18,6 +18,9 @@ public:
     // file's time 0 is the event's start.
     void render(float* params, float localTime, float frameTime, float startTime,
                 float duration) override;
+    // Writes the channels as render does: they are all it leaves behind.
+    void advance(float* params, float localTime, float frameTime, float startTime,
+                 float duration) override;
 
     std::unique_ptr<MidiFile> midi;  // null when no file was named
 };

@@ -1,5 +1,6 @@
 #include "audio/sound.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Demo {
@@ -44,5 +45,22 @@ void stopStream(StreamHandle stream) { platform::stopAudioStream(stream); }
 void readSpectrum(float* buffer) { platform::readAudioSpectrum(current, buffer); }
 
 StreamHandle currentStream() { return current; }
+
+StreamPlace streamPlace(StreamHandle stream) {
+    StreamPlace place;
+    place.frame = std::max<int64_t>(0, platform::audioStreamPosition(stream));
+    place.playing = platform::isAudioStreamPlaying(stream);
+    return place;
+}
+
+void restoreStreamPlace(StreamHandle stream, const StreamPlace& place) {
+    if (stream == 0) return;
+    platform::stopAudioStream(stream);
+    platform::AudioPcm pcm;
+    if (!platform::audioStreamPcm(stream, pcm)) return;
+    const int64_t frame = std::min(place.frame, pcm.frames);
+    platform::setAudioStreamPosition(stream, static_cast<uint64_t>(frame) * platform::audioBytesPerFrame);
+    if (place.playing) platform::playAudioStream(stream);
+}
 
 }  // namespace Demo

@@ -29,4 +29,13 @@ void stopStream(StreamHandle stream);
 void readSpectrum(float* buffer);
 StreamHandle currentStream();
 
+// Where a stream stands on the platform clock: the frame heard now and whether it plays.
+struct StreamPlace {
+    int64_t frame = 0;
+    bool playing = false;
+};
+StreamPlace streamPlace(StreamHandle stream);
+// Puts the stream back at place as of the clock's present reading (a seek). No stream: nothing.
+void restoreStreamPlace(StreamHandle stream, const StreamPlace& place);
+
 }  // namespace Demo

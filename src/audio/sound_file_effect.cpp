@@ -1,6 +1,7 @@
 #include "audio/sound_file_effect.h"
 
 #include "audio/sound.h"
+#include "base/file_reader.h"
 #include "script/find_param.h"
 #include "script/system.h"
 #include "shell/gl_window.h"
@@ -12,7 +13,8 @@ void SoundFileEffect::init(const char* paramText) {
     const std::string fileName = findParam(paramText, "Sound file");
     if (fileName.empty() || fileName[0] == '\0') return;
     initSound(windowHandle);
-    openStream(fileName.c_str());
+    noteFileOpened(fileName.c_str());
+    stream = openStream(fileName.c_str());
     started = false;
     loaded = true;  // also when opening failed: the first render then reports it
 }
@@ -26,6 +28,28 @@ void SoundFileEffect::render(float* params, float localTime, float, float startT
         return;
     }
     if (system && system->syncChannels) readSpectrum(system->syncChannels);
+}
+
+void SoundFileEffect::advance(float* params, float localTime, float frameTime, float startTime,
+                              float duration) {
+    render(params, localTime, frameTime, startTime, duration);
+}
+
+void SoundFileEffect::saveState(StateBytes& out) const {
+    StateWriter writer(out);
+    writer.write(started);
+    writer.write(streamPlace(stream));
+}
+
+void SoundFileEffect::restoreState(const StateBytes& in) {
+    StateReader reader(in);
+    bool wasStarted = false;
+    StreamPlace place;
+    reader.read(wasStarted);
+    reader.read(place);
+    if (!reader.ok()) return;
+    started = wasStarted;
+    restoreStreamPlace(stream, place);
 }
 
 }  // namespace Demo

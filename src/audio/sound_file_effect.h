@@ -2,6 +2,7 @@
 // spectrum into sync channels 0 to 511 every frame.
 #pragma once
 
+#include "audio/sound.h"
 #include "script/effect.h"
 
 namespace Demo {
@@ -16,8 +17,16 @@ public:
     void render(float* params, float localTime, float frameTime, float startTime,
                 float duration) override;
 
+    // Starts the stream and copies the spectrum as render does; it draws nothing anyway.
+    void advance(float* params, float localTime, float frameTime, float startTime,
+                 float duration) override;
+    // The state is whether the stream was started and where it stands.
+    void saveState(StateBytes& out) const override;
+    void restoreState(const StateBytes& in) override;
+
     bool started = false;
     bool loaded = false;
+    StreamHandle stream = 0;  // the stream init opened
 };
 
 }  // namespace Demo

@@ -3,9 +3,25 @@
 #include <cstdio>
 
 namespace Demo {
+namespace {
+
+FileOpenObserver openObserver = nullptr;
+void* openObserverUser = nullptr;
+
+}  // namespace
+
+void setFileOpenObserver(FileOpenObserver observer, void* user) {
+    openObserver = observer;
+    openObserverUser = user;
+}
+
+void noteFileOpened(const char* path) {
+    if (openObserver && path) openObserver(path, openObserverUser);
+}
 
 FileRead readFileBytes(const char* path, std::vector<uint8_t>& bytes, size_t maxBytes) {
     bytes.clear();
+    noteFileOpened(path);
     std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
     if (!file) return FileRead::CannotOpen;
     // Read in chunks rather than trusting a size query: pipes and special files have none.

@@ -18,4 +18,12 @@ FileRead readFileBytes(const char* path, std::vector<uint8_t>& bytes, size_t max
 // stop at the first NUL.
 FileRead readFileText(const char* path, std::vector<char>& text, size_t maxBytes);
 
+// Every path a loader asks for (found or not) is told to the observer, so a tool can learn
+// which files an effect depends on while it initialises. One observer at a time; null removes
+// it. Main thread only.
+using FileOpenObserver = void (*)(const char* path, void* user);
+void setFileOpenObserver(FileOpenObserver observer, void* user);
+// For loaders that open their file through a library instead of the readers above.
+void noteFileOpened(const char* path);
+
 }  // namespace Demo

@@ -178,4 +178,29 @@ void Texture::drawScreenQuad(float x, float y, float w, float h) {
         drawQuadPixels(x, y, w, h);
 }
 
+void Texture::readTexels(std::vector<uint8_t>& texels) {
+    texels.assign(texelBytes(), 0);
+    if (!glName || texels.empty()) return;
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glBindTexture(GL_TEXTURE_2D, glName);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    glPopClientAttrib();
+}
+
+void Texture::writeTexels(const std::vector<uint8_t>& texels) {
+    if (!glName || texels.size() != texelBytes() || texels.empty()) return;
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glBindTexture(GL_TEXTURE_2D, glName);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    glPopClientAttrib();
+}
+
 }  // namespace Demo

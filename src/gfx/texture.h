@@ -6,7 +6,9 @@
 // Destroying a Texture releases nothing (the GL name lives until the context goes).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace Demo {
 
@@ -50,6 +52,12 @@ public:
     // coordinates, or in window pixels from the bottom-left.
     virtual void drawQuad(float x, float y, float w, float h);
     virtual void drawScreenQuad(float x, float y, float w, float h);
+
+    // Level 0 as RGB bytes, bottom row first (texelBytes() of them), and back. For players
+    // that keep a render target's contents aside; both leave every GL state as they found it.
+    size_t texelBytes() const { return size_t(width) * size_t(height) * 3; }
+    void readTexels(std::vector<uint8_t>& texels);
+    void writeTexels(const std::vector<uint8_t>& texels);
 
     // Decodes the file and fills glName, width and height; sets flipOnDraw. The extension
     // after the first dot of the whole path picks the decoder (isPngPath).

@@ -31,14 +31,18 @@ ShowPlayer::~ShowPlayer() {
     std::filesystem::current_path(returnDir_, ec);
 }
 
-LoadResult ShowPlayer::loadShow(const std::string& folder) {
+bool ShowPlayer::enterFolder(const std::string& folder) {
+    if (folder == "." || folder.empty()) return true;
     std::error_code ec;
     const std::filesystem::path here = std::filesystem::current_path(ec);
-    if (folder != "." && !folder.empty()) {
-        std::filesystem::current_path(folder, ec);
-        if (ec) return system_.load(nullptr);
-        if (returnDir_.empty()) returnDir_ = here;
-    }
+    std::filesystem::current_path(folder, ec);
+    if (ec) return false;
+    if (returnDir_.empty()) returnDir_ = here;
+    return true;
+}
+
+LoadResult ShowPlayer::loadShow(const std::string& folder) {
+    if (!enterFolder(folder)) return system_.load(nullptr);
     return system_.load("demo.demo");
 }
 

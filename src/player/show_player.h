@@ -39,6 +39,9 @@ public:
     // Makes folder the working directory, since a show names its files relative to its own
     // folder, and loads its demo.demo. A folder that does not exist reads as CannotRead.
     LoadResult loadShow(const std::string& folder);
+    // Makes folder the working directory without loading anything, for programs that build
+    // the presentation themselves. False when the folder cannot be entered.
+    bool enterFolder(const std::string& folder);
 
     // Demo time of the first frame when playback starts at `from`: the file's offset added.
     float startTime(float from) const { return from + system_.timeOffset; }

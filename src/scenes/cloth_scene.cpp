@@ -89,4 +89,24 @@ void ClothScene::render(float*, float localTime, float frameTime, float startTim
     glDisable(GL_BLEND);
 }
 
+void ClothScene::advance(float*, float localTime, float, float, float) {
+    advanceClothFrame(*cloth, clothMotionTime(localTime), restTopLeft, restTopRight);
+}
+
+void ClothScene::saveState(StateBytes& out) const {
+    StateWriter writer(out);
+    writer.write(cloth->positions);
+    writer.write(cloth->normals);
+    writer.write(cloth->velocities);
+    writer.write(cloth->springs);
+}
+
+void ClothScene::restoreState(const StateBytes& in) {
+    StateReader reader(in);
+    reader.read(cloth->positions);
+    reader.read(cloth->normals);
+    reader.read(cloth->velocities);
+    reader.read(cloth->springs);
+}
+
 }  // namespace Demo

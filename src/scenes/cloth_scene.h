@@ -32,6 +32,11 @@ public:
     // (1, 1, 1, 7.27 - u).
     void render(float* params, float localTime, float frameTime, float startTime,
                 float duration) override;
+    // The cloth's step without drawing; the cloth's particles are the state.
+    void advance(float* params, float localTime, float frameTime, float startTime,
+                 float duration) override;
+    void saveState(StateBytes& out) const override;
+    void restoreState(const StateBytes& in) override;
 
     std::unique_ptr<Texture> phongTexture;
     std::unique_ptr<Texture> clothTexture;

@@ -95,4 +95,21 @@ void RipplePoolScene::render(float*, float localTime, float, float, float durati
     drawLogoOverlay(*logo, 0.0f, t - 29.0f);
 }
 
+void RipplePoolScene::advance(float*, float localTime, float, float, float) {
+    stepPoolParticles(particles.data(), static_cast<int>(particles.size()), cells.data(),
+                      gridWidth, gridHeight, localTime);
+}
+
+void RipplePoolScene::saveState(StateBytes& out) const {
+    StateWriter writer(out);
+    writer.write(particles);
+    writer.write(cells);
+}
+
+void RipplePoolScene::restoreState(const StateBytes& in) {
+    StateReader reader(in);
+    reader.read(particles);
+    reader.read(cells);
+}
+
 }  // namespace Demo

@@ -29,6 +29,11 @@ public:
                 float duration) override;
     void render(float* params, float localTime, float frameTime, float startTime,
                 float duration) override;
+    // The particles' step without drawing; the water and the particles are the state.
+    void advance(float* params, float localTime, float frameTime, float startTime,
+                 float duration) override;
+    void saveState(StateBytes& out) const override;
+    void restoreState(const StateBytes& in) override;
 
     std::vector<PoolParticle> particles;  // poolParticleCount, spawned by init
     std::vector<PoolCell> cells;          // cell (c, r) at c + r * gridWidth

@@ -156,4 +156,24 @@ void SlimePaintScene::render(float*, float localTime, float frameTime, float, fl
     glEnable(GL_DEPTH_TEST);
 }
 
+void SlimePaintScene::saveState(StateBytes& out) const {
+    StateWriter writer(out);
+    writer.write(blob.offsets);
+    writer.write(blob.angles);
+    if (blob.positions) writer.append(blob.positions, sizeof(float) * 3 * size_t(blob.vertexCount));
+    StateBytes texels;
+    paintTexture->readTexels(texels);
+    writer.write(texels);
+}
+
+void SlimePaintScene::restoreState(const StateBytes& in) {
+    StateReader reader(in);
+    reader.read(blob.offsets);
+    reader.read(blob.angles);
+    if (blob.positions) reader.take(blob.positions, sizeof(float) * 3 * size_t(blob.vertexCount));
+    StateBytes texels(paintTexture->texelBytes());
+    reader.read(texels);
+    if (reader.ok()) paintTexture->writeTexels(texels);
+}
+
 }  // namespace Demo

@@ -33,6 +33,11 @@ public:
     void init(const char* paramText) override;
     void render(float* params, float localTime, float frameTime, float startTime,
                 float duration) override;
+    // The trail feeds back into itself through the paint texture, so frames cannot be skipped
+    // without drawing. The state is the blob's lag and the trail's texels.
+    bool advancesWithoutDrawing() const override { return false; }
+    void saveState(StateBytes& out) const override;
+    void restoreState(const StateBytes& in) override;
 
     std::unique_ptr<Texture> paintTexture;  // 256 x 256 feedback image of the trail
     std::unique_ptr<EbrMesh> blobRestMesh;  // first load of the blob mesh; never changed

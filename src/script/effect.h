@@ -2,6 +2,8 @@
 // called every frame for each active timeline event that names it.
 #pragma once
 
+#include "base/state_bytes.h"
+
 namespace Demo {
 
 class System;
@@ -22,6 +24,23 @@ public:
                         float duration);
     virtual void render(float* params, float localTime, float frameTime, float startTime,
                         float duration);
+
+    // Seeking. A player that jumps in time puts every effect back to a saved point and plays
+    // the frames in between without showing them. The defaults suit an effect whose frames
+    // leave nothing behind: everything render draws follows from init and its arguments.
+    //
+    // Appends what playing has changed since init (simulation data, stream positions, the
+    // pixels of a feedback texture); restoreState takes back exactly what saveState wrote.
+    virtual void saveState(StateBytes& out) const;
+    virtual void restoreState(const StateBytes& in);
+    // What render would leave behind, without drawing: the simulation steps, the random draws
+    // and the sync channels render would write. Called instead of render for frames that are
+    // not shown, and only when advancesWithoutDrawing() holds.
+    virtual void advance(float* params, float localTime, float frameTime, float startTime,
+                         float duration);
+    // False when render's state cannot be brought forward without drawing (a texture that
+    // feeds back into itself); such frames are drawn unseen instead.
+    virtual bool advancesWithoutDrawing() const;
 };
 
 }  // namespace Demo

@@ -10,7 +10,22 @@ bool isActive(const TimelineEvent& e, float t) { return e.start < t && t < e.sta
 
 }  // namespace
 
-void System::drawFrame(float t, float frameTime) {
+void System::drawFrame(float t, float frameTime) { runFrame(t, frameTime, true); }
+
+void System::advanceFrame(float t, float frameTime) { runFrame(t, frameTime, false); }
+
+bool System::canAdvanceWithoutDrawing(float t) const {
+    for (int32_t i = 0; i < eventCount; ++i) {
+        const TimelineEvent* e = events[i];
+        if (!e || e->layer < 0 || e->layer >= layerCount || !isActive(*e, t)) continue;
+        if (e->effectIndex < 0 || e->effectIndex >= effectCount) continue;
+        const Effect* effect = effects[e->effectIndex];
+        if (effect && !effect->advancesWithoutDrawing()) return false;
+    }
+    return true;
+}
+
+void System::runFrame(float t, float frameTime, bool draw) {
     // Every animator writes before any effect sees the frame; a later animator writing the
     // same entry wins. Animators naming no event or parameter are skipped.
     for (int32_t i = 0; i < animatorCount; ++i) {
@@ -33,7 +48,8 @@ void System::drawFrame(float t, float frameTime) {
                 if (!effect) continue;
                 float localTime = t - e->start;
                 if (pass == 0) effect->update(e->params, localTime, frameTime, e->start, e->duration);
-                else effect->render(e->params, localTime, frameTime, e->start, e->duration);
+                else if (draw) effect->render(e->params, localTime, frameTime, e->start, e->duration);
+                else effect->advance(e->params, localTime, frameTime, e->start, e->duration);
             }
         }
     }

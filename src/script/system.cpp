@@ -6,6 +6,7 @@
 #include "script/effect_factory.h"
 #include "shell/gl_window.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -71,6 +72,35 @@ void System::deletePresentation() {
     events = nullptr;
     animators = nullptr;
     effectCount = eventCount = animatorCount = 0;
+}
+
+void System::install(const DemoScript& script, const std::vector<Effect*>& newEffects) {
+    for (int32_t i = 0; i < effectCount; ++i) {
+        if (std::find(newEffects.begin(), newEffects.end(), effects[i]) == newEffects.end())
+            delete effects[i];
+        effects[i] = nullptr;
+    }
+    effectCount = 0;
+    deletePresentation();
+    timeOffset = script.timeOffset;
+
+    const int32_t n = static_cast<int32_t>(newEffects.size());
+    effects = new Effect*[n > 0 ? n : 1]();
+    for (int32_t i = 0; i < n; ++i) {
+        effects[i] = newEffects[i];
+        if (effects[i]) effects[i]->system = this;
+    }
+    effectCount = n;
+
+    const int32_t m = static_cast<int32_t>(script.events.size());
+    events = new TimelineEvent*[m > 0 ? m : 1]();
+    for (int32_t i = 0; i < m; ++i) events[i] = new TimelineEvent(script.events[i]);
+    eventCount = m;
+
+    const int32_t k = static_cast<int32_t>(script.animators.size());
+    animators = new ParamAnimator*[k > 0 ? k : 1]();
+    for (int32_t i = 0; i < k; ++i) animators[i] = new ParamAnimator(script.animators[i]);
+    animatorCount = k;
 }
 
 LoadResult System::load(const char* fileName) {

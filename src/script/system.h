@@ -2,11 +2,13 @@
 // the frame timer. Constructing it opens the demo window with a current GL context.
 #pragma once
 
+#include "script/demo_file.h"
 #include "script/effect.h"
 #include "script/timeline.h"
 #include "shell/demo_timer.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Demo {
 
@@ -31,10 +33,24 @@ public:
     // unreadable file or a wrong version is reported and what could be read is loaded.
     LoadResult load(const char* fileName);
 
+    // Replaces the presentation with the script's time offset, events and animators over
+    // `effects`, which are created and initialised already and become the system's (index i
+    // of the script's events is effects[i]). Effects of the old presentation that are not
+    // among them are deleted. Reports nothing: the caller has checked the script.
+    void install(const DemoScript& script, const std::vector<Effect*>& newEffects);
+
     // One frame at demo time t (seconds, offset included) that follows the previous one by
     // frameTime seconds: every animator, then the updates of the active events, then their
     // renders, layers 0 to 15. Draws over whatever the frame buffer holds.
     void drawFrame(float t, float frameTime);
+
+    // The same frame without drawing: the animators and updates as drawFrame runs them, and
+    // each active effect's advance in place of its render. Leaves every effect, the sync
+    // channels and the random generator as drawFrame would, provided
+    // canAdvanceWithoutDrawing(t) holds.
+    void advanceFrame(float t, float frameTime);
+    // Whether every effect active at t can advance without drawing.
+    bool canAdvanceWithoutDrawing(float t) const;
 
     // Plays demo time from startTime until endTime or until Escape is held, on the timer's
     // clock: each frame clears the screen, draws and presents.
@@ -53,6 +69,7 @@ public:
 
 private:
     void deletePresentation();
+    void runFrame(float t, float frameTime, bool draw);
 };
 
 }  // namespace Demo

@@ -291,7 +291,15 @@ bool Compiler::readAnimator(const toml::table& t, Demo::ParamAnimator& a, const 
 }
 
 bool Compiler::compile(const toml::table& root, Demo::DemoScript& script) {
-    if (!onlyKeys(root, "the top level", {"version", "time_offset", "effect", "event", "animator"})) return false;
+    if (!onlyKeys(root, "the top level", {"version", "time_offset", "tempo", "effect", "event", "animator"}))
+        return false;
+    // The show's tempo in beats per minute, for the authoring tools' beat grid; the demo file
+    // does not store it.
+    if (const toml::node* tempo = root.get("tempo")) {
+        float bpm = 0.0f;
+        if (!readFloat(tempo, "tempo", bpm)) return false;
+        if (!(bpm > 0.0f && bpm <= 1000.0f)) return fail(tempo, "tempo", "expected beats per minute above 0, at most 1000");
+    }
     if (const toml::node* v = root.get("version")) {
         int64_t version;
         if (!readInt(v, "version", Demo::demoFileVersion, Demo::demoFileVersion, version)) return false;

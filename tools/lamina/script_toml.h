@@ -3,6 +3,7 @@
 // names are those of the engine's registered effect tables (script/effect_factory.h).
 //
 //   time_offset = 0.0
+//   tempo = 132.0                # optional: beats per minute for the authoring tools
 //
 //   [[effect]]
 //   name = "fade-out"            # unique; events refer to it

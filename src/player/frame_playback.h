@@ -1,0 +1,91 @@
+// Plays a loaded show frame by frame on the stepping clock's 60 fps grid, the grid of
+// `lamina capture --fps 60`, and jumps to any frame of it. Frame n looks the same however it
+// is reached. Frames in between are played unseen: advanced without drawing where every
+// active effect allows it, drawn where one does not (a texture that feeds back into itself),
+// and rendered with the rasteriser off where the GL state they leave matters (the last frame of
+// an event, the frame before the target, a checkpoint's frame), since effects draw with
+// whatever state earlier frames left. A jump backwards starts from the latest checkpoint
+// before the target: a copy of everything playing changes (the random generator, the sync
+// channels, every effect's state, the GL state) kept every two seconds of show as frames pass.
+//
+// Needs the platform's stepping clock at framesPerSecond ticks per second (the owner selects
+// it before loading): frame n is played at tick n, so streams and spectra follow the frames.
+#pragma once
+
+#include "base/state_bytes.h"
+#include "gfx/gl_state_snapshot.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace Demo {
+
+class Effect;
+class ShowPlayer;
+
+class FramePlayback {
+public:
+    static constexpr int64_t framesPerSecond = 60;
+    static constexpr int64_t checkpointInterval = 120;  // frames between checkpoints
+
+    explicit FramePlayback(ShowPlayer& player);
+    ~FramePlayback();
+    FramePlayback(const FramePlayback&) = delete;
+    FramePlayback& operator=(const FramePlayback&) = delete;
+
+    // The presentation was just loaded and nothing has played: what it holds now, and the
+    // random generator's present state, are the point every jump backwards can start from.
+    void restart();
+
+    // Draws frame n (n >= 0) into the back buffer without presenting it.
+    void drawFrame(int64_t n);
+
+    // The last frame drawn; -1 before the first.
+    int64_t frame() const { return frame_; }
+    // Demo time of frame n, and the frame nearest demo time t (never before frame 0).
+    float timeOf(int64_t n) const;
+    int64_t frameNearest(float t) const;
+
+    // After the presentation was swapped for an edited one: checkpoints at or after demo time
+    // `from` no longer describe it and are dropped; `removed` effects are gone and `added` ones
+    // were just initialised (their present state is their state before any frame).
+    // originRandomState is the generator's state after loading the edited show from scratch.
+    void edited(float from, const std::vector<const Effect*>& removed,
+                const std::vector<Effect*>& added, uint32_t originRandomState);
+
+    // How the last drawFrame reached its frame.
+    struct Reach {
+        int64_t fromFrame = -1;   // the checkpoint or frame it started after
+        int64_t advanced = 0;     // frames played without drawing
+        int64_t rendered = 0;     // frames rendered with the rasteriser off
+        int64_t drawnUnseen = 0;  // frames drawn and not shown
+    };
+    const Reach& lastReach() const { return reach_; }
+    size_t checkpointCount() const { return checkpoints_.size(); }
+
+private:
+    struct Checkpoint {
+        int64_t frame = -1;
+        uint32_t randomState = 0;
+        std::vector<float> syncChannels;
+        std::map<const Effect*, std::shared_ptr<const StateBytes>> effects;  // stateful ones
+        GlStateSnapshot gl;  // what the frame left for the next one
+    };
+
+    enum class Pass { Show, Draw, Render, Advance };
+    void playFrame(int64_t n, Pass pass);
+    bool endsAnEvent(int64_t n) const;
+    void save(int64_t n);
+    void restore(const Checkpoint& checkpoint);
+    void setClock(int64_t tick);
+
+    ShowPlayer& player_;
+    int64_t frame_ = -1;
+    Checkpoint origin_;                          // before frame 0
+    std::map<int64_t, Checkpoint> checkpoints_;  // by frame
+    Reach reach_;
+};
+
+}  // namespace Demo

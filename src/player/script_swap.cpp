@@ -1,0 +1,149 @@
+#include "player/script_swap.h"
+
+#include "base/file_reader.h"
+#include "base/random.h"
+#include "script/effect_factory.h"
+#include "script/system.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+namespace Demo {
+namespace {
+
+void collectPath(const char* path, void* user) {
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    if (ec) return;
+    static_cast<std::set<std::string>*>(user)->insert(absolute.lexically_normal().string());
+}
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool sameEvent(const TimelineEvent& a, const TimelineEvent& b) {
+    return sameBits(a.start, b.start) && sameBits(a.duration, b.duration) && a.layer == b.layer &&
+           std::memcmp(a.params, b.params, sizeof a.params) == 0;
+}
+
+// Compared as the demo file stores them: the record has padding between its fields.
+bool sameAnimator(const ParamAnimator& a, const ParamAnimator& b) {
+    DemoScript one, other;
+    one.animators.push_back(a);
+    other.animators.push_back(b);
+    return writeDemoFile(one) == writeDemoFile(other);
+}
+
+Effect* effectAt(const std::vector<Effect*>& effects, int32_t index) {
+    return index >= 0 && index < static_cast<int32_t>(effects.size()) ? effects[index] : nullptr;
+}
+
+float eventStart(const DemoScript& script, int32_t index) {
+    return index >= 0 && index < static_cast<int32_t>(script.events.size())
+               ? script.events[index].start
+               : 0.0f;
+}
+
+}  // namespace
+
+const std::set<std::string>& ScriptSwapper::filesOf(const Effect* effect) const {
+    static const std::set<std::string> none;
+    auto it = origins_.find(effect);
+    return it == origins_.end() ? none : it->second.files;
+}
+
+ScriptSwapper::Result ScriptSwapper::swap(System& system, const DemoScript& next,
+                                          const std::set<std::string>& changedFiles,
+                                          uint32_t freshRandomState) {
+    Result result;
+    const uint32_t randomNow = randomState();
+
+    // Old effects that may be kept, by (type, text), each usable once.
+    std::vector<bool> taken(effects_.size(), false);
+    auto findKept = [&](const EffectEntry& entry, uint32_t randomBefore) -> int32_t {
+        for (size_t i = 0; i < effects_.size(); ++i) {
+            if (taken[i] || !effects_[i]) continue;
+            const EffectEntry& old = installed_.effects[i];
+            if (old.typeId != entry.typeId || old.text != entry.text) continue;
+            const EffectOrigin& origin = origins_[effects_[i]];
+            if (origin.randomBefore != randomBefore) continue;
+            bool touched = false;
+            for (const std::string& file : origin.files) touched = touched || changedFiles.count(file);
+            if (touched) continue;
+            return static_cast<int32_t>(i);
+        }
+        return -1;
+    };
+
+    // Index order, as a load initialises them.
+    uint32_t random = freshRandomState;
+    std::vector<Effect*> effects(next.effects.size(), nullptr);
+    for (size_t i = 0; i < next.effects.size(); ++i) {
+        const EffectEntry& entry = next.effects[i];
+        const int32_t kept = findKept(entry, random);
+        if (kept >= 0) {
+            taken[kept] = true;
+            effects[i] = effects_[kept];
+            random = origins_[effects[i]].randomAfter;
+            continue;
+        }
+        Effect* effect = createEffect(entry.typeId);
+        if (!effect) effect = new Effect;  // System::load has reported the unknown id
+        effect->system = &system;
+        EffectOrigin origin;
+        origin.randomBefore = random;
+        setRandomState(random);
+        setFileOpenObserver(collectPath, &origin.files);
+        effect->init(entry.text.c_str());
+        setFileOpenObserver(nullptr, nullptr);
+        origin.randomAfter = random = randomState();
+        origins_[effect] = std::move(origin);
+        effects[i] = effect;
+        result.recreated.push_back(static_cast<int32_t>(i));
+        result.added.push_back(effect);
+    }
+    result.originRandomState = random;
+
+    // The first demo time at which the two scripts can play differently.
+    float first = std::numeric_limits<float>::infinity();
+    auto touch = [&first](float t) { first = std::min(first, t); };
+    if (next.timeOffset != installed_.timeOffset) touch(-std::numeric_limits<float>::infinity());
+    const size_t eventCount = std::max(next.events.size(), installed_.events.size());
+    for (size_t i = 0; i < eventCount; ++i) {
+        const bool inOld = i < installed_.events.size(), inNew = i < next.events.size();
+        if (inOld && inNew) {
+            const TimelineEvent& a = installed_.events[i];
+            const TimelineEvent& b = next.events[i];
+            if (sameEvent(a, b) && effectAt(effects_, a.effectIndex) == effectAt(effects, b.effectIndex))
+                continue;
+        }
+        if (inOld) touch(installed_.events[i].start);
+        if (inNew) touch(next.events[i].start);
+    }
+    const size_t animatorCount = std::max(next.animators.size(), installed_.animators.size());
+    for (size_t i = 0; i < animatorCount; ++i) {
+        const bool inOld = i < installed_.animators.size(), inNew = i < next.animators.size();
+        if (inOld && inNew && sameAnimator(installed_.animators[i], next.animators[i])) continue;
+        if (inOld) touch(eventStart(installed_, installed_.animators[i].eventIndex));
+        if (inNew) touch(eventStart(next, next.animators[i].eventIndex));
+    }
+    // A new effect differs from its first event on (events naming it by index changed above
+    // only when the instance changed, which it did).
+    for (size_t i = 0; i < effects_.size(); ++i) {
+        if (taken[i] || !effects_[i]) continue;
+        result.removed.push_back(effects_[i]);
+        origins_.erase(effects_[i]);
+    }
+    result.anyChange = first != std::numeric_limits<float>::infinity() || !result.added.empty() ||
+                       !result.removed.empty();
+    result.firstChange = first;
+
+    system.install(next, effects);
+    installed_ = next;
+    effects_ = std::move(effects);
+    setRandomState(randomNow);
+    return result;
+}
+
+}  // namespace Demo

@@ -1,0 +1,255 @@
+// Jumping in a show gives the frame that playing through from the start gives: a small show
+// with every kind of state (the ripple pool's water and particles, the slime's feedback trail,
+// the cloth, a soundtrack whose spectrum and a MIDI file whose countdowns drive an animator,
+// and random animators) is played frame by frame once, then reached by seeks in every
+// direction from a fresh load.
+#include "base/random.h"
+#include "platform/gl_api.h"
+#include "platform/platform.h"
+#include "player/frame_clock.h"
+#include "player/effect_types.h"
+#include "player/frame_playback.h"
+#include "player/show_player.h"
+#include "script/demo_file.h"
+#include "script/effect_factory.h"
+#include "shell/demo_timer.h"
+#include "support/scene_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+uint64_t frameHash() {
+    std::vector<uint8_t> pixels(size_t(Demo::showWidth) * Demo::showHeight * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, Demo::showWidth, Demo::showHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    uint64_t h = 1469598103934665603ull;
+    for (uint8_t b : pixels) h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
+void writeBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Four seconds of 16-bit stereo at 44100 Hz: a tone that sweeps, so every frame's spectrum
+// differs from the last.
+std::vector<uint8_t> sweepWav() {
+    const uint32_t frames = 4 * 44100;
+    std::vector<uint8_t> out;
+    auto u32 = [&out](uint32_t v) { for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i))); };
+    auto u16 = [&out](uint16_t v) { out.push_back(uint8_t(v)); out.push_back(uint8_t(v >> 8)); };
+    out.insert(out.end(), {'R', 'I', 'F', 'F'});
+    u32(36 + frames * 4);
+    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    u32(16), u16(1), u16(2), u32(44100), u32(44100 * 4), u16(4), u16(16);
+    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    u32(frames * 4);
+    double phase = 0.0;
+    for (uint32_t i = 0; i < frames; ++i) {
+        const double hz = 100.0 + 2000.0 * i / frames;
+        phase += 2.0 * 3.14159265358979 * hz / 44100.0;
+        const int16_t s = static_cast<int16_t>(12000.0 * std::sin(phase));
+        u16(uint16_t(s)), u16(uint16_t(s));
+    }
+    return out;
+}
+
+// One track, a note every quarter second at 120 beats per minute (480 ticks a beat).
+std::vector<uint8_t> notesMidi() {
+    std::vector<uint8_t> track;
+    for (int i = 0; i < 16; ++i) {
+        track.insert(track.end(), {0x00, 0x90, 60, 100});        // note on
+        track.insert(track.end(), {0x81, 0x70, 0x80, 60, 0});    // 240 ticks later, off
+    }
+    track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+    std::vector<uint8_t> out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,
+                                'M', 'T', 'r', 'k'};
+    const uint32_t n = static_cast<uint32_t>(track.size());
+    out.insert(out.end(), {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
+    out.insert(out.end(), track.begin(), track.end());
+    return out;
+}
+
+// A 32 x 32 picture with a gradient and a checker in it, so that motion shows in the pixels.
+void writePattern(const std::string& path, int seed) {
+    testsupport::Picture picture;
+    picture.width = picture.height = 32;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const bool check = ((x / 4) + (y / 4)) % 2 == 0;
+            picture.pixels.push_back(static_cast<unsigned char>(8 * x));
+            picture.pixels.push_back(static_cast<unsigned char>(8 * y));
+            picture.pixels.push_back(static_cast<unsigned char>(check ? 40 * seed % 256 : 255));
+        }
+    ASSERT_TRUE(testsupport::writeJpeg(path, picture)) << path;
+}
+
+int32_t typeId(const char* name) {
+    const Demo::EffectType* type = Demo::findEffectTypeByName(name);
+    EXPECT_NE(type, nullptr) << name;
+    return type ? type->id : 0;
+}
+
+Demo::TimelineEvent event(int32_t effect, float start, float duration, int32_t layer) {
+    Demo::TimelineEvent e;
+    e.effectIndex = effect;
+    e.start = start;
+    e.duration = duration;
+    e.layer = layer;
+    return e;
+}
+
+class FramePlaybackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("lamina-frame-playback-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder / "data" / "design");
+        const std::string d = (folder / "data").string() + "/";
+        int seed = 0;
+        for (const char* jpg : {"3.jpg", "phong4.jpg", "phong.jpg", "pingviner.jpg", "bigpart.jpg",
+                                "fraktal.jpg", "glossmap.jpg", "red.jpg", "red2.jpg", "paintbrush.jpg"})
+            writePattern(d + jpg, ++seed);
+        for (int k = 1; k <= 8; ++k) writePattern(d + "fjell" + std::to_string(k) + ".jpg", ++seed);
+        scenetest::writePicture(d + "design/velmarislogo.png", {255, 255, 255, 128}, 16);
+        scenetest::writePicture(d + "design/typo.png", {255, 255, 255, 128}, 16);
+        scenetest::writeMesh(d + "slime2.ebr", scenetest::sphere(40.0f, 12, 8));
+        scenetest::writeMesh(d + "tgtunnel.ebr", scenetest::box({-20, -60, -20}, {20, 60, 20}, true));
+        writeBytes(folder / "data" / "sweep.wav", sweepWav());
+        writeBytes(folder / "data" / "notes.mid", notesMidi());
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    // The show: sound and MIDI on layer 0; the ripple pool and the slime one after the other
+    // on layer 8 over the cloth on layer 7; over them a fade whose alpha follows the spectrum, its green the MIDI countdown
+    // and its blue a random draw, so all three reach the pixels.
+    void writeShow() {
+        Demo::registerAllEffectTypes();
+        Demo::DemoScript script;
+        script.effects.push_back({typeId("sound-file"), "Sound file=data/sweep.wav\r\n"});
+        script.effects.push_back({typeId("midi-file"), "MIDI File=data/notes.mid\r\n"});
+        script.effects.push_back({typeId("ripple-pool-scene"), ""});
+        script.effects.push_back({typeId("slime-paint-scene"), ""});
+        script.effects.push_back({typeId("cloth-scene"), ""});
+        script.effects.push_back({typeId("fade"), ""});
+        script.effects.push_back({typeId("clear-all"), ""});
+        script.events.push_back(event(0, 0.0f, 4.0f, 0));
+        script.events.push_back(event(1, 0.0f, 4.0f, 0));
+        Demo::TimelineEvent clear = event(6, 0.05f, 1.2f, 8);  // the pool does not clear
+        clear.params[4] = 1.0f;
+        script.events.push_back(clear);
+        script.events.push_back(event(2, 0.05f, 1.2f, 8));
+        script.events.push_back(event(3, 1.25f, 0.8f, 8));
+        // The cloth hangs still for its first 7.27 s: its event starts before the show does, so
+        // it swings from about frame 118 on, under the others until they end at 2.05 s.
+        script.events.push_back(event(4, -5.3f, 8.8f, 7));
+        Demo::TimelineEvent fade = event(5, 0.0f, 4.0f, 15);  // event 6
+        fade.params[0] = 1.0f;
+        fade.params[4] = 8.0f;  // twice the event: half visible at its start
+        script.events.push_back(fade);
+        for (int channel : {20, 512, -1}) {
+            Demo::ParamAnimator a;
+            a.eventIndex = 6;
+            a.paramIndex = channel == 20 ? 3 : channel == 512 ? 1 : 2;
+            a.outputScale = 1.0f;
+            if (channel >= 0) {
+                a.syncMode = 1, a.syncChannel = channel, a.syncScale = channel == 20 ? 2.0f : 0.5f;
+            } else {
+                a.randomMode = 1, a.randomMin = 0.0f, a.randomMax = 0.3f;
+            }
+            script.animators.push_back(a);
+        }
+        writeBytes(folder / "demo.demo", Demo::writeDemoFile(script));
+    }
+
+    // A fresh process's player on the stepping clock with offline audio, the show loaded. Audio
+    // stays open between loads (the sound layer starts it once per process); each load opens
+    // its own stream.
+    std::unique_ptr<Demo::ShowPlayer> load() {
+        platform::setMessageSink(platform::MessageSink::Recording, false);
+        platform::useSteppingClock(Demo::FramePlayback::framesPerSecond);
+        platform::selectAudioMode(platform::AudioMode::Offline);
+        Demo::setRandomState(1);
+        Demo::PlayerOptions options;
+        options.offscreen = true;
+        auto player = std::make_unique<Demo::ShowPlayer>(options);
+        EXPECT_TRUE(player->hasContext());
+        EXPECT_EQ(player->loadShow(folder.string()), Demo::LoadResult::Loaded);
+        return player;
+    }
+
+    fs::path folder;
+};
+
+TEST_F(FramePlaybackTest, SeeksInEveryDirectionGiveThePlayedThroughFrame) {
+    writeShow();
+    // Frames inside each stateful scene, near its start and end, and between them.
+    const std::vector<int64_t> targets = {40, 10, 70, 200, 74, 120, 4, 160, 121, 230, 100};
+    std::map<int64_t, uint64_t> reference;
+    const int64_t last = *std::max_element(targets.begin(), targets.end());
+    {
+        auto player = load();
+        Demo::FramePlayback playback(*player);
+        playback.restart();
+        for (int64_t n = 0; n <= last; ++n) {
+            playback.drawFrame(n);
+            reference[n] = frameHash();
+        }
+        // Frames differ from one another, or the comparison below would prove little.
+        EXPECT_NE(reference[40], reference[41]);
+        EXPECT_NE(reference[100], reference[101]);
+        EXPECT_NE(reference[160], reference[161]);
+    }
+    auto player = load();
+    Demo::FramePlayback playback(*player);
+    playback.restart();
+    for (int64_t n : targets) {
+        playback.drawFrame(n);
+        EXPECT_EQ(frameHash(), reference[n]) << "frame " << n << " reached from frame "
+                                            << playback.lastReach().fromFrame;
+    }
+    // Going on from a seek plays the next frames as playing through does.
+    playback.drawFrame(60);
+    for (int64_t n = 61; n <= 64; ++n) {
+        playback.drawFrame(n);
+        EXPECT_EQ(frameHash(), reference[n]) << "frame " << n;
+    }
+}
+
+// The frames are the play loop's own: frame n's times equal what DemoTimer reads on a
+// stepping clock after n steps, for long runs and other rates too.
+TEST(SteppedFrameTest, EqualsTheTimerOnTheSteppingClock) {
+    const struct { int64_t fps; float offset; float from; int64_t frames; } cases[] = {
+        {60, 0.0f, 0.0f, 14000}, {2, 0.0f, 0.0f, 500}, {30, 1.5f, 12.25f, 4000}, {60, -0.3f, 0.0f, 100}};
+    for (const auto& c : cases) {
+        platform::useSteppingClock(c.fps);
+        Demo::DemoTimer timer;
+        timer.reset();
+        timer.elapsed();
+        for (int64_t n = 0; n < c.frames; ++n) {
+            float frameTime = timer.delta();
+            const float t = timer.elapsed() + c.offset + c.from;
+            if (frameTime < 0.001f) frameTime = 0.001f;
+            const Demo::SteppedFrame frame = Demo::steppedFrame(n, c.fps, c.offset, c.from);
+            ASSERT_EQ(frame.time, t) << c.fps << " fps, frame " << n;
+            ASSERT_EQ(frame.frameTime, frameTime) << c.fps << " fps, frame " << n;
+            platform::stepClock(1);
+        }
+    }
+    platform::useRealClock();
+}
+
+}  // namespace
