@@ -2,8 +2,13 @@
 //
 // Threads: everything here runs on the main thread except mixIntoDevice, which SDL calls on
 // its audio thread. The two share only the stream table (published once, never changed while
-// the device is open), each stream's decoded samples (immutable once published) and two
-// atomics per stream (playing, cursor). The callback never blocks, allocates or reads a file.
+// the device is open), each stream's decoded samples (immutable once published), two atomics
+// per stream (playing, cursor), the muted flag and the mode (set before the device opens).
+// The callback never blocks, allocates or reads a file.
+//
+// Who leads: with Device and DummyDevice the device's cursor is the position and the clock
+// only estimates within it; Offline and ClockedDevice take the position from the play history
+// and the clock, and in ClockedDevice syncAudioDevice moves the device's cursor after it.
 #include "platform/platform.h"
 
 #include <SDL.h>
@@ -48,7 +53,9 @@ struct AudioState {
     AudioMode mode = AudioMode::Device;
     bool started = false;
     SDL_AudioDeviceID device = 0;  // 0 offline
+    bool clocked = false;          // ClockedDevice with its device open
     int bufferFrames = deviceBufferFrames;
+    std::atomic<bool> muted{false};
     std::atomic<Stream*> streams[maxStreams];
     std::atomic<int> streamCount{0};
 };
@@ -84,6 +91,12 @@ int16_t clip16(int32_t value) {
 // Runs on SDL's audio thread.
 void SDLCALL mixIntoDevice(void*, Uint8* bytes, int length) {
     static int32_t mix[mixBlockFrames * 2];  // only this thread touches it
+    const bool muted = audio.muted.load(std::memory_order_relaxed);
+    if (muted && audio.clocked) {
+        // The clock leads: hold still, syncAudioDevice moves the cursors.
+        std::fill(bytes, bytes + length, Uint8(0));
+        return;
+    }
     int16_t* out = reinterpret_cast<int16_t*>(bytes);
     const int frames = length / audioBytesPerFrame;
     const int count = audio.streamCount.load(std::memory_order_acquire);
@@ -101,6 +114,7 @@ void SDLCALL mixIntoDevice(void*, Uint8* bytes, int length) {
             // A move made by the main thread meanwhile wins over this advance.
             stream->cursor.compare_exchange_strong(from, from + n);
         }
+        if (muted) std::fill(mix, mix + block * 2, 0);
         for (int k = 0; k < block * 2; ++k) out[done * 2 + k] = clip16(mix[k]);
         done += block;
     }
@@ -190,9 +204,12 @@ int64_t historyFrame(const Stream& stream, int64_t clockFrame) {
     return last.playing ? last.streamFrame + elapsedSince(last, clockFrame) : last.streamFrame;
 }
 
+// Whether the device's cursor is the position (Device, DummyDevice) rather than the history.
+bool deviceLeads() { return audio.device && !audio.clocked; }
+
 int64_t heardFrame(const Stream& stream) {
     int64_t estimate = historyFrame(stream, clockAudioFrame());
-    if (!audio.device) return estimate;
+    if (!deviceLeads()) return estimate;
     // The device consumes at its own pace; what it hears lies at most a few buffers behind
     // what it has been given.
     int64_t cursor = stream.cursor.load();
@@ -230,8 +247,13 @@ bool startAudio() {
         audio.started = true;
         return true;
     }
+    const bool clocked = audio.mode == AudioMode::ClockedDevice;
     if (audio.mode == AudioMode::DummyDevice) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        // Clocked, the show still runs on the clock; it is only not heard.
+        audio.started = clocked;
+        return clocked;
+    }
     SDL_AudioSpec want{};
     want.freq = audioSampleRate;
     want.format = AUDIO_S16SYS;
@@ -239,11 +261,15 @@ bool startAudio() {
     want.samples = deviceBufferFrames;
     want.callback = mixIntoDevice;
     SDL_AudioSpec have{};
+    // Set before the callback thread starts, which is what orders it for that thread.
+    audio.clocked = clocked;
     // No allowed changes: SDL converts to whatever the hardware takes.
     SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
+        audio.clocked = false;
+        audio.started = clocked;
+        return clocked;
     }
     audio.device = device;
     audio.bufferFrames = have.samples > 0 ? have.samples : deviceBufferFrames;
@@ -258,6 +284,8 @@ void closeAudio() {
         audio.device = 0;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
+    audio.clocked = false;
+    audio.muted.store(false);
     int count = audio.streamCount.exchange(0);
     for (int i = 0; i < count; ++i) delete audio.streams[i].exchange(nullptr);
     audio.started = false;
@@ -284,7 +312,7 @@ bool playAudioStream(AudioStream handle) {
     Stream* stream = findStream(handle);
     if (!stream) return false;
     if (stream->playing.load()) return true;
-    int64_t from = audio.device ? stream->cursor.load() : historyFrame(*stream, clockAudioFrame());
+    int64_t from = deviceLeads() ? stream->cursor.load() : historyFrame(*stream, clockAudioFrame());
     stream->cursor.store(from);
     record(*stream, from, true);
     stream->playing.store(true, std::memory_order_release);
@@ -305,7 +333,7 @@ void stopAudioStream(AudioStream handle) {
     Stream* stream = findStream(handle);
     if (!stream || !stream->playing.load()) return;
     stream->playing.store(false, std::memory_order_release);
-    int64_t at = audio.device ? stream->cursor.load() : historyFrame(*stream, clockAudioFrame());
+    int64_t at = deviceLeads() ? stream->cursor.load() : historyFrame(*stream, clockAudioFrame());
     stream->cursor.store(at);
     record(*stream, at, false);
 }
@@ -388,6 +416,29 @@ void renderAudio(int64_t firstFrame, int64_t frameCount, int16_t* out) {
         }
     }
     for (size_t k = 0; k < mix.size(); ++k) out[k] = clip16(mix[k]);
+}
+
+void syncAudioDevice() {
+    if (!audio.device || !audio.clocked) return;
+    const int64_t clockFrame = clockAudioFrame();
+    const int64_t tolerance = std::max<int64_t>(audioDeviceTolerance, 2 * audio.bufferFrames);
+    const int count = audio.streamCount.load();
+    for (int i = 0; i < count; ++i) {
+        Stream* stream = audio.streams[i].load();
+        // A stopped stream is not mixed; playAudioStream sets its cursor when it starts.
+        if (!stream || !stream->playing.load()) continue;
+        const int64_t heard = std::min(historyFrame(*stream, clockFrame), stream->frames);
+        const int64_t cursor = stream->cursor.load();
+        if (cursor < heard - tolerance || cursor > heard + tolerance)
+            stream->cursor.store(heard, std::memory_order_release);
+    }
+}
+
+void setAudioMuted(bool muted) { audio.muted.store(muted); }
+
+int64_t audioDeviceCursor(AudioStream handle) {
+    Stream* stream = findStream(handle);
+    return stream ? stream->cursor.load() : -1;
 }
 
 }  // namespace platform

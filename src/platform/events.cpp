@@ -5,6 +5,17 @@
 
 namespace platform {
 
+// The key codes the header promises are SDL's own.
+static_assert(keys::escape == SDLK_ESCAPE && keys::left == SDLK_LEFT && keys::right == SDLK_RIGHT &&
+                  keys::up == SDLK_UP && keys::down == SDLK_DOWN && keys::home == SDLK_HOME &&
+                  keys::end == SDLK_END && keys::pageUp == SDLK_PAGEUP &&
+                  keys::pageDown == SDLK_PAGEDOWN && keys::f5 == SDLK_F5,
+              "platform::keys must be SDL's key codes");
+static_assert(SDLK_LEFTBRACKET == '[' && SDLK_RIGHTBRACKET == ']' && SDLK_MINUS == '-' &&
+                  SDLK_EQUALS == '=' && SDLK_PERIOD == '.' && SDLK_SPACE == ' ' &&
+                  SDLK_a == 'a' && SDLK_z == 'z' && SDLK_0 == '0' && SDLK_9 == '9',
+              "printable keys must arrive as their characters");
+
 bool pollEvent(Event& event) {
     SDL_Event sdl;
     if (!SDL_WasInit(SDL_INIT_EVENTS) || !SDL_PollEvent(&sdl)) return false;
@@ -16,6 +27,7 @@ bool pollEvent(Event& event) {
     case SDL_KEYDOWN:
         event.type = EventType::KeyDown;
         event.keyCode = sdl.key.keysym.sym;  // SDLK_ESCAPE is 27
+        event.shift = (sdl.key.keysym.mod & KMOD_SHIFT) != 0;
         break;
     case SDL_WINDOWEVENT:
         if (sdl.window.event == SDL_WINDOWEVENT_CLOSE) event.type = EventType::WindowClose;
@@ -38,6 +50,7 @@ void postEvent(const Event& event) {
         sdl.type = SDL_KEYDOWN;
         sdl.key.state = SDL_PRESSED;
         sdl.key.keysym.sym = event.keyCode;
+        sdl.key.keysym.mod = event.shift ? KMOD_LSHIFT : KMOD_NONE;
         break;
     case EventType::WindowClose:
         sdl.type = SDL_WINDOWEVENT;

@@ -107,12 +107,54 @@ enum class EventType { Quit, KeyDown, WindowClose, Other };
 
 struct Event {
     EventType type = EventType::Other;
-    int keyCode = 0;  // KeyDown: 27 for Escape, else the key's character code or SDL key code
+    // KeyDown: 27 for Escape, the character for a printable key ('a' for A, '[' , '=', '.'),
+    // one of keys:: for the others. Shift does not change it: Shift and = arrive as '=' with
+    // shift set.
+    int keyCode = 0;
+    bool shift = false;  // KeyDown: a Shift key was held when the key went down
 };
+
+// Key codes of the keys that print nothing (SDL's key codes; Escape's is its ASCII code).
+namespace keys {
+constexpr int escape = 27;
+constexpr int right = 0x4000004F;
+constexpr int left = 0x40000050;
+constexpr int down = 0x40000051;
+constexpr int up = 0x40000052;
+constexpr int home = 0x4000004A;
+constexpr int pageUp = 0x4000004B;
+constexpr int end = 0x4000004D;
+constexpr int pageDown = 0x4000004E;
+constexpr int f5 = 0x4000003E;
+}  // namespace keys
 
 bool pollEvent(Event& event);    // takes at most one event; false when the queue is empty
 void postEvent(const Event& event);  // appends to the queue (tests and the window procedure)
 void postQuit();
+
+// ---------------------------------------------------------------------------------------------
+// File watching: which files changed on disk, asked for once per frame without waiting.
+//
+// A watcher reports a path when a file is written and closed, created, moved in or out, or
+// deleted. A path is reported as the watched path as given joined with the name relative to
+// it: watchTree("show/data") and a change of show/data/x/y.png give "show/data/x/y.png". A
+// folder created or moved into a tree is watched from then on and its files are reported
+// with it; a folder moved out is reported as the folder's path only. When the kernel's event
+// queue overflows, every watched root (each watched file, each tree's folder) is reported, so
+// the caller reloads everything. Linux inotify; one thread per watcher.
+struct FileWatcher;  // opaque
+
+FileWatcher* openFileWatcher();  // null when inotify is unavailable
+void closeFileWatcher(FileWatcher* watcher);  // null is fine
+// One file, which need not exist yet. Its folder is watched and filtered by name, so a save
+// that writes a new file and renames it over the old one, or deletes and creates it, is seen.
+// False when the folder cannot be watched.
+bool watchFile(FileWatcher* watcher, const std::string& path);
+// The folder and every folder below it, also those created later; symbolic links to folders
+// are not followed. False when the folder cannot be watched.
+bool watchTree(FileWatcher* watcher, const std::string& folder);
+// The paths changed since the last call, each once, sorted; empty for no watcher.
+std::vector<std::string> takeChangedPaths(FileWatcher* watcher);
 
 // ---------------------------------------------------------------------------------------------
 // Keyboard: the state of the Escape key at this moment, without waiting for a message.
@@ -133,8 +175,12 @@ void setEscapeHeld(bool held);
 // DummyDevice: the same on SDL's "dummy" driver (a real callback thread, no sound card).
 // Offline:     no device. A playing stream's position follows the platform clock sample for
 //              sample, so a stepping clock gives exact, repeatable positions and spectra.
+// ClockedDevice: Offline, and an SDL audio device plays what the clock says: positions,
+//              spectra and renderAudio are the Offline values, and syncAudioDevice keeps the
+//              device's own position within a few buffers of them. When no device opens it is
+//              Offline alone.
 // The executable chooses the mode before the first startAudio; Device is the default.
-enum class AudioMode { Device, DummyDevice, Offline };
+enum class AudioMode { Device, DummyDevice, Offline, ClockedDevice };
 
 constexpr int audioSampleRate = 44100;
 constexpr int audioBytesPerFrame = 4;  // 16-bit stereo
@@ -164,8 +210,9 @@ bool setAudioStreamPosition(AudioStream stream, uint64_t bytePosition);
 void stopAudioStream(AudioStream stream);
 // Playing and not yet past its end.
 bool isAudioStreamPlaying(AudioStream stream);
-// The frame of the stream heard now, or -1 for no stream. Offline it is exact; with a device
-// it is estimated from the platform clock and kept within what the device has been given.
+// The frame of the stream heard now, or -1 for no stream. Offline and ClockedDevice it is
+// exact; with Device and DummyDevice it is estimated from the platform clock and kept within
+// what the device has been given.
 int64_t audioStreamPosition(AudioStream stream);
 // The 512 magnitudes of a Hann-windowed 1024-point FFT of the mono mix (L + R) / 2 of the
 // 1024 frames that end at the frame heard now; index 0 is the lowest band (DC), band k is
@@ -188,5 +235,21 @@ int64_t clockAudioFrame();
 // is recorded with the clock frame at which it happened, so with a stepping clock this is
 // exactly what the offline spectrum heard.
 void renderAudio(int64_t firstFrame, int64_t frameCount, int16_t* out);
+
+// ClockedDevice: hands every stream's heard frame (as audioStreamPosition gives it) to the
+// device, moving the device to it when the two are more than audioDeviceTolerance frames (or
+// two device buffers, if larger) apart: a seek, a loop, the clock running ahead of or behind
+// the sound card. Within that the device runs on undisturbed, so it does not click. Plays and
+// stops reach the device at once. Once per frame, after the clock has moved; no effect in the
+// other modes.
+constexpr int64_t audioDeviceTolerance = 2048;
+void syncAudioDevice();
+// The device outputs silence (true) or the streams (false); positions are not affected. In
+// ClockedDevice the device holds still while muted and syncAudioDevice moves it. closeAudio
+// unmutes.
+void setAudioMuted(bool muted);
+// For tests: the next frame the device mixes of the stream (ClockedDevice: where
+// syncAudioDevice put it, plus what the device consumed since), or -1 for no stream.
+int64_t audioDeviceCursor(AudioStream stream);
 
 }  // namespace platform
