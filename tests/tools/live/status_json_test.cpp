@@ -1,0 +1,132 @@
+#include "live/status_json.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+using lamina::LiveStatus;
+using lamina::ReloadReport;
+using lamina::statusJson;
+
+namespace {
+
+const double notANumber = std::numeric_limits<double>::quiet_NaN();
+const double inf = std::numeric_limits<double>::infinity();
+
+ReloadReport report(bool ok, std::string message, long ms, std::vector<std::string> recreated) {
+    ReloadReport r;
+    r.ok = ok;
+    r.message = std::move(message);
+    r.ms = ms;
+    r.recreated = std::move(recreated);
+    return r;
+}
+
+// The value of "time" in a status line written with that time, as text.
+std::string timeText(double t) {
+    LiveStatus s;
+    s.time = t;
+    std::string json = statusJson(s);
+    size_t start = json.find(':') + 1;
+    return json.substr(start, json.find(',') - start);
+}
+
+}  // namespace
+
+TEST(StatusJson, WholeLines) {
+    LiveStatus full;
+    full.time = 12.5;
+    full.paused = true;
+    full.speed = 0.25;
+    full.loop = std::pair{2.0, 4.5};
+    full.fps = 59.94;
+    full.reload = report(true, "2 effects rebuilt", 31, {"fog", "water ripple"});
+    full.rssKb = 81234;
+
+    LiveStatus failed;
+    failed.time = 3;
+    failed.fps = 60;
+    failed.reload = report(false, "show.toml:3: unknown key 'colour'", 4, {});
+    failed.rssKb = 1;
+
+    LiveStatus notFinite;
+    notFinite.time = notANumber;
+    notFinite.speed = inf;
+    notFinite.loop = std::pair{-inf, notANumber};
+    notFinite.fps = -inf;
+
+    const struct {
+        const char* name;
+        LiveStatus status;
+        const char* json;
+    } cases[] = {
+        {"default", LiveStatus{},
+         R"({"time":0,"paused":false,"speed":1,"loop":null,"fps":0,"reload":null,"rss_kb":0})"},
+        {"full", full,
+         R"({"time":12.5,"paused":true,"speed":0.25,"loop":[2,4.5],"fps":59.94,)"
+         R"("reload":{"ok":true,"message":"2 effects rebuilt","ms":31,"recreated":["fog","water ripple"]},)"
+         R"("rss_kb":81234})"},
+        {"failed reload", failed,
+         R"({"time":3,"paused":false,"speed":1,"loop":null,"fps":60,)"
+         R"("reload":{"ok":false,"message":"show.toml:3: unknown key 'colour'","ms":4,"recreated":[]},)"
+         R"("rss_kb":1})"},
+        {"not finite", notFinite,
+         R"({"time":null,"paused":false,"speed":null,"loop":[null,null],"fps":null,"reload":null,"rss_kb":0})"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(statusJson(c.status), c.json) << c.name;
+}
+
+TEST(StatusJson, NumbersAreTheShortestTextThatReadsBack) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0.0, "0"},
+        {-0.0, "-0"},
+        {1.0, "1"},
+        {0.1, "0.1"},
+        {219.0, "219"},
+        {1.0 / 3.0, "0.3333333333333333"},
+        {12.516666666666667, "12.516666666666667"},
+        {1e21, "1e+21"},
+        {1e-7, "1e-07"},
+        {-2.5, "-2.5"},
+        {123456789.125, "123456789.125"},
+    };
+    for (const auto& c : cases) {
+        std::string text = timeText(c.value);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(std::strtod(text.c_str(), nullptr), c.value) << text;
+    }
+}
+
+TEST(StatusJson, StringsAreEscapedAndStayOnOneLine) {
+    const struct {
+        std::string message;
+        const char* escaped;
+    } cases[] = {
+        {"plain", R"("plain")"},
+        {"\"quoted\"", R"("\"quoted\"")"},
+        {"back\\slash", R"("back\\slash")"},
+        {"a/b", R"("a/b")"},
+        {"line 1\nline 2\n", R"("line 1\nline 2\n")"},
+        {"\r\t\b\f", R"("\r\t\b\f")"},
+        {"\x01\x1f\x7f", R"("\u0001\u001f\u007f")"},
+        {std::string("a\0b", 3), R"("a\u0000b")"},
+        {"caf\xc3\xa9 \xe2\x82\xac", "\"caf\xc3\xa9 \xe2\x82\xac\""},
+        {"bad \xff byte", "\"bad \xef\xbf\xbd byte\""},
+        {"cut \xe2\x82", "\"cut \xef\xbf\xbd\xef\xbf\xbd\""},
+    };
+    for (const auto& c : cases) {
+        LiveStatus s;
+        s.reload = report(false, c.message, 0, {c.message});
+        std::string json = statusJson(s);
+        std::string expected = std::string(R"({"time":0,"paused":false,"speed":1,"loop":null,"fps":0,)") +
+                               R"("reload":{"ok":false,"message":)" + c.escaped + R"(,"ms":0,"recreated":[)" +
+                               c.escaped + R"(]},"rss_kb":0})";
+        EXPECT_EQ(json, expected);
+        for (char ch : json) EXPECT_GE(static_cast<unsigned char>(ch), 0x20) << "raw control byte in " << json;
+    }
+}

@@ -1,0 +1,37 @@
+// The answer to the `status` command: the player's state as one line of JSON.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace lamina {
+
+// How the last reload of the show went.
+struct ReloadReport {
+    bool ok = false;
+    std::string message;                // what failed, or a summary of what changed
+    long ms = 0;                        // wall-clock milliseconds the reload took
+    std::vector<std::string> recreated; // names of the effects built anew
+};
+
+struct LiveStatus {
+    double time = 0.0;                              // demo time, seconds
+    bool paused = false;
+    double speed = 1.0;                             // playback rate
+    std::optional<std::pair<double, double>> loop;  // start and end, seconds
+    double fps = 0.0;                               // frames drawn per wall-clock second
+    std::optional<ReloadReport> reload;             // none before the first reload
+    long rssKb = 0;                                 // resident memory, KiB
+};
+
+// One JSON object on one line, no newline, keys in this order:
+//   {"time":12.5,"paused":false,"speed":1,"loop":[2,4],"fps":60,
+//    "reload":{"ok":true,"message":"","ms":31,"recreated":["fog"]},"rss_kb":81234}
+// loop and reload are null when absent. Numbers are the shortest text that reads back as the
+// same double; NaN and infinities are written as null. Strings are escaped for JSON, and bytes
+// that are not UTF-8 become U+FFFD.
+std::string statusJson(const LiveStatus& status);
+
+}  // namespace lamina
