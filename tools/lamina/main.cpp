@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
         lamina::addMidiCommand,
         lamina::addCaptureCommand,
         lamina::addAssetsCommand,
+        lamina::addLiveCommand,
     };
     for (auto add : nouns) add(app);
     CLI11_PARSE(app, argc, argv);

@@ -1,0 +1,141 @@
+// A show played while it is edited: compiled from its TOML in memory, loaded with the data
+// folder as working directory, played on the 60 fps frame grid of `lamina capture --fps 60`
+// in real time, and swapped for the edited script whenever its files change.
+//
+// Main thread only. One session per process: it sets up the platform (clock, audio mode,
+// message sink) for itself.
+#pragma once
+
+#include "live/playhead.h"
+#include "live/script_names.h"
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Demo {
+class FramePlayback;
+class ScriptSwapper;
+class ShowPlayer;
+}  // namespace Demo
+
+namespace lamina {
+
+class HudOverlay;
+
+struct LiveOptions {
+    std::string tomlPath;
+    std::string dataDir;  // holds data/; empty: the TOML's folder
+    double at = 0.0;      // demo seconds to start at
+    std::optional<std::pair<double, double>> loop;  // demo seconds
+    double speed = 1.0;
+    bool fullscreen = false;
+    bool headless = false;  // SDL's offscreen driver, offline audio, no HUD
+    bool noAudio = false;
+    bool paused = false;    // start paused on the first frame
+};
+
+// The last reload: what the status command and the HUD report.
+struct ReloadOutcome {
+    bool ok = false;
+    std::string message;                 // the compiler's error, or a summary
+    long milliseconds = 0;
+    std::vector<std::string> recreated;  // TOML names of the effects created anew
+};
+
+class LiveSession {
+public:
+    LiveSession();
+    ~LiveSession();
+    LiveSession(const LiveSession&) = delete;
+    LiveSession& operator=(const LiveSession&) = delete;
+
+    // Compiles, loads and draws the first frame. False with error set when the show cannot
+    // start (no data folder, no GL context, a TOML that does not compile).
+    bool start(const LiveOptions& options, std::string& error);
+
+    // One turn of the loop: the frame the playhead has reached is drawn (or the last one shown
+    // again), the HUD over it, presented. Watched files that changed are reloaded once they
+    // have been quiet for the debounce time.
+    void tick();
+    bool quitRequested() const { return quit_; }
+    void requestQuit() { quit_ = true; }
+
+    // Controls. Times are demo seconds.
+    void pause();
+    void play();
+    void seek(double time);
+    void step();  // one frame on while paused
+    void setSpeed(double speed);
+    void setLoop(std::optional<std::pair<double, double>> loop);
+    void setLoopIn();   // the loop's start at the current time
+    void setLoopOut();  // and its end
+    void toggleLoop();
+    void toggleHud() { hudOn_ = !hudOn_; }
+    void jumpBeats(double beats);
+    void jumpToEvent(int direction);  // previous (-1) or next (+1) event start
+    void jumpHome();                  // the loop's start, or 0
+    // Recompiles now; the outcome is also kept as lastReload().
+    const ReloadOutcome& reload();
+    // The current frame without the HUD as an 800 x 600 PNG. False with error set.
+    bool shot(const std::string& path, std::string& error);
+    // A screenshot named after the time, in the folder lamina live was started from.
+    std::string shotToStartFolder(std::string& error);
+
+    // Handles the window's pending events (keys, close).
+    void handleWindowEvents();
+
+    double time() const;  // demo seconds of the frame shown
+    bool paused() const;
+    double speed() const;
+    std::optional<std::pair<double, double>> loop() const;  // demo seconds
+    double framesPerSecond() const { return measuredFps_; }
+    const std::optional<ReloadOutcome>& lastReload() const { return lastReload_; }
+    long reloadCount() const { return reloadCount_; }
+    bool headless() const { return options_.headless; }
+
+private:
+    double now() const;
+    void showFrame(int64_t frame);
+    void copyFrame();
+    void present();
+    void drawHud();
+    void applyFileChanges();
+    double tempo() const;
+    double beatOrigin() const;
+    std::string banner() const;
+
+    LiveOptions options_;
+    std::string tomlPath_;  // absolute
+    std::string dataDir_;   // absolute
+    std::string startDir_;
+    std::unique_ptr<Demo::ShowPlayer> player_;
+    std::unique_ptr<Demo::FramePlayback> playback_;
+    std::unique_ptr<Demo::ScriptSwapper> swapper_;
+    std::unique_ptr<Playhead> playhead_;
+    std::unique_ptr<HudOverlay> hud_;
+    ScriptNames names_;
+    std::chrono::steady_clock::time_point origin_;
+    bool quit_ = false;
+    bool hudOn_ = true;
+    bool needsPresent_ = true;
+    uint32_t frameCopy_ = 0;       // framebuffer holding the last frame drawn, without the HUD
+    uint32_t frameCopyStore_ = 0;  // its colour renderbuffer
+    std::optional<std::pair<double, double>> loopFrames_;  // kept while the loop is off
+    double measuredFps_ = 0.0;
+    double lastFrameMs_ = 0.0;
+    std::chrono::steady_clock::time_point fpsWindowStart_;
+    int fpsWindowFrames_ = 0;
+    std::optional<ReloadOutcome> lastReload_;
+    long reloadCount_ = 0;
+    std::string compileError_;
+    std::vector<std::string> loadMessages_;
+    struct Watch;
+    std::unique_ptr<Watch> watch_;
+};
+
+}  // namespace lamina

@@ -1,0 +1,175 @@
+// lamina live SHOW.toml: plays a show while it is edited, driven by keys in its window and by
+// commands on stdin (one a line, one reply a line on stdout, starting "ok" or "error").
+#include "commands.h"
+#include "live/live_command.h"
+#include "live/live_session.h"
+#include "live/resident_memory.h"
+#include "live/status_json.h"
+#include "live/stdin_lines.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+namespace lamina {
+namespace {
+
+// Splits "A..B" into two times.
+bool parseRange(const std::string& text, std::pair<double, double>& range) {
+    const size_t dots = text.find("..");
+    if (dots == std::string::npos) return false;
+    try {
+        size_t used = 0;
+        range.first = std::stod(text.substr(0, dots), &used);
+        if (used != dots) return false;
+        const std::string end = text.substr(dots + 2);
+        range.second = std::stod(end, &used);
+        if (used != end.size()) return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    return range.first >= 0.0 && range.first < range.second;
+}
+
+void reply(const std::string& line) {
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+LiveStatus statusOf(const LiveSession& session) {
+    LiveStatus status;
+    // Frame times are floats; a microsecond is finer than any frame.
+    status.time = std::round(session.time() * 1e6) / 1e6;
+    status.paused = session.paused();
+    status.speed = session.speed();
+    status.loop = session.loop();
+    status.fps = session.framesPerSecond();
+    if (const auto& last = session.lastReload()) {
+        ReloadReport report;
+        report.ok = last->ok;
+        report.message = last->message;
+        report.ms = last->milliseconds;
+        report.recreated = last->recreated;
+        status.reload = report;
+    }
+    status.rssKb = residentKb();
+    return status;
+}
+
+// A wait-reload that has not been answered yet.
+struct PendingWait {
+    long reloadsBefore = 0;
+    std::chrono::steady_clock::time_point deadline;
+};
+
+void handle(LiveSession& session, const LiveCommand& command, std::optional<PendingWait>& wait) {
+    switch (command.kind) {
+    case LiveCommandKind::Pause: session.pause(); break;
+    case LiveCommandKind::Play: session.play(); break;
+    case LiveCommandKind::Seek: session.seek(command.time); break;
+    case LiveCommandKind::Step: session.step(); break;
+    case LiveCommandKind::Speed: session.setSpeed(command.speed); break;
+    case LiveCommandKind::Loop: session.setLoop(std::make_pair(command.loopStart, command.loopEnd)); break;
+    case LiveCommandKind::LoopOff: session.setLoop(std::nullopt); break;
+    case LiveCommandKind::Quit: session.requestQuit(); break;
+    case LiveCommandKind::Reload: {
+        const ReloadOutcome& outcome = session.reload();
+        reply(outcome.ok ? "ok " + outcome.message : errorReply(outcome.message));
+        return;
+    }
+    case LiveCommandKind::Shot: {
+        std::string error;
+        reply(session.shot(command.path, error) ? "ok " + command.path : errorReply(error));
+        return;
+    }
+    case LiveCommandKind::Status: reply("ok " + statusJson(statusOf(session))); return;
+    case LiveCommandKind::WaitReload: {
+        PendingWait pending;
+        pending.reloadsBefore = session.reloadCount();
+        pending.deadline = std::chrono::steady_clock::now() +
+                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                               std::chrono::duration<double>(command.waitSeconds));
+        wait = pending;
+        return;
+    }
+    }
+    reply("ok");
+}
+
+int runLive(const LiveOptions& options) {
+    LiveSession session;
+    std::string error;
+    if (!session.start(options, error)) {
+        std::fprintf(stderr, "lamina live: %s\n", error.c_str());
+        return 1;
+    }
+    LineReader input(0);
+    std::optional<PendingWait> wait;
+    while (!session.quitRequested()) {
+        std::string line;
+        // Commands queue behind a wait-reload: it answers first.
+        while (!wait && input.take(line)) {
+            LiveCommandLine parsed = parseLiveCommand(line);
+            if (parsed.blank()) continue;
+            if (!parsed.command) reply(errorReply(parsed.error));
+            else handle(session, *parsed.command, wait);
+            if (session.quitRequested()) break;
+        }
+        if (session.quitRequested()) break;
+        // End of input ends a headless session, which has no other way to be stopped; a
+        // window stays until it is closed.
+        if (!wait && session.headless() && input.ended()) break;
+        session.tick();
+        if (wait) {
+            const ReloadOutcome* last = session.lastReload() ? &*session.lastReload() : nullptr;
+            if (session.reloadCount() > wait->reloadsBefore && last) {
+                reply(last->ok ? "ok " + last->message : errorReply(last->message));
+                wait.reset();
+            } else if (std::chrono::steady_clock::now() > wait->deadline) {
+                reply(errorReply("timeout"));
+                wait.reset();
+            }
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+void addLiveCommand(CLI::App& lamina) {
+    auto options = std::make_shared<LiveOptions>();
+    auto loop = std::make_shared<std::string>();
+    CLI::App* live = lamina.add_subcommand(
+        "live", "Play a show from its TOML while you edit it: reloads on every save at the same "
+                "time, with seeking, looping, speed and a HUD; commands on stdin");
+    live->add_option("SHOW", options->tomlPath, "the show's TOML script")->required();
+    live->add_option("--data", options->dataDir,
+                     "folder holding the show's data/ (default: the TOML's folder)");
+    live->add_option("--at", options->at, "demo time to start at (default 0)")
+        ->check(CLI::Range(0.0, 1e6));
+    live->add_option("--loop", *loop, "loop demo times A..B, e.g. 80..96");
+    live->add_option("--speed", options->speed, "playback speed, 0.25 to 4 (default 1)")
+        ->check(CLI::Range(0.25, 4.0));
+    live->add_flag("--paused", options->paused, "start paused");
+    live->add_flag("--fullscreen", options->fullscreen, "switch the display to 800x600");
+    live->add_flag("--headless", options->headless,
+                   "no window: offscreen GL, offline audio, commands on stdin only");
+    live->add_flag("--no-audio", options->noAudio, "play without sound");
+    live->callback([options, loop] {
+        if (!loop->empty()) {
+            std::pair<double, double> range;
+            if (!parseRange(*loop, range)) {
+                std::fprintf(stderr, "lamina live: --loop must be A..B with 0 <= A < B, e.g. 80..96\n");
+                throw CLI::RuntimeError(2);
+            }
+            options->loop = range;
+        }
+        const int code = runLive(*options);
+        if (code != 0) throw CLI::RuntimeError(code);
+    });
+}
+
+}  // namespace lamina
