@@ -7,14 +7,17 @@
 #include "platform/platform.h"
 #include "script/find_param.h"
 
-#include <initializer_list>
-
 namespace Demo {
 
+MeshEffect::MeshEffect() = default;
+MeshEffect::~MeshEffect() = default;
+
 void MeshEffect::init(const char* paramText) {
-    texture0 = texture1 = texture2 = nullptr;
-    vertexProgram = nullptr;
-    fragmentProgram = nullptr;
+    texture0.reset();
+    texture1.reset();
+    texture2.reset();
+    vertexProgram.reset();
+    fragmentProgram.reset();
     const std::string meshFile = findParam(paramText, "MeshFile");
     const std::string texturePaths[3] = {findParam(paramText, "Texture0"),
                                    findParam(paramText, "Texture1"),
@@ -26,12 +29,14 @@ void MeshEffect::init(const char* paramText) {
     if (meshFile[0] == '\0') platform::showMessage("Error: MeshFile not specified", "Error", false);
     // An empty name goes to the loader too, which reports the file as not found; the mesh
     // then has no parts and draws nothing.
-    mesh = new EbrMesh(meshFile.c_str());
-    Texture** textures[3] = {&texture0, &texture1, &texture2};
+    mesh = std::make_unique<EbrMesh>(meshFile.c_str());
+    std::unique_ptr<Texture>* textures[3] = {&texture0, &texture1, &texture2};
     for (int i = 0; i < 3; ++i)
-        if (texturePaths[i][0] != '\0') *textures[i] = new Texture(texturePaths[i].c_str());
-    if (vertexPath[0] != '\0') vertexProgram = new VertexProgram(vertexPath.c_str());
-    if (fragmentPath[0] != '\0') fragmentProgram = new FragmentProgram(fragmentPath.c_str());
+        if (texturePaths[i][0] != '\0')
+            *textures[i] = std::make_unique<Texture>(texturePaths[i].c_str());
+    if (vertexPath[0] != '\0') vertexProgram = std::make_unique<VertexProgram>(vertexPath.c_str());
+    if (fragmentPath[0] != '\0')
+        fragmentProgram = std::make_unique<FragmentProgram>(fragmentPath.c_str());
 }
 
 void MeshEffect::render(float* p, float, float, float, float) {
@@ -47,10 +52,11 @@ void MeshEffect::render(float* p, float, float, float, float) {
 
     if (vertexProgram) vertexProgram->bind();
     if (fragmentProgram) fragmentProgram->bind();
-    for (Texture* texture : {texture0, texture1, texture2})
+    Texture* const textures[3] = {texture0.get(), texture1.get(), texture2.get()};
+    for (Texture* texture : textures)
         if (texture) texture->bind();
     mesh->draw();
-    for (Texture* texture : {texture0, texture1, texture2})
+    for (Texture* texture : textures)
         if (texture) texture->unbind();
     if (vertexProgram) vertexProgram->unbind();
     if (fragmentProgram) fragmentProgram->unbind();

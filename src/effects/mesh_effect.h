@@ -4,6 +4,8 @@
 
 #include "script/effect.h"
 
+#include <memory>
+
 namespace Demo {
 
 class EbrMesh;
@@ -16,19 +18,22 @@ class FragmentProgram;
 // (p[3..5], degrees) · scale (p[6..8] each times p[9]) inside a push/pop of the modelview,
 // sets a white diffuse material (left set), binds what was given, draws the mesh with vertex
 // arrays and unbinds again: any given texture leaves 2D texturing off, any given program its
-// target off.
+// target off. The effect owns the mesh, textures and programs: deleting it deletes them with
+// their GL names.
 class MeshEffect : public Effect {
 public:
+    MeshEffect();
+    ~MeshEffect() override;
     void init(const char* paramText) override;
     void render(float* params, float localTime, float frameTime, float startTime,
                 float duration) override;
 
-    Texture* texture0 = nullptr;
-    Texture* texture1 = nullptr;
-    Texture* texture2 = nullptr;
-    VertexProgram* vertexProgram = nullptr;
-    FragmentProgram* fragmentProgram = nullptr;
-    EbrMesh* mesh = nullptr;  // always created by init
+    std::unique_ptr<Texture> texture0;
+    std::unique_ptr<Texture> texture1;
+    std::unique_ptr<Texture> texture2;
+    std::unique_ptr<VertexProgram> vertexProgram;
+    std::unique_ptr<FragmentProgram> fragmentProgram;
+    std::unique_ptr<EbrMesh> mesh;  // always created by init
 };
 
 }  // namespace Demo

@@ -8,7 +8,7 @@ namespace Demo {
 namespace {
 
 template <class Program>
-void bindWithLocals(Program* program, const float* p) {
+void bindWithLocals(const std::unique_ptr<Program>& program, const float* p) {
     if (!program) return;
     program->bind();
     for (unsigned int i = 0; i < 10; ++i)
@@ -17,20 +17,26 @@ void bindWithLocals(Program* program, const float* p) {
 
 }  // namespace
 
+VertexProgramBindingEffect::VertexProgramBindingEffect() = default;
+VertexProgramBindingEffect::~VertexProgramBindingEffect() = default;
+
 void VertexProgramBindingEffect::init(const char* paramText) {
-    program = nullptr;
+    program.reset();
     const std::string path = findParam(paramText, "Vertex Program");
-    if (path[0] != '\0') program = new VertexProgram(path.c_str());
+    if (path[0] != '\0') program = std::make_unique<VertexProgram>(path.c_str());
 }
 
 void VertexProgramBindingEffect::render(float* params, float, float, float, float) {
     bindWithLocals(program, params);
 }
 
+FragmentProgramBindingEffect::FragmentProgramBindingEffect() = default;
+FragmentProgramBindingEffect::~FragmentProgramBindingEffect() = default;
+
 void FragmentProgramBindingEffect::init(const char* paramText) {
-    program = nullptr;
+    program.reset();
     const std::string path = findParam(paramText, "Fragment Program");
-    if (path[0] != '\0') program = new FragmentProgram(path.c_str());
+    if (path[0] != '\0') program = std::make_unique<FragmentProgram>(path.c_str());
 }
 
 void FragmentProgramBindingEffect::render(float* params, float, float, float, float) {

@@ -7,10 +7,13 @@
 
 namespace Demo {
 
+TexturedRectangleEffect::TexturedRectangleEffect() = default;
+TexturedRectangleEffect::~TexturedRectangleEffect() = default;
+
 void TexturedRectangleEffect::init(const char* paramText) {
-    texture = nullptr;
+    texture.reset();
     const std::string path = findParam(paramText, "Texture");
-    if (path[0] != '\0') texture = new Texture(path.c_str());
+    if (path[0] != '\0') texture = std::make_unique<Texture>(path.c_str());
 }
 
 void TexturedRectangleEffect::render(float* p, float, float, float, float) {

@@ -2,6 +2,7 @@
 
 #include "base/file_reader.h"
 #include "gfx/gfx_error.h"
+#include "gfx/gl_names.h"
 #include "platform/gl_api.h"
 
 #include <cstring>
@@ -13,8 +14,10 @@ namespace {
 constexpr size_t maxProgramBytes = size_t(64) << 20;
 
 // The text is read without translation and ends at its first NUL (readFileText adds one).
-void loadProgram(GLenum target, GLuint& name, const char* path, const char* compileError) {
+void loadProgram(GLenum target, GLuint& name, platform::GLContext& context, const char* path,
+                 const char* compileError) {
     glGenProgramsARB(1, &name);
+    context = currentGLContext();
     glBindProgramARB(target, name);
     std::vector<char> text;
     if (readFileText(path, text, maxProgramBytes) != FileRead::Ok) {
@@ -30,9 +33,12 @@ void loadProgram(GLenum target, GLuint& name, const char* path, const char* comp
 }  // namespace
 
 VertexProgram::VertexProgram(const char* path) {
-    loadProgram(GL_VERTEX_PROGRAM_ARB, programName, path, "Error compiling vertex program");
+    loadProgram(GL_VERTEX_PROGRAM_ARB, programName, glContext_, path,
+                "Error compiling vertex program");
     glActiveTextureARB(GL_TEXTURE0_ARB);
 }
+
+VertexProgram::~VertexProgram() { deleteGLName(GLNameKind::Program, programName, glContext_); }
 
 void VertexProgram::bind() {
     glEnable(GL_VERTEX_PROGRAM_ARB);
@@ -46,8 +52,11 @@ void VertexProgram::setLocal(unsigned int index, float x, float y, float z, floa
 }
 
 FragmentProgram::FragmentProgram(const char* path) {
-    loadProgram(GL_FRAGMENT_PROGRAM_ARB, programName, path, "Error Compiling FragmentProgram");
+    loadProgram(GL_FRAGMENT_PROGRAM_ARB, programName, glContext_, path,
+                "Error Compiling FragmentProgram");
 }
+
+FragmentProgram::~FragmentProgram() { deleteGLName(GLNameKind::Program, programName, glContext_); }
 
 void FragmentProgram::bind() {
     glEnable(GL_FRAGMENT_PROGRAM_ARB);

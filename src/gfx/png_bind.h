@@ -41,9 +41,10 @@ bool decodePng(const unsigned char* data, size_t size, bool keepAlpha, PngImage&
 
 // Generates and binds a new texture, sets its wrap (S and T) and filters as given and uploads
 // the picture: level 0 only with pngNoMipmaps, every level (gluBuild2DMipmaps) with any other
-// mipmap value. Rows go up in file order, so the top row is t = 0. Returns the texture name
-// and fills info, or returns 0 and leaves info and the GL state alone when the file cannot be
-// read or decoded; status, when given, says which.
+// mipmap value. Rows go up in file order, so the top row is t = 0. Returns the texture name,
+// which the caller owns and deletes (gl_names.h), and fills info; or returns 0 and leaves info
+// and the GL state alone when the file cannot be read or decoded. status, when given, says
+// which.
 unsigned int pngBind(const char* path, int mipmap, int trans, PngInfo* info, int wrapst,
                      int minfilter, int magfilter, PngStatus* status = nullptr);
 

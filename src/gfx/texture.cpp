@@ -1,5 +1,6 @@
 #include "gfx/texture.h"
 
+#include "gfx/gl_names.h"
 #include "gfx/projection.h"
 #include "gfx/screen_quad.h"
 #include "platform/gl_api.h"
@@ -50,6 +51,7 @@ Texture::Texture(const char* path) {
 Texture::Texture(int w, int h) {
     flipOnDraw = false;
     glGenTextures(1, &glName);
+    glContext_ = currentGLContext();
     glBindTexture(GL_TEXTURE_2D, glName);
     glTexImage2D(GL_TEXTURE_2D, 0, 3, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -57,6 +59,8 @@ Texture::Texture(int w, int h) {
     width = w;
     height = h;
 }
+
+Texture::~Texture() { deleteGLName(GLNameKind::Texture, glName, glContext_); }
 
 void Texture::bind() {
     glEnable(GL_TEXTURE_2D);

@@ -3,8 +3,11 @@
 //
 // Rows: a file image holds its top row at t = 0, a framebuffer copy its bottom screen row;
 // flipOnDraw tells the rectangle drawers which kind they draw, so both appear upright.
-// Destroying a Texture releases nothing (the GL name lives until the context goes).
+// A Texture owns its GL name: destroying it deletes the name (gl_names.h), so it is not
+// copyable.
 #pragma once
+
+#include "platform/platform.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,8 +23,11 @@ public:
     // An empty RGB texture of w x h texels with linear filters, left bound on the active
     // unit. Its texels are undefined until a copy fills them.
     Texture(int w, int h);
-    // Releases nothing (see above); virtual so deleting through a base pointer is defined.
-    virtual ~Texture() = default;
+    // Deletes glName while the context it was made in is current; virtual so deleting
+    // through a base pointer is defined.
+    virtual ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
 
     // The operations below are virtual, in this order; none checks its arguments.
     virtual void bind();    // enables GL_TEXTURE_2D and binds on the active unit
@@ -59,14 +65,18 @@ public:
     void readTexels(std::vector<uint8_t>& texels);
     void writeTexels(const std::vector<uint8_t>& texels);
 
-    // Decodes the file and fills glName, width and height; sets flipOnDraw. The extension
-    // after the first dot of the whole path picks the decoder (isPngPath).
+    // Deletes the texture held so far, then decodes the file and fills glName, width and
+    // height; sets flipOnDraw. The extension after the first dot of the whole path picks the
+    // decoder (isPngPath).
     void loadFromFile(const char* path);
 
     uint32_t glName = 0;
     int32_t width = 0;
     int32_t height = 0;
     bool flipOnDraw = false;
+
+private:
+    platform::GLContext glContext_ = nullptr;  // the context glName was generated in
 };
 
 }  // namespace Demo

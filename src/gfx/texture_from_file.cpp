@@ -1,5 +1,6 @@
 #include "gfx/texture.h"
 
+#include "gfx/gl_names.h"
 #include "gfx/image_loading.h"
 #include "gfx/png_bind.h"
 #include "platform/gl_api.h"
@@ -10,6 +11,7 @@ namespace Demo {
 // A file that cannot be used leaves glName 0 and a size of 0 x 0. A PNG that cannot be
 // opened says nothing; one that cannot be decoded says so, titled with the path.
 void Texture::loadFromFile(const char* path) {
+    deleteGLName(GLNameKind::Texture, glName, glContext_);
     flipOnDraw = true;
     glName = 0;
     width = 0;
@@ -20,6 +22,7 @@ void Texture::loadFromFile(const char* path) {
         PngStatus status = PngStatus::Ok;
         glName = pngBind(path, pngNoMipmaps, pngAlpha, &info, GL_REPEAT, GL_LINEAR, GL_LINEAR,
                          &status);
+        glContext_ = currentGLContext();
         width = int32_t(info.width);
         height = int32_t(info.height);
         if (status == PngStatus::Corrupt)
@@ -29,6 +32,7 @@ void Texture::loadFromFile(const char* path) {
     ImageRecord* image = loadJpeg(path);
     if (!image) return;
     glGenTextures(1, &glName);
+    glContext_ = currentGLContext();
     glBindTexture(GL_TEXTURE_2D, glName);
     // Rows of 3 x width bytes are not always a multiple of 4.
     GLint alignment = 4;

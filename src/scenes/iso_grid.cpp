@@ -1,10 +1,12 @@
 #include "scenes/iso_grid.h"
 
+#include "gfx/gl_names.h"
 #include "scenes/julia_field.h"
 #include "scenes/marching_cubes_tables.h"
 
 #include <cassert>
 #include <cmath>
+#include <utility>
 
 namespace Demo {
 
@@ -104,6 +106,15 @@ int IsoGrid::drawSurface(SurfaceSink& sink) const {
     sink.endTriangles();
     return triangles;
 }
+
+IsoGrid::~IsoGrid() { deleteGLName(GLNameKind::DisplayList, displayList, displayListContext); }
+
+IsoGrid::IsoGrid(IsoGrid&& other) noexcept
+    : size(other.size),
+      points(std::move(other.points)),
+      cells(std::move(other.cells)),
+      displayList(std::exchange(other.displayList, 0u)),
+      displayListContext(std::exchange(other.displayListContext, nullptr)) {}
 
 void IsoGrid::releaseGrid() {
     std::vector<GridPoint>().swap(points);

@@ -3,6 +3,8 @@
 // the surface compiler points at a display list and the tools at plain arrays.
 #pragma once
 
+#include "platform/platform.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -44,6 +46,12 @@ public:
     // Positions (2i/N - 1, 2j/N - 1, 1 - 2k/N): z falls as k grows. Normals start at zero, and
     // the outer layer (an index 0 or N - 1) keeps them so.
     explicit IsoGrid(int n);
+    // Deletes the display list, when one was compiled, while its context is current
+    // (gl_names.h). Moving hands the list over; copying would delete it twice.
+    ~IsoGrid();
+    IsoGrid(IsoGrid&& other) noexcept;
+    IsoGrid(const IsoGrid&) = delete;
+    IsoGrid& operator=(const IsoGrid&) = delete;
 
     // Takes every point's value from the field's sample with the same (i, j, k); the field
     // must have this grid's size.
@@ -75,8 +83,9 @@ public:
     int size = 0;
     std::vector<GridPoint> points;
     std::vector<GridCell> cells;
-    // GL display-list name of the compiled surface; 0 until compiled.
+    // GL display-list name of the compiled surface, owned by the grid; 0 until compiled.
     unsigned int displayList = 0;
+    platform::GLContext displayListContext = nullptr;  // the context it was compiled in
 };
 
 }  // namespace Demo

@@ -1,5 +1,6 @@
 #include "scenes/julia_display_list.h"
 
+#include "gfx/gl_names.h"
 #include "platform/gl_api.h"
 
 namespace Demo {
@@ -23,6 +24,7 @@ JuliaSurface compileJuliaSurface(const float constant[4], const JuliaSurfaceSett
     JuliaSurface result = prepareJuliaSurface(constant, settings);
     IsoGrid& grid = *result.surface;
     grid.displayList = glGenLists(1);
+    grid.displayListContext = currentGLContext();
     glNewList(grid.displayList, GL_COMPILE);
     GLTriangleSink sink;
     const int count = grid.drawSurface(sink);

@@ -5,9 +5,9 @@
 
 namespace Demo {
 
-// prepareJuliaSurface, then the surface compiled into a new display list (surface->displayList)
-// and the grid's points and cells freed. Needs a current GL context. Returns the triangle count
-// through `triangles` when given.
+// prepareJuliaSurface, then the surface compiled into a new display list (surface->displayList,
+// which the grid owns and deletes) and the grid's points and cells freed. Needs a current GL
+// context. Returns the triangle count through `triangles` when given.
 JuliaSurface compileJuliaSurface(const float constant[4], const JuliaSurfaceSettings& settings = {},
                                  int* triangles = nullptr);
 

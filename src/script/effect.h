@@ -13,8 +13,11 @@ public:
     // Set by the loader right after creation, before init.
     System* system = nullptr;
 
-    // GL objects made by an effect go away with the context, so derived effects release no
-    // GL resources here; the destructor is virtual only so deleting through the base is sound.
+    // A deleted effect gives back everything it made: its memory and every GL name it
+    // generated (textures, display lists, programs), so a show loaded again and again in one
+    // context keeps its memory and name count flat. Main thread; the context the names were
+    // made in is still current, or already gone, in which case the names went with it and
+    // nothing is deleted. Virtual so deleting through the base is sound.
     virtual ~Effect() = default;
 
     // paramText: lines key=value, each ending in CR LF; valid only during the call.

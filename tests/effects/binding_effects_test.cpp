@@ -57,7 +57,8 @@ TEST_F(BindingEffects, TextureBindingLeavesTheLastGivenTextureBound) {
     for (const auto& c : cases) {
         auto effect = made<Demo::TextureBindingEffect>(15, system.get(), c.text);
         EXPECT_TRUE(messages().empty()) << c.text;
-        Demo::Texture* textures[] = {effect->texture0, effect->texture1, effect->texture2};
+        Demo::Texture* textures[] = {effect->texture0.get(), effect->texture1.get(),
+                                     effect->texture2.get()};
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(textures[i] != nullptr, c.expected == 2 || i == c.expected) << c.text;
         glDisable(GL_TEXTURE_2D);

@@ -7,8 +7,11 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -62,20 +65,15 @@ std::unique_ptr<Demo::Effect> fromFactory(int id) {
     return std::unique_ptr<Demo::Effect>(Demo::createEffect(id));
 }
 
-}  // namespace
+struct SceneCase {
+    const char* name;
+    std::function<std::unique_ptr<Demo::Effect>()> make;
+};
 
-// Each scene is made, initialised, updated, drawn and deleted three times. The first two
-// rounds warm up the driver (it builds its shaders on first use); the third must give back
-// every allocation it takes.
-class SceneLifetime : public SceneTest {};
-
-TEST_F(SceneLifetime, DeletedScenesFreeWhatTheyMade) {
-    writeSceneData();
+// The six scenes, made as the loader makes them (the fractal ones on the coarse grid).
+std::vector<SceneCase> sceneCases() {
     Demo::registerSceneEffectTypes();
-    const struct {
-        const char* name;
-        std::function<std::unique_ptr<Demo::Effect>()> make;
-    } cases[] = {
+    return {
         {"ripple pool", [] { return fromFactory(62); }},
         {"fur sphere", [] { return fromFactory(64); }},
         {"slime paint", [] { return fromFactory(65); }},
@@ -83,21 +81,69 @@ TEST_F(SceneLifetime, DeletedScenesFreeWhatTheyMade) {
         {"bands", [] { return std::make_unique<Demo::BandsScene>(smallSurface); }},
         {"credits", [] { return std::make_unique<Demo::CreditsScene>(smallSurface); }},
     };
+}
+
+// One load, frame and reload of a scene, as `lamina live` does it.
+void runOnce(const SceneCase& c, Demo::System* system) {
     float params[100] = {};
-    for (const auto& c : cases) {
+    std::unique_ptr<Demo::Effect> scene = c.make();
+    ASSERT_TRUE(scene);
+    scene->system = system;
+    scene->init("");
+    scene->update(params, 1.0f, 0.016f, 0.0f, 30.0f);
+    scene->render(params, 1.0f, 0.016f, 0.0f, 30.0f);
+}
+
+// The process's resident set in KiB, from /proc/self/status.
+long residentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    ADD_FAILURE() << "no VmRSS in /proc/self/status";
+    return 0;
+}
+
+}  // namespace
+
+// Each scene is made, initialised, updated, drawn and deleted three times. The first two
+// rounds warm up the driver (it builds its shaders on first use); the third must give back
+// every allocation it takes, and every scene every GL name it made.
+class SceneLifetime : public SceneTest {};
+
+TEST_F(SceneLifetime, DeletedScenesFreeWhatTheyMade) {
+    writeSceneData();
+    for (const SceneCase& c : sceneCases()) {
         SCOPED_TRACE(c.name);
+        const testsupport::GLNames names = testsupport::liveGLNames();
         long before = 0;
         for (int round = 0; round < 3; ++round) {
             before = liveAllocations;
-            std::unique_ptr<Demo::Effect> scene = c.make();
-            ASSERT_TRUE(scene);
-            scene->system = system.get();
-            scene->init("");
-            scene->update(params, 1.0f, 0.016f, 0.0f, 30.0f);
-            scene->render(params, 1.0f, 0.016f, 0.0f, 30.0f);
+            runOnce(c, system.get());
         }
         EXPECT_EQ(liveAllocations - before, 0);
+        EXPECT_EQ(testsupport::liveGLNames(), names);
         EXPECT_EQ(firstGlError(), GLenum(GL_NO_ERROR));
     }
+    EXPECT_TRUE(messages().empty());
+}
+
+// What the C++ count cannot see: texture storage and display lists live in the driver's own
+// allocations. Ten reloads of every scene warm up the allocator and the driver (the resident
+// set grows by about 4 MiB over them, then moves by up to about 1.6 MiB either way); twenty
+// more must leave it within 4 MiB of where the tenth left it. A reload that kept its GL names
+// would add about 500 KiB each, 10 MiB in all.
+TEST_F(SceneLifetime, ReloadingEveryScene30TimesKeepsResidentMemoryFlat) {
+    writeSceneData();
+    const std::vector<SceneCase> cases = sceneCases();
+    long warm = 0;
+    for (int round = 1; round <= 30; ++round) {
+        for (const SceneCase& c : cases) runOnce(c, system.get());
+        if (round == 10) warm = residentKiB();
+    }
+    const long growth = residentKiB() - warm;
+    RecordProperty("residentGrowthKiB", static_cast<int>(growth));
+    EXPECT_LT(growth, 4096) << "KiB grown over 20 reloads, from " << warm << " KiB";
+    EXPECT_EQ(firstGlError(), GLenum(GL_NO_ERROR));
     EXPECT_TRUE(messages().empty());
 }

@@ -4,6 +4,9 @@
 #include "platform/platform.h"
 #include "shell/gl_window.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace testsupport {
 
 void useHeadlessPlatform() {
@@ -36,6 +39,46 @@ std::array<float, 16> glMatrix(GLenum which) {
     std::array<float, 16> m{};
     glGetFloatv(which, m.data());
     return m;
+}
+
+GLNames liveGLNames(GLuint limit) {
+    GLNames names;
+    for (GLuint n = 1; n < limit; ++n) {
+        if (glIsTexture(n)) names.textures.push_back(n);
+        if (glIsList(n)) names.displayLists.push_back(n);
+        if (glIsProgramARB(n)) names.programs.push_back(n);
+    }
+    return names;
+}
+
+GLNames addedGLNames(const GLNames& before, const GLNames& after) {
+    auto added = [](const std::vector<GLuint>& b, const std::vector<GLuint>& a) {
+        std::vector<GLuint> out;
+        std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+        return out;
+    };
+    return {added(before.textures, after.textures),
+            added(before.displayLists, after.displayLists),
+            added(before.programs, after.programs)};
+}
+
+bool operator==(const GLNames& a, const GLNames& b) {
+    return a.textures == b.textures && a.displayLists == b.displayLists &&
+           a.programs == b.programs;
+}
+
+void PrintTo(const GLNames& names, std::ostream* out) {
+    const struct {
+        const char* kind;
+        const std::vector<GLuint>& list;
+    } kinds[] = {{"textures", names.textures},
+                 {"display lists", names.displayLists},
+                 {"programs", names.programs}};
+    for (const auto& k : kinds) {
+        *out << k.kind << " {";
+        for (GLuint n : k.list) *out << ' ' << n;
+        *out << " } ";
+    }
 }
 
 void HeadlessGLTest::SetUp() {

@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <ostream>
+#include <vector>
 
 namespace testsupport {
 
@@ -26,6 +28,19 @@ bool enabled(GLenum capability);
 GLint glInt(GLenum what);
 std::array<float, 4> glFloats4(GLenum what);
 std::array<float, 16> glMatrix(GLenum which);  // e.g. GL_MODELVIEW_MATRIX
+
+// The names below `limit` that name a texture, a display list or an ARB program (vertex or
+// fragment) in the current context, each in increasing order. Needs the extension library.
+struct GLNames {
+    std::vector<GLuint> textures;
+    std::vector<GLuint> displayLists;
+    std::vector<GLuint> programs;
+};
+GLNames liveGLNames(GLuint limit = 4096);
+// The names of `after` that `before` does not hold.
+GLNames addedGLNames(const GLNames& before, const GLNames& after);
+bool operator==(const GLNames& a, const GLNames& b);
+void PrintTo(const GLNames& names, std::ostream* out);
 
 // Each test gets a fresh 800 x 600 demo system on an offscreen context, with the extension
 // library initialised and no messages recorded.

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 using Demo::IsoGrid;
@@ -98,4 +100,19 @@ TEST_F(JuliaSurfaceDrawing, CompileJuliaSurfaceRecordsADisplayListThatDraws) {
     EXPECT_EQ(litBefore, 0);
     EXPECT_GT(lit, 800 * 600 / 100) << "the surface covers part of the window";
     EXPECT_LT(lit, 800 * 600) << "and not all of it";
+}
+
+// The grid owns its display list: a move hands it over, and deleting the grid deletes it.
+TEST_F(JuliaSurfaceDrawing, TheGridDeletesItsDisplayList) {
+    Demo::JuliaSurface built = Demo::compileJuliaSurface(creditsConstant, smallGrid);
+    const GLuint list = built.surface->displayList;
+    ASSERT_TRUE(glIsList(list));
+    auto moved = std::make_unique<IsoGrid>(std::move(*built.surface));
+    EXPECT_EQ(built.surface->displayList, 0u);
+    built.surface.reset();
+    EXPECT_TRUE(glIsList(list)) << "the moved-from grid deleted nothing";
+    EXPECT_EQ(moved->displayList, list);
+    moved.reset();
+    EXPECT_FALSE(glIsList(list));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
