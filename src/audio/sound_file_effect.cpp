@@ -8,6 +8,9 @@
 
 namespace Demo {
 
+// The decoded soundtrack goes with the effect, so reloading a show does not pile up copies.
+SoundFileEffect::~SoundFileEffect() { platform::closeAudioStream(stream); }
+
 void SoundFileEffect::init(const char* paramText) {
     loaded = false;
     const std::string fileName = findParam(paramText, "Sound file");

@@ -10,6 +10,7 @@ namespace Demo {
 class SoundFileEffect : public Effect {
 public:
     // Key "Sound file": the sound file. An empty value leaves the effect silent.
+    ~SoundFileEffect() override;
     void init(const char* paramText) override;
     // The first render starts the stream at localTime - startTime + params[0] seconds and
     // leaves the channels alone; every later render copies the spectrum. Playback is never

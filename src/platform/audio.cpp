@@ -294,7 +294,10 @@ void closeAudio() {
 AudioStream openAudioStream(const char* path) {
     if (!audio.started || !path) return 0;
     int count = audio.streamCount.load();
-    if (count >= maxStreams) return 0;
+    // A slot a closed stream left is taken before a new one.
+    int slot = 0;
+    while (slot < count && audio.streams[slot].load()) ++slot;
+    if (slot >= maxStreams) return 0;
     Stream* stream = new Stream;
     if (!decodeFile(path, stream->pcm)) {
         delete stream;
@@ -303,9 +306,20 @@ AudioStream openAudioStream(const char* path) {
     stream->path = path;
     stream->frames = static_cast<int64_t>(stream->pcm.size() / 2);
     // Publish the finished stream before the callback can count it.
-    audio.streams[count].store(stream, std::memory_order_release);
-    audio.streamCount.store(count + 1, std::memory_order_release);
-    return static_cast<AudioStream>(count + 1);
+    audio.streams[slot].store(stream, std::memory_order_release);
+    if (slot == count) audio.streamCount.store(count + 1, std::memory_order_release);
+    return static_cast<AudioStream>(slot + 1);
+}
+
+void closeAudioStream(AudioStream handle) {
+    Stream* stream = findStream(handle);
+    if (!stream) return;
+    // The callback may be mixing the stream right now: take it out while the callback cannot
+    // run, then free it.
+    if (audio.device) SDL_LockAudioDevice(audio.device);
+    audio.streams[handle - 1].store(nullptr, std::memory_order_release);
+    if (audio.device) SDL_UnlockAudioDevice(audio.device);
+    delete stream;
 }
 
 bool playAudioStream(AudioStream handle) {

@@ -200,6 +200,9 @@ void closeAudio();
 // at frame 0. Files longer than maxAudioStreamSeconds keep their first maxAudioStreamSeconds.
 constexpr int maxAudioStreamSeconds = 600;
 AudioStream openAudioStream(const char* path);
+// Stops the stream and frees its samples; the handle names no stream afterwards, and a stream
+// opened later may get it again. No stream: nothing happens.
+void closeAudioStream(AudioStream stream);
 // Starts playing from the stream's position; a stream that plays already plays on. False for
 // no stream.
 bool playAudioStream(AudioStream stream);

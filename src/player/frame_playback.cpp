@@ -12,6 +12,10 @@
 namespace Demo {
 namespace {
 
+// Effects that feed a texture back into itself draw and copy it in the framebuffer's
+// lower-left corner, at most this many pixels wide and high (the slime's trail is 256).
+constexpr int feedbackCorner = 256;
+
 // The same bytes as the newest copy kept for the effect share that copy: most effects are
 // idle most of the time, and their state does not change between checkpoints.
 std::shared_ptr<const StateBytes> shareIfUnchanged(StateBytes&& bytes,
@@ -148,7 +152,13 @@ void FramePlayback::playFrame(int64_t n, Pass pass) {
         player_.drawFrame(at.time, at.frameTime);
         break;
     case Pass::Draw:
+        // Only the corner where the feedback textures are drawn and copied back is filled;
+        // the rest of an unseen frame would cost most of its time and matter to nothing.
+        glPushAttrib(GL_SCISSOR_BIT);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, feedbackCorner, feedbackCorner);
         player_.drawFrame(at.time, at.frameTime);
+        glPopAttrib();
         ++reach_.drawnUnseen;
         break;
     case Pass::Render:

@@ -76,6 +76,30 @@ TEST_F(OfflineAudioTest, ConvertedStreamsKeepTheirLength) {
     }
 }
 
+// A closed stream is gone (its handle names nothing) and its slot serves the next stream, so
+// reopening a soundtrack again and again never runs out of streams.
+TEST_F(OfflineAudioTest, ClosedStreamsFreeTheirSlots) {
+    const std::string path = audiotest::tempPath("close.wav");
+    const double amplitude[1] = {0.5};
+    audiotest::writeSineWav(path, 44100, 1, 0.1, 300.0, amplitude);
+    const platform::AudioStream first = platform::openAudioStream(path.c_str());
+    const platform::AudioStream second = platform::openAudioStream(path.c_str());
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u);
+    platform::playAudioStream(first);
+    platform::closeAudioStream(first);
+    platform::AudioPcm pcm;
+    EXPECT_FALSE(platform::audioStreamPcm(first, pcm));
+    EXPECT_EQ(platform::audioStreamPosition(first), -1);
+    EXPECT_TRUE(platform::audioStreamPcm(second, pcm));
+    for (int i = 0; i < 600; ++i) {  // more than the stream table holds
+        const platform::AudioStream again = platform::openAudioStream(path.c_str());
+        ASSERT_EQ(again, first) << "reopening " << i;
+        platform::closeAudioStream(again);
+    }
+    platform::closeAudioStream(0);  // no stream: nothing happens
+}
+
 // Offline, a playing stream moves with the clock sample for sample; stopping freezes it, a
 // stopped stream sounds silent, and playing again goes on from where it stopped.
 TEST_F(OfflineAudioTest, PositionFollowsTheClockAndStopFreezesIt) {

@@ -1,0 +1,172 @@
+// Swapping an edited script in: unchanged effects keep their instance (no second init),
+// changed ones and those whose files changed are made anew, removed ones are deleted, the
+// first changed time is found, and the random generator ends where a fresh load leaves it.
+#include "base/file_reader.h"
+#include "base/random.h"
+#include "player/effect_types.h"
+#include "player/script_swap.h"
+#include "player/show_player.h"
+#include "script/effect_factory.h"
+#include "script/find_param.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Counts its inits and deletions; init reads the file named by "File" and draws "Draws"
+// random numbers.
+struct Counts {
+    int inits = 0;
+    int deletes = 0;
+};
+Counts counts;
+
+class CountingEffect : public Demo::Effect {
+public:
+    ~CountingEffect() override { ++counts.deletes; }
+    void init(const char* text) override {
+        ++counts.inits;
+        const std::string file = Demo::findParam(text, "File");
+        if (!file.empty()) {
+            std::vector<uint8_t> bytes;
+            Demo::readFileBytes(file.c_str(), bytes, 1024);
+        }
+        const int draws = std::atoi(Demo::findParam(text, "Draws").c_str());
+        for (int i = 0; i < draws; ++i) Demo::randomInt();
+    }
+};
+
+constexpr int32_t countingId = 1;
+
+Demo::EffectEntry entry(const std::string& text) { return {countingId, text}; }
+
+Demo::TimelineEvent event(int32_t effect, float start, float colour = 0.0f) {
+    Demo::TimelineEvent e;
+    e.effectIndex = effect;
+    e.start = start;
+    e.duration = 1.0f;
+    e.params[0] = colour;
+    return e;
+}
+
+class ScriptSwapTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("lamina-script-swap-" + std::to_string(getpid()));
+        fs::create_directories(folder);
+        Demo::PlayerOptions options;
+        options.offscreen = true;
+        player = std::make_unique<Demo::ShowPlayer>(options);
+        static const Demo::EffectType counting[] = {{countingId, "counting", Demo::makeEffect<CountingEffect>}};
+        Demo::registerEffectTypes(counting, 1);
+        counts = Counts();
+    }
+    void TearDown() override {
+        player.reset();
+        Demo::registerAllEffectTypes();
+        fs::remove_all(folder);
+    }
+    std::string file(const std::string& name, const std::string& text) const {
+        const fs::path path = folder / name;
+        std::ofstream(path) << text;
+        return path.string();
+    }
+    Demo::Effect* effectAt(int i) { return player->system().effects[i]; }
+
+    fs::path folder;
+    std::unique_ptr<Demo::ShowPlayer> player;
+    Demo::ScriptSwapper swapper;
+};
+
+TEST_F(ScriptSwapTest, UnchangedEffectsKeepTheirInstanceAndChangedOnesAreMadeAnew) {
+    Demo::DemoScript script;
+    script.effects = {entry("Name=a\r\n"), entry("Name=b\r\n"), entry("Name=c\r\n")};
+    script.events = {event(0, 1.0f), event(1, 5.0f), event(2, 9.0f)};
+    swapper.swap(player->system(), script, {});
+    ASSERT_EQ(counts.inits, 3);
+    Demo::Effect* a = effectAt(0);
+    Demo::Effect* c = effectAt(2);
+
+    // b's text changes, c moves to the front, a stays; an event's colour changes.
+    Demo::DemoScript edited;
+    edited.effects = {entry("Name=c\r\n"), entry("Name=a\r\n"), entry("Name=b2\r\n")};
+    edited.events = {event(1, 1.0f), event(2, 5.0f), event(0, 9.0f, 0.5f)};
+    const auto result = swapper.swap(player->system(), edited, {});
+    EXPECT_EQ(counts.inits, 4);    // only b2
+    EXPECT_EQ(counts.deletes, 1);  // only b
+    EXPECT_EQ(effectAt(0), c);
+    EXPECT_EQ(effectAt(1), a);
+    EXPECT_EQ(result.recreated, std::vector<int32_t>{2});
+    EXPECT_EQ(player->system().eventCount, 3);
+    EXPECT_TRUE(result.anyChange);
+    // The event at 5 s now plays b2 instead of b: frames differ from 5 s on.
+    EXPECT_FLOAT_EQ(result.firstChange, 5.0f);
+
+    // The same script again changes nothing.
+    const auto same = swapper.swap(player->system(), edited, {});
+    EXPECT_FALSE(same.anyChange);
+    EXPECT_TRUE(same.recreated.empty());
+    EXPECT_EQ(counts.inits, 4);
+}
+
+TEST_F(ScriptSwapTest, AChangedDataFileRemakesOnlyTheEffectsThatReadIt) {
+    const std::string picture = file("picture.bin", "one");
+    const std::string mesh = file("mesh.bin", "two");
+    Demo::DemoScript script;
+    script.effects = {entry("File=" + picture + "\r\n"), entry("File=" + mesh + "\r\n"),
+                      entry("Name=none\r\n")};
+    script.events = {event(0, 0.5f), event(1, 2.0f), event(2, 3.0f)};
+    swapper.swap(player->system(), script, {});
+    Demo::Effect* first = effectAt(0);
+    Demo::Effect* third = effectAt(2);
+    EXPECT_EQ(swapper.filesOf(effectAt(1)).count(fs::path(mesh).lexically_normal().string()), 1u);
+
+    const auto result = swapper.swap(player->system(), script, {fs::path(mesh).lexically_normal().string()});
+    EXPECT_EQ(result.recreated, std::vector<int32_t>{1});
+    EXPECT_EQ(effectAt(0), first);
+    EXPECT_EQ(effectAt(2), third);
+    EXPECT_FLOAT_EQ(result.firstChange, 2.0f);
+}
+
+// Effects are initialised in index order from one generator; a swap leaves the generator's
+// state after loading equal to a fresh load's, remaking later effects whose init would now
+// draw other numbers, and leaves the running generator alone.
+TEST_F(ScriptSwapTest, RandomDrawsAtInitMatchAFreshLoad) {
+    auto freshOrigin = [](const Demo::DemoScript& script) {
+        Demo::setRandomState(1);
+        for (const Demo::EffectEntry& e : script.effects) CountingEffect().init(e.text.c_str());
+        return Demo::randomState();
+    };
+    Demo::DemoScript script;
+    script.effects = {entry("Draws=2\r\n"), entry("Draws=3\r\nName=x\r\n")};
+    Demo::setRandomState(777);
+    EXPECT_EQ(swapper.swap(player->system(), script, {}).originRandomState, freshOrigin(script));
+    Demo::Effect* second = effectAt(1);
+
+    const struct { const char* first; bool secondKept; } cases[] = {
+        {"Draws=2\r\nName=renamed\r\n", true},  // the same draws: the second starts where it did
+        {"Draws=5\r\n", false},                 // more draws: the second would draw other numbers
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        Demo::DemoScript edited = script;
+        edited.effects[0].text = c.first;
+        Demo::setRandomState(4242);
+        const auto result = swapper.swap(player->system(), edited, {});
+        EXPECT_EQ(Demo::randomState(), 4242u);
+        EXPECT_EQ(result.originRandomState, freshOrigin(edited));
+        EXPECT_EQ(effectAt(1) == second, c.secondKept);
+        second = effectAt(1);
+    }
+}
+
+}  // namespace

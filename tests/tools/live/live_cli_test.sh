@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# lamina live on the command line, driven through stdin as a script or editor would drive it:
+# a seek gives capture's frame byte for byte, a compile error keeps the last good show and the
+# time, an edit is swapped in at the same time, and a hundred reloads that re-create an effect
+# leave resident memory within a small bound.
+#
+#   live_cli_test.sh LAMINA SHOW.toml SHOW_DIR
+set -euo pipefail
+lamina="$1"
+toml_source="$2"
+show="$3"
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"; [ -n "${LIVE_PID:-}" ] && kill "$LIVE_PID" 2>/dev/null || true' EXIT
+toml="$dir/show.toml"
+cp "$toml_source" "$toml"
+
+fail() { echo "live cli: $*" >&2; exit 1; }
+
+# Without a data folder beside the script, it asks for --data.
+if "$lamina" live "$toml" --headless < /dev/null 2> "$dir/err"; then fail "started without data/"; fi
+grep -q -- "--data" "$dir/err" || fail "no hint to use --data: $(cat "$dir/err")"
+
+coproc LIVE { "$lamina" live "$toml" --data "$show" --headless --paused 2> "$dir/live.err"; }
+ask() {  # sends one command, reads its one reply into $reply
+    echo "$1" >&"${LIVE[1]}"
+    IFS= read -r -t 300 reply <&"${LIVE[0]}" || fail "no reply to '$1'; stderr: $(tail -5 "$dir/live.err")"
+}
+expect_ok() { ask "$1"; case "$reply" in ok*) ;; *) fail "'$1' gave '$reply'" ;; esac; }
+field() { echo "$reply" | sed -n "s/.*\"$1\":\([^,}]*\).*/\1/p"; }  # from the last reply
+
+# A seek into the show gives the frame capture draws at that time at 60 fps.
+expect_ok "seek 4"
+expect_ok "shot $dir/live.png"
+"$lamina" capture "$show" --fps 60 --to 4 --png-dir "$dir/capture" --no-progress > /dev/null 2>&1
+cmp -s "$dir/capture/frame-000240.png" "$dir/live.png" || fail "the frame at 4 s differs from capture's"
+ask status
+[ "$(field time)" = "4" ] || fail "status time is not 4: $reply"
+
+# A script that does not compile: the error names the file and line; the show and its time stay.
+printf '\nbogus = 1\n' >> "$toml"
+ask "reload"
+case "$reply" in "error $toml:"*"bogus"*) ;; *) fail "compile error reply: $reply" ;; esac
+ask status
+[ "$(field time)" = "4" ] || fail "the time moved after a failed reload: $reply"
+echo "$reply" | grep -q '"reload":{"ok":false' || fail "status does not report the failed reload: $reply"
+
+# Fixed and edited: one effect's text changes, so it alone is made anew, at the same time.
+cp "$toml_source" "$toml"
+sed -i 's|text = \["Texture=data/title.png"\]|text = ["Texture=data/title.png", "Pass=0"]|' "$toml"
+expect_ok "reload"
+ask status
+echo "$reply" | grep -q '"recreated":\["title"\]' || fail "expected only title re-created: $reply"
+echo "$reply" | grep -q '"time":4,' || fail "the time moved after a reload: $reply"
+
+# Many reloads, each re-creating that effect (its texture is loaded again): memory stays flat.
+for i in $(seq 1 100); do
+    sed -i "s|\"Pass=[0-9]*\"|\"Pass=$i\"|" "$toml"
+    expect_ok "reload"
+    if [ "$i" = 10 ]; then ask status; before=$(field rss_kb); fi
+done
+ask status
+after=$(field rss_kb)
+echo "live cli: resident memory after 10 reloads ${before} kB, after 100 ${after} kB"
+[ $((after - before)) -lt 30000 ] || fail "memory grew by $((after - before)) kB over 90 reloads"
+
+# Bad commands get an error reply and the session goes on; quit ends it.
+ask "jump 3"
+case "$reply" in "error unknown command 'jump'"*) ;; *) fail "unknown command reply: $reply" ;; esac
+expect_ok "quit"
+wait "$LIVE_PID" || fail "lamina live exited with an error"
+echo "live cli: ok"
