@@ -1,11 +1,12 @@
 // Seeking in a whole show, measured: the time to reach a frame cold (from the loaded show) and
 // backwards (from the checkpoints the first seek left), and a hash of each frame reached.
 //
-//   seek_bench SHOW_DIR [--through] T1 T2 ...
+//   seek_bench SHOW_DIR [--through] [--ppm-dir D] T1 T2 ...
 //
 // Times are demo seconds, taken to the nearest frame of the 60 fps grid. With --through the
 // show is instead played frame by frame from the start, every frame drawn, as `lamina capture
-// --fps 60` plays it, and the same frames are hashed: the two runs' hashes must agree.
+// --fps 60` plays it, and the same frames are hashed: the two runs' hashes must agree. With
+// --ppm-dir each hashed frame is also written as D/frame-N.ppm, to compare pixel by pixel.
 #include "platform/gl_api.h"
 #include "platform/platform.h"
 #include "player/frame_playback.h"
@@ -22,11 +23,22 @@
 
 namespace {
 
-uint64_t frameHash() {
+std::string ppmDir;  // --ppm-dir: each hashed frame is also written there
+
+uint64_t frameHash(int64_t frame) {
     std::vector<uint8_t> pixels(size_t(Demo::showWidth) * Demo::showHeight * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, Demo::showWidth, Demo::showHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    if (!ppmDir.empty()) {
+        const std::string path = ppmDir + "/frame-" + std::to_string(frame) + ".ppm";
+        if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+            std::fprintf(f, "P6 %d %d 255\n", Demo::showWidth, Demo::showHeight);
+            for (int y = Demo::showHeight - 1; y >= 0; --y)
+                std::fwrite(pixels.data() + size_t(y) * Demo::showWidth * 3, 1, size_t(Demo::showWidth) * 3, f);
+            std::fclose(f);
+        }
+    }
     uint64_t h = 1469598103934665603ull;  // FNV-1a
     for (uint8_t b : pixels) h = (h ^ b) * 1099511628211ull;
     return h;
@@ -40,7 +52,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: seek_bench SHOW_DIR [--through] T1 T2 ...\n");
+        std::fprintf(stderr, "usage: seek_bench SHOW_DIR [--through] [--ppm-dir D] T1 T2 ...\n");
         return 2;
     }
     const std::string showDir = argv[1];
@@ -48,6 +60,7 @@ int main(int argc, char** argv) {
     std::vector<double> times;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--through") == 0) through = true;
+        else if (std::strcmp(argv[i], "--ppm-dir") == 0 && i + 1 < argc) ppmDir = argv[++i];
         else times.push_back(std::atof(argv[i]));
     }
 
@@ -75,7 +88,7 @@ int main(int argc, char** argv) {
             for (size_t k = 0; k < frames.size(); ++k)
                 if (frames[k] == n)
                     std::printf("frame %lld t=%.4f hash %016llx\n", static_cast<long long>(n),
-                                times[k], static_cast<unsigned long long>(frameHash()));
+                                times[k], static_cast<unsigned long long>(frameHash(n)));
         }
         std::fprintf(stderr, "played %lld frames in %.2f s\n", static_cast<long long>(last + 1),
                      secondsSince(start));
@@ -88,7 +101,7 @@ int main(int argc, char** argv) {
             const double took = secondsSince(start);
             const auto& reach = playback.lastReach();
             std::printf("frame %lld t=%.4f hash %016llx\n", static_cast<long long>(n), t,
-                        static_cast<unsigned long long>(frameHash()));
+                        static_cast<unsigned long long>(frameHash(n)));
             std::fprintf(stderr,
                          "seek to %.3f s (frame %lld) from frame %lld: %.3f s, %lld advanced, "
                          "%lld drawn unseen, %zu checkpoints\n",

@@ -212,4 +212,29 @@ void FurSphereScene::render(float*, float localTime, float, float, float) {
     glDisable(GL_BLEND);
 }
 
+void FurSphereScene::advance(float*, float localTime, float, float, float) {
+    EbrPart* sphere = firstPart(deformedSphere.get());
+    const EbrPart* rest = firstPart(restSphere.get());
+    if (!sphere || !rest) return;
+    const int vertexCount = std::min(sphere->vertexCount, rest->vertexCount);
+    // Positions are rebuilt from the rest sphere at the start of every render; only the
+    // coordinates the last shell writes outlive the frame.
+    offsetFurShell(furShellCount - 1, furSceneTime(localTime), sphere->normals, rest->texCoords,
+                   sphere->positions, sphere->texCoords, furCoords.data(), vertexCount);
+}
+
+void FurSphereScene::saveState(StateBytes& out) const {
+    StateWriter writer(out);
+    writer.write(furCoords);
+    if (const EbrPart* sphere = firstPart(deformedSphere.get()))
+        writer.append(sphere->texCoords, sizeof(float) * 2 * size_t(sphere->vertexCount));
+}
+
+void FurSphereScene::restoreState(const StateBytes& in) {
+    StateReader reader(in);
+    reader.read(furCoords);
+    if (EbrPart* sphere = firstPart(deformedSphere.get()))
+        reader.take(sphere->texCoords, sizeof(float) * 2 * size_t(sphere->vertexCount));
+}
+
 }  // namespace Demo

@@ -30,6 +30,12 @@ public:
     void init(const char* paramText) override;
     void render(float* params, float localTime, float frameTime, float startTime,
                 float duration) override;
+    // The solid sphere is drawn with the texture coordinates the previous frame's last shell
+    // left: they are the state, and advance sets them as that shell would.
+    void advance(float* params, float localTime, float frameTime, float startTime,
+                 float duration) override;
+    void saveState(StateBytes& out) const override;
+    void restoreState(const StateBytes& in) override;
 
     std::unique_ptr<EbrMesh> deformedSphere;  // part 0 rewritten every frame
     std::unique_ptr<EbrMesh> restSphere;      // the same file, never changed
