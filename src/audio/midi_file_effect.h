@@ -18,6 +18,7 @@ public:
     // file's time 0 is the event's start.
     void render(float* params, float localTime, float frameTime, float startTime,
                 float duration) override;
+    bool writesSyncChannels() const override { return true; }
     // Writes the channels as render does: they are all it leaves behind.
     void advance(float* params, float localTime, float frameTime, float startTime,
                  float duration) override;

@@ -18,6 +18,7 @@ public:
     void render(float* params, float localTime, float frameTime, float startTime,
                 float duration) override;
 
+    bool writesSyncChannels() const override { return true; }
     // Starts the stream and copies the spectrum as render does; it draws nothing anyway.
     void advance(float* params, float localTime, float frameTime, float startTime,
                  float duration) override;

@@ -45,6 +45,16 @@ float eventStart(const DemoScript& script, int32_t index) {
                : 0.0f;
 }
 
+// Whether what the effect does in a frame carries over to later frames: it keeps state of its
+// own or writes sync channels that animators read.
+bool affectsState(const Effect* effect) {
+    if (!effect) return false;
+    if (effect->writesSyncChannels()) return true;
+    StateBytes bytes;
+    effect->saveState(bytes);
+    return !bytes.empty();
+}
+
 }  // namespace
 
 const std::set<std::string>& ScriptSwapper::filesOf(const Effect* effect) const {
@@ -105,19 +115,36 @@ ScriptSwapper::Result ScriptSwapper::swap(System& system, const DemoScript& next
     }
     result.originRandomState = random;
 
-    // The first demo time at which the two scripts can play differently.
+    // The first demo time from which the two scripts leave different state behind (effects'
+    // state, sync channels, random draws): checkpoints before it stay valid. An edit that only
+    // changes what is drawn (a colour, a stateless effect made anew) changes no state.
     float first = std::numeric_limits<float>::infinity();
     auto touch = [&first](float t) { first = std::min(first, t); };
     if (next.timeOffset != installed_.timeOffset) touch(-std::numeric_limits<float>::infinity());
+    auto randomOn = [](const DemoScript& script, int32_t event) {
+        for (const ParamAnimator& a : script.animators)
+            if (a.eventIndex == event && a.randomMode != 0) return true;
+        return false;
+    };
     const size_t eventCount = std::max(next.events.size(), installed_.events.size());
     for (size_t i = 0; i < eventCount; ++i) {
         const bool inOld = i < installed_.events.size(), inNew = i < next.events.size();
+        const Effect* before = inOld ? effectAt(effects_, installed_.events[i].effectIndex) : nullptr;
+        const Effect* after = inNew ? effectAt(effects, next.events[i].effectIndex) : nullptr;
+        const int32_t index = static_cast<int32_t>(i);
+        bool matters = affectsState(before) || affectsState(after);
         if (inOld && inNew) {
             const TimelineEvent& a = installed_.events[i];
             const TimelineEvent& b = next.events[i];
-            if (sameEvent(a, b) && effectAt(effects_, a.effectIndex) == effectAt(effects, b.effectIndex))
-                continue;
+            if (sameEvent(a, b) && before == after) continue;
+            // Its animators draw random numbers while it is active: its times count.
+            const bool timed = !sameBits(a.start, b.start) || !sameBits(a.duration, b.duration) ||
+                               a.layer != b.layer;
+            matters = matters || (timed && (randomOn(installed_, index) || randomOn(next, index)));
+        } else {
+            matters = matters || (inOld && randomOn(installed_, index)) || (inNew && randomOn(next, index));
         }
+        if (!matters) continue;
         if (inOld) touch(installed_.events[i].start);
         if (inNew) touch(next.events[i].start);
     }
@@ -125,18 +152,27 @@ ScriptSwapper::Result ScriptSwapper::swap(System& system, const DemoScript& next
     for (size_t i = 0; i < animatorCount; ++i) {
         const bool inOld = i < installed_.animators.size(), inNew = i < next.animators.size();
         if (inOld && inNew && sameAnimator(installed_.animators[i], next.animators[i])) continue;
+        // An animator changes state when its event's effect keeps state, or when it draws a
+        // random number on other frames than before.
+        auto matters = [&](const DemoScript& script, const std::vector<Effect*>& list, const ParamAnimator& a) {
+            const int32_t e = a.eventIndex;
+            const bool valid = e >= 0 && e < static_cast<int32_t>(script.events.size());
+            return a.randomMode != 0 || (valid && affectsState(effectAt(list, script.events[e].effectIndex)));
+        };
+        const bool oldMatters = inOld && matters(installed_, effects_, installed_.animators[i]);
+        const bool newMatters = inNew && matters(next, effects, next.animators[i]);
+        if (!oldMatters && !newMatters) continue;
         if (inOld) touch(eventStart(installed_, installed_.animators[i].eventIndex));
         if (inNew) touch(eventStart(next, next.animators[i].eventIndex));
     }
-    // A new effect differs from its first event on (events naming it by index changed above
-    // only when the instance changed, which it did).
+    // The effects not taken are deleted by install.
     for (size_t i = 0; i < effects_.size(); ++i) {
         if (taken[i] || !effects_[i]) continue;
         result.removed.push_back(effects_[i]);
         origins_.erase(effects_[i]);
     }
-    result.anyChange = first != std::numeric_limits<float>::infinity() || !result.added.empty() ||
-                       !result.removed.empty();
+    result.anyChange = !result.added.empty() || !result.removed.empty() ||
+                       writeDemoFile(next) != writeDemoFile(installed_);
     result.firstChange = first;
 
     system.install(next, effects);

@@ -32,7 +32,8 @@ public:
         std::vector<int32_t> recreated;         // indices in the new script of new effects
         std::vector<Effect*> added;             // those effects
         std::vector<const Effect*> removed;     // effects deleted (their memory is gone)
-        float firstChange = 0.0f;               // demo time from which frames may differ
+        // Demo time from which the state playing leaves behind may differ (infinite: nowhere).
+        float firstChange = 0.0f;
         bool anyChange = false;                 // false: the new script plays as the old one
         uint32_t originRandomState = 1;         // the generator after a fresh load
     };

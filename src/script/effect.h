@@ -44,6 +44,8 @@ public:
     // False when render's state cannot be brought forward without drawing (a texture that
     // feeds back into itself); such frames are drawn unseen instead.
     virtual bool advancesWithoutDrawing() const;
+    // Whether render writes sync channels, which later frames' animators read.
+    virtual bool writesSyncChannels() const { return false; }
 };
 
 }  // namespace Demo

@@ -259,7 +259,9 @@ TEST_F(FramePlaybackTest, SeeksInEveryDirectionGiveThePlayedThroughFrame) {
         EXPECT_TRUE(state == reference[n]) << "frame " << n << " reached from frame "
                                            << playback.lastReach().fromFrame;
         const bool fur = n >= 124 && n <= 210;
-        if (!fur) EXPECT_LE(differingValues(state.pixels, reference[n].pixels), allowed) << "frame " << n;
+        if (!fur) {
+            EXPECT_LE(differingValues(state.pixels, reference[n].pixels), allowed) << "frame " << n;
+        }
     };
     for (int64_t n : targets) {
         playback.drawFrame(n);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Counts its inits and deletions; init reads the file named by "File" and draws "Draws"
-// random numbers.
+// random numbers; with "Stateful=1" it keeps state between frames.
 struct Counts {
     int inits = 0;
     int deletes = 0;
@@ -42,7 +43,13 @@ public:
         }
         const int draws = std::atoi(Demo::findParam(text, "Draws").c_str());
         for (int i = 0; i < draws; ++i) Demo::randomInt();
+        stateful = Demo::findParam(text, "Stateful") == "1";
     }
+    void saveState(Demo::StateBytes& out) const override {
+        if (stateful) Demo::StateWriter(out).write(frames);
+    }
+    bool stateful = false;
+    int frames = 0;
 };
 
 constexpr int32_t countingId = 1;
@@ -89,7 +96,7 @@ protected:
 
 TEST_F(ScriptSwapTest, UnchangedEffectsKeepTheirInstanceAndChangedOnesAreMadeAnew) {
     Demo::DemoScript script;
-    script.effects = {entry("Name=a\r\n"), entry("Name=b\r\n"), entry("Name=c\r\n")};
+    script.effects = {entry("Name=a\r\n"), entry("Name=b\r\nStateful=1\r\n"), entry("Name=c\r\n")};
     script.events = {event(0, 1.0f), event(1, 5.0f), event(2, 9.0f)};
     swapper.swap(player->system(), script, {});
     ASSERT_EQ(counts.inits, 3);
@@ -98,7 +105,7 @@ TEST_F(ScriptSwapTest, UnchangedEffectsKeepTheirInstanceAndChangedOnesAreMadeAne
 
     // b's text changes, c moves to the front, a stays; an event's colour changes.
     Demo::DemoScript edited;
-    edited.effects = {entry("Name=c\r\n"), entry("Name=a\r\n"), entry("Name=b2\r\n")};
+    edited.effects = {entry("Name=c\r\n"), entry("Name=a\r\n"), entry("Name=b2\r\nStateful=1\r\n")};
     edited.events = {event(1, 1.0f), event(2, 5.0f), event(0, 9.0f, 0.5f)};
     const auto result = swapper.swap(player->system(), edited, {});
     EXPECT_EQ(counts.inits, 4);    // only b2
@@ -108,21 +115,32 @@ TEST_F(ScriptSwapTest, UnchangedEffectsKeepTheirInstanceAndChangedOnesAreMadeAne
     EXPECT_EQ(result.recreated, std::vector<int32_t>{2});
     EXPECT_EQ(player->system().eventCount, 3);
     EXPECT_TRUE(result.anyChange);
-    // The event at 5 s now plays b2 instead of b: frames differ from 5 s on.
+    // The event at 5 s now plays b2, which keeps state, instead of b: state differs from 5 s
+    // on. The colour at 9 s changes what is drawn, not what is kept.
     EXPECT_FLOAT_EQ(result.firstChange, 5.0f);
+
+    // A colour alone, or a stateless effect made anew, leaves every state as it was.
+    Demo::DemoScript recoloured = edited;
+    recoloured.events[2].params[0] = 0.75f;
+    recoloured.effects[1].text = "Name=a2\r\n";
+    const auto drawnOnly = swapper.swap(player->system(), recoloured, {});
+    EXPECT_TRUE(drawnOnly.anyChange);
+    EXPECT_EQ(drawnOnly.recreated, std::vector<int32_t>{1});
+    EXPECT_EQ(drawnOnly.firstChange, std::numeric_limits<float>::infinity());
+    edited = recoloured;
 
     // The same script again changes nothing.
     const auto same = swapper.swap(player->system(), edited, {});
     EXPECT_FALSE(same.anyChange);
     EXPECT_TRUE(same.recreated.empty());
-    EXPECT_EQ(counts.inits, 4);
+    EXPECT_EQ(counts.inits, 5);
 }
 
 TEST_F(ScriptSwapTest, AChangedDataFileRemakesOnlyTheEffectsThatReadIt) {
     const std::string picture = file("picture.bin", "one");
     const std::string mesh = file("mesh.bin", "two");
     Demo::DemoScript script;
-    script.effects = {entry("File=" + picture + "\r\n"), entry("File=" + mesh + "\r\n"),
+    script.effects = {entry("File=" + picture + "\r\n"), entry("File=" + mesh + "\r\nStateful=1\r\n"),
                       entry("Name=none\r\n")};
     script.events = {event(0, 0.5f), event(1, 2.0f), event(2, 3.0f)};
     swapper.swap(player->system(), script, {});
