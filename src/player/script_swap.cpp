@@ -132,11 +132,12 @@ ScriptSwapper::Result ScriptSwapper::swap(System& system, const DemoScript& next
         const Effect* before = inOld ? effectAt(effects_, installed_.events[i].effectIndex) : nullptr;
         const Effect* after = inNew ? effectAt(effects, next.events[i].effectIndex) : nullptr;
         const int32_t index = static_cast<int32_t>(i);
+        if (inOld && inNew && sameEvent(installed_.events[i], next.events[i]) && before == after)
+            continue;
         bool matters = affectsState(before) || affectsState(after);
         if (inOld && inNew) {
             const TimelineEvent& a = installed_.events[i];
             const TimelineEvent& b = next.events[i];
-            if (sameEvent(a, b) && before == after) continue;
             // Its animators draw random numbers while it is active: its times count.
             const bool timed = !sameBits(a.start, b.start) || !sameBits(a.duration, b.duration) ||
                                a.layer != b.layer;

@@ -74,6 +74,18 @@ void System::deletePresentation() {
     effectCount = eventCount = animatorCount = 0;
 }
 
+void System::copyTimeline(const DemoScript& script) {
+    const int32_t m = static_cast<int32_t>(script.events.size());
+    events = new TimelineEvent*[m > 0 ? m : 1]();
+    for (int32_t i = 0; i < m; ++i) events[i] = new TimelineEvent(script.events[i]);
+    eventCount = m;
+
+    const int32_t k = static_cast<int32_t>(script.animators.size());
+    animators = new ParamAnimator*[k > 0 ? k : 1]();
+    for (int32_t i = 0; i < k; ++i) animators[i] = new ParamAnimator(script.animators[i]);
+    animatorCount = k;
+}
+
 void System::install(const DemoScript& script, const std::vector<Effect*>& newEffects) {
     for (int32_t i = 0; i < effectCount; ++i) {
         if (std::find(newEffects.begin(), newEffects.end(), effects[i]) == newEffects.end())
@@ -92,15 +104,7 @@ void System::install(const DemoScript& script, const std::vector<Effect*>& newEf
     }
     effectCount = n;
 
-    const int32_t m = static_cast<int32_t>(script.events.size());
-    events = new TimelineEvent*[m > 0 ? m : 1]();
-    for (int32_t i = 0; i < m; ++i) events[i] = new TimelineEvent(script.events[i]);
-    eventCount = m;
-
-    const int32_t k = static_cast<int32_t>(script.animators.size());
-    animators = new ParamAnimator*[k > 0 ? k : 1]();
-    for (int32_t i = 0; i < k; ++i) animators[i] = new ParamAnimator(script.animators[i]);
-    animatorCount = k;
+    copyTimeline(script);
 }
 
 LoadResult System::load(const char* fileName) {
@@ -139,15 +143,7 @@ LoadResult System::load(const char* fileName) {
         effect->init(entry.text.c_str());
     }
 
-    const int32_t m = static_cast<int32_t>(script.events.size());
-    events = new TimelineEvent*[m > 0 ? m : 1]();
-    for (int32_t i = 0; i < m; ++i) events[i] = new TimelineEvent(script.events[i]);
-    eventCount = m;
-
-    const int32_t k = static_cast<int32_t>(script.animators.size());
-    animators = new ParamAnimator*[k > 0 ? k : 1]();
-    for (int32_t i = 0; i < k; ++i) animators[i] = new ParamAnimator(script.animators[i]);
-    animatorCount = k;
+    copyTimeline(script);
 
     if (contents.truncated) {
         std::string text = std::string("demofile is truncated in its ") + contents.truncatedIn +

@@ -70,6 +70,8 @@ public:
 private:
     void deletePresentation();
     void runFrame(float t, float frameTime, bool draw);
+    // The script's events and animators as the presentation's own copies.
+    void copyTimeline(const DemoScript& script);
 };
 
 }  // namespace Demo

@@ -133,6 +133,8 @@ TEST(ScriptToml, CompileErrorsNameFileLineAndKey) {
         {"version = 4\n", "show.toml:1: key 'version'"},
         {"time_offset = \"soon\"\n", "show.toml:1: key 'time_offset'"},
         {"time_offset = = 1\n", "show.toml:1:"},
+        {"tempo = 0\n", "show.toml:1: key 'tempo'"},
+        {"tempo = \"fast\"\n", "show.toml:1: key 'tempo'"},
     };
     for (const auto& c : cases) {
         Demo::DemoScript script;
@@ -140,6 +142,16 @@ TEST(ScriptToml, CompileErrorsNameFileLineAndKey) {
         EXPECT_FALSE(lamina::scriptFromToml(c.text, "show.toml", script, error)) << c.text;
         EXPECT_EQ(error.rfind(c.expected, 0), 0u) << error << "\n" << c.text;
     }
+}
+
+// The tempo is for the authoring tools: accepted, and the demo file is the same without it.
+TEST(ScriptToml, TempoIsAcceptedAndNotStored) {
+    const std::string body = "[[effect]]\nname = \"f\"\ntype = \"fade\"\n";
+    Demo::DemoScript with, without;
+    std::string error;
+    ASSERT_TRUE(lamina::scriptFromToml("tempo = 132\n" + body, "show.toml", with, error)) << error;
+    ASSERT_TRUE(lamina::scriptFromToml(body, "show.toml", without, error)) << error;
+    EXPECT_EQ(Demo::writeDemoFile(with), Demo::writeDemoFile(without));
 }
 
 TEST(ScriptToml, NothingIsIdZeroAndTheOtherPlainIdsAreNumbers) {
