@@ -11,7 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-for target in demo_file ebr png midi; do
+for target in demo_file ebr png midi track_file; do
   mkdir -p "$scratch/$target"
   log="$scratch/$target.log"
   if ! "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -max_len=4096 -timeout=10 \

@@ -13,7 +13,7 @@ void MidiFileEffect::init(const char* paramText) {
 
 void MidiFileEffect::render(float*, float localTime, float, float, float) {
     if (!midi || !system || !system->syncChannels) return;
-    writeMidiChannels(*midi, localTime, system->syncChannels, syncChannelCount);
+    writeMidiChannels(*midi, localTime, system->syncChannels, firstTrackChannel);
 }
 
 void MidiFileEffect::advance(float* params, float localTime, float frameTime, float startTime,

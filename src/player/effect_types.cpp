@@ -3,6 +3,7 @@
 #include "audio/audio_effect_types.h"
 #include "effects/primitive_effect_types.h"
 #include "scenes/scene_effect_types.h"
+#include "tracks/track_effect_types.h"
 
 namespace Demo {
 
@@ -10,6 +11,7 @@ void registerAllEffectTypes() {
     registerPrimitiveEffectTypes();
     registerAudioEffectTypes();
     registerSceneEffectTypes();
+    registerTrackEffectTypes();
 }
 
 }  // namespace Demo

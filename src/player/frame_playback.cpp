@@ -65,11 +65,7 @@ void FramePlayback::restart() {
 
 void FramePlayback::edited(float from, const std::vector<const Effect*>& removed,
                            const std::vector<Effect*>& added, uint32_t originRandomState) {
-    const int64_t firstChanged = frameNearest(from) - 1;
-    for (auto it = checkpoints_.begin(); it != checkpoints_.end();) {
-        if (it->first >= firstChanged) it = checkpoints_.erase(it);
-        else ++it;
-    }
+    changedFrom(from);
     // A deleted effect's address may come back for a new one: nothing of it may stay.
     for (const Effect* effect : removed) {
         origin_.effects.erase(effect);
@@ -84,6 +80,14 @@ void FramePlayback::edited(float from, const std::vector<const Effect*>& removed
         // Every frame depends on the generator's state after loading.
         origin_.randomState = originRandomState;
         checkpoints_.clear();
+    }
+}
+
+void FramePlayback::changedFrom(float from) {
+    const int64_t firstChanged = frameNearest(from) - 1;
+    for (auto it = checkpoints_.begin(); it != checkpoints_.end();) {
+        if (it->first >= firstChanged) it = checkpoints_.erase(it);
+        else ++it;
     }
 }
 

@@ -55,6 +55,11 @@ public:
     void edited(float from, const std::vector<const Effect*>& removed,
                 const std::vector<Effect*>& added, uint32_t originRandomState);
 
+    // Something the frames depend on changed from demo time `from` on (a sync track's keys):
+    // checkpoints at or after it are dropped. The frame shown is drawn again by the next
+    // drawFrame of it.
+    void changedFrom(float from);
+
     // How the last drawFrame reached its frame.
     struct Reach {
         int64_t fromFrame = -1;   // the checkpoint or frame it started after

@@ -14,7 +14,7 @@
 
 namespace Demo {
 
-constexpr int32_t lastEffectTypeId = 67;
+constexpr int32_t lastEffectTypeId = 68;
 
 using EffectMaker = Effect* (*)();
 
@@ -50,11 +50,12 @@ struct EffectType {
     EffectParams params = {};
 };
 
-// Adds or replaces the classes of the given ids. Ids outside 0..67 and id 61 are ignored:
+// Adds or replaces the classes of the given ids. Ids outside 0..lastEffectTypeId and id 61 are ignored:
 // those never have a class.
 void registerEffectTypes(const EffectType* types, size_t count);
 
-// A new effect of the class registered for id, or null for id 61, ids outside 0..67, and ids
+// A new effect of the class registered for id, or null for id 61, ids outside
+// 0..lastEffectTypeId, and ids
 // whose class is not registered. Ids 0, 17, 18, 34 to 36, 39, 41 to 47 and 50 to 55 are
 // plain Effects that do nothing; they are always registered.
 Effect* createEffect(int32_t id);

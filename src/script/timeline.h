@@ -8,8 +8,12 @@ namespace Demo {
 constexpr int eventParamCount = 100;
 constexpr int animatorKeyCount = 100;
 constexpr int layerCount = 16;
-constexpr int syncChannelCount = 1024;
-constexpr int spectrumChannelCount = 512;  // channels 0..511: the soundtrack spectrum
+// The sync channels: 0..511 the soundtrack spectrum, 512..1023 a pair per MIDI track, and from
+// 1024 on the hand-keyed tracks of sync-tracks effects, one channel each.
+constexpr int spectrumChannelCount = 512;
+constexpr int firstTrackChannel = 1024;
+constexpr int trackChannelCount = 1024;
+constexpr int syncChannelCount = firstTrackChannel + trackChannelCount;
 
 struct TimelineEvent {
     float start = 0.0f;     // seconds of demo time after which the event is active

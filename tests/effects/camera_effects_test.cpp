@@ -56,7 +56,7 @@ TEST(PrimitiveEffectTypes, RegisterEveryPrimitiveIdAndNoOther) {
         std::unique_ptr<Demo::Effect> effect(Demo::createEffect(id));
         EXPECT_NE(effect, nullptr) << id;
     }
-    for (int id : {61, 68, -1}) EXPECT_EQ(Demo::createEffect(id), nullptr) << id;
+    for (int id : {61, 69, -1}) EXPECT_EQ(Demo::createEffect(id), nullptr) << id;
 }
 
 }  // namespace

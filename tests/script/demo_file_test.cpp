@@ -141,7 +141,7 @@ TEST(DemoFile, NamesEveryIndexOutsideItsRange) {
         {"negative effect index", -1, 0, 0, 0, 1, "effect index -1"},
         {"event index", 0, 1, 0, 0, 1, "event index 1"},
         {"param index", 0, 0, 100, 0, 1, "parameter index 100"},
-        {"sync channel", 0, 0, 0, 1024, 1, "sync channel 1024"},
+        {"sync channel", 0, 0, 0, Demo::syncChannelCount, 1, "sync channel 2048"},
         {"negative sync channel", 0, 0, 0, -1, 2, "sync channel -1"},
     };
     for (const auto& c : cases) {
@@ -244,13 +244,13 @@ TEST_F(DemoLoad, CreatesAndInitialisesEveryEffectInOrder) {
 }
 
 TEST_F(DemoLoad, UnknownTypeIdsBecomeEffectsThatDoNothing) {
-    load(DemoBytes().header().i32(4).effect(0, "").effect(61, "").effect(68, "").effect(-1, "")
+    load(DemoBytes().header().i32(4).effect(0, "").effect(61, "").effect(69, "").effect(-1, "")
              .i32(0).i32(0));
     ASSERT_EQ(system->effectCount, 4);
     for (int i = 0; i < 4; ++i) ASSERT_NE(system->effects[i], nullptr);
     std::vector<std::string> texts = messageTexts();
     ASSERT_EQ(texts.size(), 1u);
-    for (const char* part : {"effect 1: type id 61", "effect 2: type id 68", "effect 3: type id -1"})
+    for (const char* part : {"effect 1: type id 61", "effect 2: type id 69", "effect 3: type id -1"})
         EXPECT_NE(texts[0].find(part), std::string::npos) << texts[0];
 }
 

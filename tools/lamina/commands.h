@@ -18,7 +18,7 @@ void addMidiCommand(CLI::App& lamina);
 // lamina capture DIR [--from A] [--to B] [--fps F] [--size WxH] [-o OUT.mp4] [--png-dir D] [--sheet S]
 void addCaptureCommand(CLI::App& lamina);
 void addAssetsCommand(CLI::App& lamina);
-// lamina live SHOW.toml [--data DIR] [--at T] [--loop A..B] [--speed X] [--paused]
+// lamina live SHOW.toml [--data DIR] [--at T] [--loop A..B] [--speed X] [--paused] [--rocket [HOST:PORT]]
 //   [--fullscreen] [--headless] [--no-audio]
 void addLiveCommand(CLI::App& lamina);
 

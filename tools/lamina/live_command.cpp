@@ -158,7 +158,14 @@ void addLiveCommand(CLI::App& lamina) {
     live->add_flag("--headless", options->headless,
                    "no window: offscreen GL, offline audio, commands on stdin only");
     live->add_flag("--no-audio", options->noAudio, "play without sound");
-    live->callback([options, loop] {
+    auto editor = std::make_shared<std::string>();
+    CLI::Option* rocket =
+        live->add_option("--rocket", *editor,
+                         "take sync track keys from a GNU Rocket editor at HOST:PORT "
+                         "(default 127.0.0.1:1338); reconnects every second")
+            ->expected(0, 1);
+    live->callback([options, loop, editor, rocket] {
+        if (rocket->count() > 0) options->editor = editor->empty() ? "127.0.0.1:1338" : *editor;
         if (!loop->empty()) {
             std::pair<double, double> range;
             if (!parseRange(*loop, range)) {

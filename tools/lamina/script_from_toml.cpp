@@ -1,18 +1,24 @@
 // Compiling the TOML form of a demo script. Every error names the file, the line and the key.
 #include "script_toml.h"
 
+#include "sync_track_channels.h"
+
 #include "player/effect_types.h"
 #include "script/effect_factory.h"
+#include "tracks/sync_tracks_text.h"
 
 #include <toml++/toml.h>
 
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace lamina {
 namespace {
+
 
 class Compiler {
 public:
@@ -89,12 +95,48 @@ private:
     bool readEvent(const toml::table& t, Demo::TimelineEvent& e, const Demo::DemoScript& script);
     bool readAnimator(const toml::table& t, Demo::ParamAnimator& a, const Demo::DemoScript& script);
     bool readParamRef(const toml::node* n, const Demo::DemoScript& script, int32_t eventIndex, int32_t& out);
+    bool readSyncTracks(const toml::table& t, Demo::EffectEntry& e, std::optional<float> showTempo);
+    bool readSyncChannel(const toml::node* n, int32_t& out);
 
     std::string file;
     std::string& error;
     std::map<std::string, int32_t> effectIndex;
     std::map<std::string, int32_t> eventIndex;
+    SyncTrackChannels trackChannels;
 };
+
+// A sync-tracks effect named by its type name: its tracks get channels animators can name, and
+// it plays at the show's tempo unless its text gives one.
+bool Compiler::readSyncTracks(const toml::table& t, Demo::EffectEntry& e, std::optional<float> showTempo) {
+    const toml::node* at = t.get("text") ? t.get("text") : t.get("text_hex") ? t.get("text_hex") : &t;
+    Demo::SyncTracksText settings = Demo::parseSyncTracksText(e.text);
+    if (!settings.tempo && showTempo && settings.problems.empty()) {
+        char line[48];
+        std::snprintf(line, sizeof line, "Tempo=%.9g\r\n", static_cast<double>(*showTempo));
+        if (!e.text.empty() && e.text.back() != '\n') e.text += "\r\n";
+        e.text += line;
+        settings.tempo = *showTempo;
+    }
+    std::string problem;
+    if (!trackChannels.add(settings, problem)) return fail(at, "text", problem);
+    return true;
+}
+
+// A channel index, or "track:NAME" for a track of a sync-tracks effect.
+bool Compiler::readSyncChannel(const toml::node* n, int32_t& out) {
+    if (auto s = n->value_exact<std::string>()) {
+        if (s->rfind("track:", 0) != 0) return fail(n, "channel", "expected an index or \"track:NAME\"");
+        std::optional<int32_t> channel = trackChannels.channelOf(s->substr(6));
+        if (!channel) return fail(n, "channel", "no sync-tracks effect has a track \"" + s->substr(6) + "\"");
+        out = *channel;
+        return true;
+    }
+    int64_t v;
+    if (!readInt(n, "channel", std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), v))
+        return false;
+    out = static_cast<int32_t>(v);
+    return true;
+}
 
 bool Compiler::readEffect(const toml::table& t, Demo::EffectEntry& e, std::string& name) {
     if (!onlyKeys(t, "[[effect]]", {"name", "type", "text", "text_hex"})) return false;
@@ -264,10 +306,17 @@ bool Compiler::readAnimator(const toml::table& t, Demo::ParamAnimator& a, const 
     if (c && (!readIntKey(*c, "mode", a.randomMode) || !readFloatKey(*c, "min", a.randomMin) ||
               !readFloatKey(*c, "max", a.randomMax)))
         return false;
-    if (!component("sync", {"channel", "scale"}, c)) return false;
-    if (c && (!readIntKey(*c, "mode", a.syncMode) || !readIntKey(*c, "channel", a.syncChannel) ||
-              !readFloatKey(*c, "scale", a.syncScale)))
-        return false;
+    // `sync = "track:NAME"` adds the track's value: mode 1, scale 1.
+    if (const toml::node* sync = t.get("sync"); sync && sync->is_string()) {
+        if (!readSyncChannel(sync, a.syncChannel)) return false;
+        a.syncMode = 1;
+        a.syncScale = 1.0f;
+    } else {
+        if (!component("sync", {"channel", "scale"}, c)) return false;
+        if (c && (!readIntKey(*c, "mode", a.syncMode) || !readFloatKey(*c, "scale", a.syncScale)))
+            return false;
+        if (c && c->get("channel") && !readSyncChannel(c->get("channel"), a.syncChannel)) return false;
+    }
     if (!component("spare", {"a", "b", "c", "d", "e"}, c)) return false;
     if (c && (!readIntKey(*c, "mode", a.spareMode) || !readIntKey(*c, "a", a.spareA) ||
               !readIntKey(*c, "b", a.spareB) || !readIntKey(*c, "c", a.spareC) || !readIntKey(*c, "d", a.spareD) ||
@@ -295,10 +344,12 @@ bool Compiler::compile(const toml::table& root, Demo::DemoScript& script) {
         return false;
     // The show's tempo in beats per minute, for the authoring tools' beat grid; the demo file
     // does not store it.
+    std::optional<float> showTempo;
     if (const toml::node* tempo = root.get("tempo")) {
         float bpm = 0.0f;
         if (!readFloat(tempo, "tempo", bpm)) return false;
         if (!(bpm > 0.0f && bpm <= 1000.0f)) return fail(tempo, "tempo", "expected beats per minute above 0, at most 1000");
+        showTempo = bpm;
     }
     if (const toml::node* v = root.get("version")) {
         int64_t version;
@@ -321,6 +372,10 @@ bool Compiler::compile(const toml::table& root, Demo::DemoScript& script) {
             Demo::EffectEntry e;
             std::string name;
             if (!readEffect(*n.as_table(), e, name)) return false;
+            const toml::node* type = n.as_table()->get("type");
+            if (e.typeId == syncTracksTypeId && type && type->is_string() &&
+                !readSyncTracks(*n.as_table(), e, showTempo))
+                return false;
             if (!effectIndex.emplace(name, static_cast<int32_t>(script.effects.size())).second)
                 return fail(n.as_table()->get("name"), "name", "two effects are named \"" + name + "\"");
             script.effects.push_back(std::move(e));

@@ -3,6 +3,7 @@
 
 #include "player/effect_types.h"
 #include "script/effect_factory.h"
+#include "sync_track_channels.h"
 
 #include <charconv>
 #include <cmath>
@@ -219,9 +220,15 @@ std::string scriptToToml(const Demo::DemoScript& script) {
     std::ostringstream out;
     out << "# lamina demo script; `lamina script compile` turns it into a version-3 demo file\n";
     out << "time_offset = " << floatText(script.timeOffset) << "\n";
+    SyncTrackChannels trackChannels;
     for (size_t i = 0; i < script.effects.size(); ++i) {
         const Demo::EffectEntry& e = script.effects[i];
         const char* type = typeName(e.typeId);
+        // A sync-tracks effect goes by name only when the compiler takes its text as it is.
+        std::string refused;
+        if (e.typeId == syncTracksTypeId &&
+            !trackChannels.add(Demo::parseSyncTracksText(e.text), refused))
+            type = nullptr;
         out << "\n[[effect]]\n";
         out << "name = " << quoted(effectName(script, i)) << "\n";
         if (type) out << "type = " << quoted(type) << "\n";

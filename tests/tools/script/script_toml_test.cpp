@@ -154,6 +154,82 @@ TEST(ScriptToml, TempoIsAcceptedAndNotStored) {
     EXPECT_EQ(Demo::writeDemoFile(with), Demo::writeDemoFile(without));
 }
 
+// Track names of sync-tracks effects become channels from 1024 on; the show's tempo goes into a
+// sync-tracks text that has none.
+TEST(ScriptToml, AnimatorsNameSyncTracks) {
+    const std::string show = R"(tempo = 132
+[[effect]]
+name = "tracks"
+type = "sync-tracks"
+text = ["Track=camera:zoom", "Track=camera:spin"]
+[[effect]]
+name = "more"
+type = "sync-tracks"
+text = ["Track=fade", "Channel=1100", "Tempo=90"]
+[[effect]]
+name = "f"
+type = "fade"
+[[event]]
+effect = "f"
+start = 0
+duration = 1
+layer = 0
+[[animator]]
+event = 0
+param = "alpha"
+sync = "track:camera:spin"
+[[animator]]
+event = 0
+param = "alpha"
+sync = { mode = 2, channel = "track:fade", scale = 0.5 }
+)";
+    Demo::DemoScript script;
+    std::string error;
+    ASSERT_TRUE(lamina::scriptFromToml(show, "show.toml", script, error)) << error;
+    EXPECT_EQ(script.effects[0].typeId, 68);
+    EXPECT_EQ(script.effects[0].text, "Track=camera:zoom\r\nTrack=camera:spin\r\nTempo=132\r\n");
+    EXPECT_EQ(script.effects[1].text, "Track=fade\r\nChannel=1100\r\nTempo=90\r\n");
+    ASSERT_EQ(script.animators.size(), 2u);
+    EXPECT_EQ(script.animators[0].syncMode, 1);
+    EXPECT_EQ(script.animators[0].syncChannel, 1025);
+    EXPECT_EQ(script.animators[0].syncScale, 1.0f);
+    EXPECT_EQ(script.animators[1].syncMode, 2);
+    EXPECT_EQ(script.animators[1].syncChannel, 1100);
+    EXPECT_EQ(script.animators[1].syncScale, 0.5f);
+    // By its type id the text is taken as it stands, tempo or not.
+    Demo::DemoScript raw;
+    ASSERT_TRUE(lamina::scriptFromToml("tempo = 132\n[[effect]]\nname = \"t\"\ntype = 68\ntext = [\"Track=a\"]\n",
+                                       "show.toml", raw, error)) << error;
+    EXPECT_EQ(raw.effects[0].text, "Track=a\r\n");
+    // What it decompiles to compiles to the same bytes.
+    Demo::DemoScript again;
+    ASSERT_TRUE(lamina::scriptFromToml(lamina::scriptToToml(script), "again.toml", again, error)) << error;
+    EXPECT_EQ(Demo::writeDemoFile(again), Demo::writeDemoFile(script));
+
+    const std::string tracks = "[[effect]]\nname = \"t\"\ntype = \"sync-tracks\"\n";  // lines 1-3
+    const std::string animator = "[[effect]]\nname = \"f\"\ntype = \"fade\"\n[[event]]\neffect = \"f\"\n"
+                                 "start = 0\nduration = 1\nlayer = 0\n[[animator]]\nevent = 0\nparam = 1\n";
+    const struct {
+        std::string text;
+        const char* expected;
+    } cases[] = {
+        {tracks + "text = [\"Track=a\"]\n", "show.toml:4: key 'text': a sync-tracks effect needs a Tempo"},
+        {"tempo = 120\n" + tracks + "text = [\"Track=a\", \"Track=a\"]\n", "show.toml:5: key 'text': two tracks"},
+        {"tempo = 120\n" + tracks + "text = [\"Track=a\", \"Rows Per Beat=0\"]\n", "show.toml:5: key 'text': Rows Per Beat"},
+        {"tempo = 120\n" + tracks + "text = [\"Track=a\", \"Channel=900\"]\n", "show.toml:5: key 'text': Channel"},
+        {"tempo = 120\n" + tracks + "text = [\"Track=a\"]\n" + tracks + "text = [\"Track=b\"]\n",
+         "show.toml:9: key 'text': its channels 1024..1024 overlap"},
+        {"tempo = 120\n" + tracks + "text = [\"Track=a\"]\n" + animator + "sync = \"track:b\"\n",
+         "show.toml:17: key 'channel': no sync-tracks effect has a track \"b\""},
+        {animator + "sync = \"camera\"\n", "show.toml:12: key 'channel': expected an index or \"track:NAME\""},
+    };
+    for (const auto& c : cases) {
+        Demo::DemoScript bad;
+        EXPECT_FALSE(lamina::scriptFromToml(c.text, "show.toml", bad, error)) << c.text;
+        EXPECT_EQ(error.rfind(c.expected, 0), 0u) << error << "\n" << c.text;
+    }
+}
+
 TEST(ScriptToml, NothingIsIdZeroAndTheOtherPlainIdsAreNumbers) {
     Demo::DemoScript script;
     std::string error;

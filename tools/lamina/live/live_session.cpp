@@ -4,7 +4,9 @@
 #include "base/file_reader.h"
 #include "base/random.h"
 #include "capture/frame_images.h"
+#include "live/editor_tracks.h"
 #include "live/hud_overlay.h"
+#include "live/rocket_link.h"
 #include "platform/gl_api.h"
 #include "platform/platform.h"
 #include "player/frame_playback.h"
@@ -13,6 +15,7 @@
 #include "script/demo_file.h"
 #include "script_toml.h"
 #include "shell/gl_window.h"
+#include "tracks/track_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -160,6 +163,18 @@ bool LiveSession::start(const LiveOptions& options, std::string& error) {
     if (options.loop) setLoop(options.loop);
     if (options.paused) playhead_->pause(now());
 
+    if (!options.editor.empty()) {
+        std::string host;
+        uint16_t port = 0;
+        if (!parseEditorAddress(options.editor, host, port)) {
+            error = "--rocket " + options.editor + ": expected HOST:PORT with a port from 1 to 65535";
+            return false;
+        }
+        editorTracks_ = std::make_unique<EditorTracks>();
+        editorTracks_->declare(player_->system());
+        editor_ = std::make_unique<RocketLink>(host, port);
+    }
+
     watch_ = std::make_unique<Watch>();
     watch_->watcher = platform::openFileWatcher();
     if (watch_->watcher) {
@@ -222,11 +237,13 @@ void LiveSession::present() {
 void LiveSession::tick() {
     const auto turnStarted = std::chrono::steady_clock::now();
     applyFileChanges();
+    serviceEditor();
     const int64_t target = static_cast<int64_t>(std::floor(playhead_->position(now())));
     bool drew = false;
     if (target != playback_->frame()) {
         showFrame(target);
         drew = true;
+        reportRowToEditor();
     }
     if (!options_.headless && !options_.noAudio) {
         platform::setAudioMuted(playhead_->paused() || playhead_->speed() != 1.0);
@@ -403,6 +420,12 @@ const ReloadOutcome& LiveSession::reload() {
         names_ = readScriptNames(text);
         const Demo::ScriptSwapper::Result result = swapper_->swap(player_->system(), script, changed);
         playback_->edited(result.firstChange, result.removed, result.added, result.originRandomState);
+        if (editor_) {
+            // New effects take the editor's keys; tracks the edit added are asked for.
+            for (const std::string& name : editorTracks_->declare(player_->system()))
+                editor_->send(rocket::encodeGetTrack(name));
+            editorTracks_->pushTo(player_->system());
+        }
         for (int32_t index : result.recreated)
             outcome.recreated.push_back(index < static_cast<int32_t>(names_.effects.size())
                                             ? names_.effects[index]
@@ -428,6 +451,16 @@ const ReloadOutcome& LiveSession::reload() {
 void LiveSession::applyFileChanges() {
     if (!watch_ || !watch_->watcher) return;
     std::vector<std::string> paths = platform::takeChangedPaths(watch_->watcher);
+    // With an editor the track files are written from the keys already playing.
+    if (editor_) {
+        const std::string tracks = normalAbsolute((fs::path(dataDir_) / Demo::trackFolder).string());
+        paths.erase(std::remove_if(paths.begin(), paths.end(),
+                                   [&](const std::string& p) {
+                                       const std::string path = normalAbsolute(p);
+                                       return path == tracks || path.rfind(tracks + "/", 0) == 0;
+                                   }),
+                    paths.end());
+    }
     if (!paths.empty()) {
         for (const std::string& path : paths) watch_->pending.insert(normalAbsolute(path));
         watch_->lastChange = std::chrono::steady_clock::now();
@@ -437,6 +470,78 @@ void LiveSession::applyFileChanges() {
     const double quiet = std::chrono::duration<double>(std::chrono::steady_clock::now() - watch_->lastChange).count();
     if (quiet >= debounceSeconds) reload();
 }
+
+// Keys, rows, pauses and saves from the sync tracker editor, applied before the frame is drawn.
+void LiveSession::serviceEditor() {
+    if (!editor_) return;
+    Demo::System& system = player_->system();
+    std::vector<rocket::Message> messages;
+    if (editor_->poll(now(), messages)) {
+        // The editor sends every key of the tracks asked for: they start empty, as its do.
+        editorTracks_->connectionStarted();
+        editorTracks_->pushTo(system);
+        for (const std::string& name : editorTracks_->names()) editor_->send(rocket::encodeGetTrack(name));
+        playback_->changedFrom(0.0f);
+        lastRowSent_ = -1;
+        if (playhead_->paused()) showFrame(std::max<int64_t>(0, playback_->frame()));
+    }
+    double changedFrom = 1e30;
+    for (const rocket::Message& message : messages) {
+        switch (message.command) {
+        case rocket::Command::SetKey:
+        case rocket::Command::DeleteKey: {
+            double from = 0.0;
+            std::string error;
+            if (!editorTracks_->applyKey(message, system, from, error)) {
+                editor_->drop("malformed message: " + error);
+                messages.clear();
+                break;
+            }
+            changedFrom = std::min(changedFrom, from);
+            break;
+        }
+        case rocket::Command::SetRow:
+            if (auto clock = EditorTracks::rowClock(system)) {
+                seek(clock->start + message.row / clock->rowsPerSecond);
+                lastRowSent_ = message.row;
+            }
+            break;
+        case rocket::Command::Pause: message.pause ? pause() : play(); break;
+        case rocket::Command::SaveTracks: {
+            std::string error;
+            if (editorTracks_->save(dataDir_, error))
+                std::fprintf(stderr, "lamina live: saved %zu tracks in %s/%s\n", editorTracks_->names().size(),
+                             dataDir_.c_str(), Demo::trackFolder);
+            else
+                std::fprintf(stderr, "lamina live: %s\n", error.c_str());
+            break;
+        }
+        case rocket::Command::GetTrack: break;  // never sent by an editor; the decoder refuses it
+        }
+        if (messages.empty()) break;
+    }
+    if (changedFrom < 1e30) {
+        playback_->changedFrom(static_cast<float>(changedFrom - 1.0 / Demo::FramePlayback::framesPerSecond));
+        // The frame on screen shows the keys at once, playing or not.
+        showFrame(std::max<int64_t>(0, playback_->frame()));
+    }
+}
+
+// While playing, the editor's cursor follows the show.
+void LiveSession::reportRowToEditor() {
+    if (!editor_ || !editor_->connected() || playhead_->paused()) return;
+    auto clock = EditorTracks::rowClock(player_->system());
+    if (!clock) return;
+    const double row = std::floor((time() - clock->start) * clock->rowsPerSecond + 1e-9);
+    if (row < 0.0 || row > 2147483647.0) return;
+    const int32_t whole = static_cast<int32_t>(row);
+    if (whole == lastRowSent_) return;
+    editor_->send(rocket::encodeSetRow(whole));
+    lastRowSent_ = whole;
+}
+
+const Demo::System& LiveSession::system() const { return player_->system(); }
+bool LiveSession::editorConnected() const { return editor_ && editor_->connected(); }
 
 bool LiveSession::shot(const std::string& path, std::string& error) {
     std::vector<uint8_t> pixels(size_t(Demo::showWidth) * Demo::showHeight * 3);
@@ -506,6 +611,12 @@ void LiveSession::drawHud() {
         std::snprintf(line, sizeof line, "reload: %s, %ld ms", lastReload_->ok ? "ok" : "failed",
                       lastReload_->milliseconds);
         content.lines.push_back(line);
+    }
+    if (editor_) {
+        std::string state = "editor " + editor_->address() + (editor_->connected() ? ": connected" : ": waiting");
+        if (auto clock = EditorTracks::rowClock(player_->system()))
+            state += ", row " + std::to_string(static_cast<long>(std::floor((t - clock->start) * clock->rowsPerSecond + 1e-9)));
+        content.lines.push_back(state);
     }
     // The active events, by layer, by their TOML names.
     const Demo::System& system = player_->system();

@@ -10,6 +10,7 @@
 #include "live/script_names.h"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
@@ -18,6 +19,7 @@
 #include <vector>
 
 namespace Demo {
+class System;
 class FramePlayback;
 class ScriptSwapper;
 class ShowPlayer;
@@ -25,7 +27,9 @@ class ShowPlayer;
 
 namespace lamina {
 
+class EditorTracks;
 class HudOverlay;
+class RocketLink;
 
 struct LiveOptions {
     std::string tomlPath;
@@ -37,6 +41,7 @@ struct LiveOptions {
     bool headless = false;  // SDL's offscreen driver, offline audio, no HUD
     bool noAudio = false;
     bool paused = false;    // start paused on the first frame
+    std::string editor;     // "HOST:PORT" of a sync tracker editor to take keys from; empty: none
 };
 
 // The last reload: what the status command and the HUD report.
@@ -97,6 +102,8 @@ public:
     const std::optional<ReloadOutcome>& lastReload() const { return lastReload_; }
     long reloadCount() const { return reloadCount_; }
     bool headless() const { return options_.headless; }
+    const Demo::System& system() const;
+    bool editorConnected() const;
 
 private:
     double now() const;
@@ -105,6 +112,8 @@ private:
     void present();
     void drawHud();
     void applyFileChanges();
+    void serviceEditor();
+    void reportRowToEditor();
     double tempo() const;
     double beatOrigin() const;
     std::string banner() const;
@@ -136,6 +145,9 @@ private:
     std::vector<std::string> loadMessages_;
     struct Watch;
     std::unique_ptr<Watch> watch_;
+    std::unique_ptr<RocketLink> editor_;
+    std::unique_ptr<EditorTracks> editorTracks_;
+    int32_t lastRowSent_ = -1;
 };
 
 }  // namespace lamina
