@@ -21,5 +21,7 @@ void addAssetsCommand(CLI::App& lamina);
 // lamina live SHOW.toml [--data DIR] [--at T] [--loop A..B] [--speed X] [--paused] [--rocket [HOST:PORT]]
 //   [--fullscreen] [--headless] [--no-audio]
 void addLiveCommand(CLI::App& lamina);
+// lamina new DIR [--soundfont SF2]
+void addNewCommand(CLI::App& lamina);
 
 }  // namespace lamina

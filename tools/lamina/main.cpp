@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
         lamina::addCaptureCommand,
         lamina::addAssetsCommand,
         lamina::addLiveCommand,
+        lamina::addNewCommand,
     };
     for (auto add : nouns) add(app);
     app.set_version_flag("--version", LAMINA_VERSION_TEXT, "print the version and exit");

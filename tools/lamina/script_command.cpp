@@ -1,6 +1,7 @@
-// lamina script compile | decompile | curve: the demo file and its TOML text form.
+// lamina script compile | decompile | curve | types: the demo file and its TOML text form.
 #include "commands.h"
 #include "curve_plot.h"
+#include "effect_type_list.h"
 #include "script_toml.h"
 
 #include "base/file_reader.h"
@@ -154,6 +155,8 @@ void addScriptCommand(CLI::App& lamina) {
     k->add_option("--sync", curveOptions.sync, "set a sync channel, CHANNEL=VALUE (others read 0)");
     k->add_option("--png", curveOptions.png, "also draw the curve into this PNG file");
     k->callback([] { curve(curveOptions); });
+
+    addScriptTypesCommand(*script);
 }
 
 }  // namespace lamina

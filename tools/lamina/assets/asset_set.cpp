@@ -35,9 +35,9 @@ Asset sphere(const std::string& path, std::string description) {
             [path](const AssetOptions&) { return encodeJpeg(sphereMap(path), jpegQuality); }};
 }
 
-Asset typography(const std::string& path, std::string description) {
-    return {path, std::move(description), [path](const AssetOptions&) {
-                const Image image = typographyPicture(path);
+Asset typography(const std::string& path, std::string description, const std::string& recipe = "credits.toml") {
+    return {path, std::move(description), [path, recipe](const AssetOptions&) {
+                const Image image = typographyPicture(path, recipe);
                 return image.channels == 3 && path.size() > 4 && path.substr(path.size() - 4) == ".jpg"
                            ? encodeJpeg(image, jpegQuality)
                            : encodePng(image);
@@ -115,11 +115,31 @@ std::vector<Asset> buildList() {
     return list;
 }
 
+std::vector<Asset> buildStarterList() {
+    const std::string score = "starter/score.toml";
+    return {
+        typography("data/title.png", "the title, RGBA 512 x 256 (see starter/title.toml)", "starter/title.toml"),
+        mesh("data/knot.ebr", "trefoil knot tube, about 2 across", knotMesh),
+        program("data/programs/bend.vp", "ARB vertex program: bend, twist, wave, swell, lit", "programs/bend.vp"),
+        program("data/programs/rim.fp", "ARB fragment program: tinted colour with a rim glow", "programs/rim.fp"),
+        {"data/music.mid", "the score as a Standard MIDI File",
+         [score](const AssetOptions&) { return compileScore(score).midi; }},
+        music("data/music.ogg", "the music, rendered from music.mid", score),
+    };
+}
+
 }  // namespace
 
 const std::vector<Asset>& showAssets() {
     static const std::vector<Asset> list = buildList();
     return list;
 }
+
+const std::vector<Asset>& starterAssets() {
+    static const std::vector<Asset> list = buildStarterList();
+    return list;
+}
+
+std::string_view starterShowText() { return contentText("starter/show.toml"); }
 
 }  // namespace lamina::assets

@@ -1,9 +1,10 @@
-// Every data file of the shipped show, each with the recipe that makes it.
+// Every data file of the shipped show and of the starter show, each with the recipe that makes it.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lamina::assets {
@@ -20,5 +21,11 @@ struct Asset {
 
 // In the order they are written.
 const std::vector<Asset>& showAssets();
+
+// Every data file of the starter show that `lamina new` writes beside its show.toml (the text
+// of content/starter/show.toml, starterShowText), from the recipes in content/starter and the
+// shipped show's mesh and program generators.
+const std::vector<Asset>& starterAssets();
+std::string_view starterShowText();
 
 }  // namespace lamina::assets

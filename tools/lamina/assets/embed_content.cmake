@@ -1,8 +1,16 @@
-# Writes OUTPUT, a C++ file holding every file of FILES (relative to CONTENT_DIR) as a string.
-set(body "// Generated from content/assets; edit the files there.\n#include \"assets/content.h\"\n\nnamespace lamina::assets {\n\nconst ContentFile contentFiles[] = {\n")
+# Writes OUTPUT, a C++ file holding every file of FILES as a string. An entry is a path relative
+# to CONTENT_DIR, which is also its name, or NAME=PATH for a file elsewhere.
+set(body "// Generated from content/assets and content/starter; edit the files there.\n#include \"assets/content.h\"\n\nnamespace lamina::assets {\n\nconst ContentFile contentFiles[] = {\n")
 foreach(f ${FILES})
-  file(READ ${CONTENT_DIR}/${f} text)
-  string(APPEND body "    {\"${f}\", R\"lamina_content(${text})lamina_content\"},\n")
+  if(f MATCHES "^([^=]+)=(.+)$")
+    set(name ${CMAKE_MATCH_1})
+    set(path ${CMAKE_MATCH_2})
+  else()
+    set(name ${f})
+    set(path ${CONTENT_DIR}/${f})
+  endif()
+  file(READ ${path} text)
+  string(APPEND body "    {\"${name}\", R\"lamina_content(${text})lamina_content\"},\n")
 endforeach()
 string(APPEND body "};\nconst int contentFileCount = sizeof(contentFiles) / sizeof(contentFiles[0]);\n\n}  // namespace lamina::assets\n")
 file(WRITE ${OUTPUT}.tmp "${body}")

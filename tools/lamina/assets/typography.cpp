@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <stdexcept>
 
 namespace lamina::assets {
@@ -16,9 +17,13 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
-const toml::table& recipes() {
-    static const toml::table table = toml::parse(contentText("credits.toml"), std::string_view("credits.toml"));
-    return table;
+// Parsed once per recipe file; the generators run on one thread.
+const toml::table& recipes(const std::string& recipe) {
+    static std::map<std::string, toml::table> tables;
+    auto found = tables.find(recipe);
+    if (found == tables.end())
+        found = tables.emplace(recipe, toml::parse(contentText(recipe), std::string_view(recipe))).first;
+    return found->second;
 }
 
 Rgb rgbOf(const toml::node_view<const toml::node>& node, Rgb fallback) {
@@ -27,11 +32,11 @@ Rgb rgbOf(const toml::node_view<const toml::node>& node, Rgb fallback) {
     return {a->get(0)->value_or(0.0), a->get(1)->value_or(0.0), a->get(2)->value_or(0.0)};
 }
 
-const toml::table& pictureRecipe(const std::string& file) {
-    if (const toml::array* pictures = recipes()["picture"].as_array())
+const toml::table& pictureRecipe(const std::string& file, const std::string& recipe) {
+    if (const toml::array* pictures = recipes(recipe)["picture"].as_array())
         for (const toml::node& node : *pictures)
             if (const toml::table* t = node.as_table(); t && (*t)["file"].value_or(std::string()) == file) return *t;
-    throw std::runtime_error("no typography recipe for " + file);
+    throw std::runtime_error("no typography recipe for " + file + " in " + recipe);
 }
 
 struct Surface {
@@ -170,15 +175,17 @@ void drawBackground(Canvas& canvas, const toml::table& r) {
 
 std::vector<std::string> typographyFiles() {
     std::vector<std::string> files;
-    if (const toml::array* pictures = recipes()["picture"].as_array())
+    if (const toml::array* pictures = recipes("credits.toml")["picture"].as_array())
         for (const toml::node& node : *pictures)
             if (const toml::table* t = node.as_table()) files.push_back((*t)["file"].value_or(std::string()));
     return files;
 }
 
-Image typographyPicture(const std::string& file) {
-    const toml::table& r = pictureRecipe(file);
-    const std::string font = recipes()["font"].value_or(std::string("DejaVu Sans"));
+Image typographyPicture(const std::string& file) { return typographyPicture(file, "credits.toml"); }
+
+Image typographyPicture(const std::string& file, const std::string& recipe) {
+    const toml::table& r = pictureRecipe(file, recipe);
+    const std::string font = recipes(recipe)["font"].value_or(std::string("DejaVu Sans"));
     Canvas canvas(r["width"].value_or(512), r["height"].value_or(512));
     if (r.contains("background_top")) drawBackground(canvas, r);
     if (const toml::array* plates = r["plates"].as_array())

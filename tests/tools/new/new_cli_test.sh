@@ -1,0 +1,41 @@
+#!/bin/sh
+# lamina new: the starter show's script decompiles and compiles back to its bytes, it captures
+# at once to frames that show something, and a folder that is not empty is refused.
+#
+#   new_cli_test.sh LAMINA FRAMES_NOT_BLANK
+set -eu
+lamina="$1"
+not_blank="$2"
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+fail() { echo "new cli: $*" >&2; exit 1; }
+
+# An empty folder that exists is taken.
+mkdir "$dir/show"
+"$lamina" new "$dir/show" > "$dir/out" 2> "$dir/err" || fail "lamina new failed: $(cat "$dir/err")"
+for f in show.toml demo.demo data/music.ogg data/music.mid data/title.png data/knot.ebr \
+         data/programs/bend.vp data/programs/rim.fp; do
+    [ -s "$dir/show/$f" ] || fail "no $f"
+done
+
+"$lamina" script decompile "$dir/show/demo.demo" -o "$dir/back.toml"
+"$lamina" script compile "$dir/back.toml" -o "$dir/back.demo"
+cmp "$dir/show/demo.demo" "$dir/back.demo" || fail "demo.demo does not compile back to its bytes"
+
+"$lamina" capture "$dir/show" --to 2 --fps 2 --png-dir "$dir/frames" --no-progress > /dev/null 2> "$dir/err" ||
+    fail "capture failed: $(cat "$dir/err")"
+# Nothing but the summary: a file the show cannot load would be reported here.
+if grep -v "^lamina capture: 5 frames in" "$dir/err"; then fail "capture reported a problem"; fi
+[ "$(ls "$dir/frames" | wc -l)" -eq 5 ] || fail "expected 5 frames: $(ls "$dir/frames")"
+# frame-000000 is at 0 s, where no event is active yet (an event is active after its start).
+"$not_blank" "$dir"/frames/frame-00000[1-4].png
+
+# A folder with something in it, and a file, are refused in one line; nothing is written.
+for target in "$dir/show" "$dir/show/show.toml"; do
+    before=$(ls -R "$dir/show" | cksum)
+    if "$lamina" new "$target" > /dev/null 2> "$dir/err"; then fail "lamina new $target succeeded"; fi
+    [ "$(wc -l < "$dir/err")" -eq 1 ] || fail "expected one error line: $(cat "$dir/err")"
+    grep -q "exists and is not an empty folder" "$dir/err" || fail "$(cat "$dir/err")"
+    [ "$(ls -R "$dir/show" | cksum)" = "$before" ] || fail "the refused folder changed"
+done
+echo "new cli: ok"

@@ -1,0 +1,114 @@
+// `lamina new DIR`: a starter show that plays and captures as it stands: DIR/show.toml (short
+// and commented), DIR/demo.demo compiled from it, and DIR/data with every file it needs,
+// generated from the recipes in content/starter.
+#include "commands.h"
+#include "script_toml.h"
+
+#include "assets/asset_set.h"
+#include "assets/music.h"
+#include "script/demo_file.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+namespace lamina {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct NewArgs {
+    std::string dir;
+    std::string soundfont = assets::defaultSoundfont();
+};
+
+bool writeBytes(const fs::path& path, const void* data, size_t size) {
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary);
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    return static_cast<bool>(out.flush());
+}
+
+// Writes everything into dir, which exists and is empty. False with a message on failure.
+bool writeStarter(const fs::path& dir, const NewArgs& args, std::string& error) {
+    const std::string_view text = assets::starterShowText();
+    const fs::path toml = dir / "show.toml";
+    if (!writeBytes(toml, text.data(), text.size())) {
+        error = "cannot write " + toml.string();
+        return false;
+    }
+    const assets::AssetOptions options{args.soundfont};
+    for (const assets::Asset& asset : assets::starterAssets()) {
+        std::vector<uint8_t> data;
+        try {
+            data = asset.make(options);
+        } catch (const std::exception& e) {
+            error = asset.path + ": " + e.what();
+            return false;
+        }
+        if (!writeBytes(dir / asset.path, data.data(), data.size())) {
+            error = "cannot write " + (dir / asset.path).string();
+            return false;
+        }
+        std::fprintf(stderr, "lamina new: %-24s %9zu bytes\n", asset.path.c_str(), data.size());
+    }
+    Demo::DemoScript script;
+    if (!scriptFromToml(std::string(text), toml.string(), script, error)) return false;
+    const std::vector<uint8_t> bytes = Demo::writeDemoFile(script);
+    if (!writeBytes(dir / "demo.demo", bytes.data(), bytes.size())) {
+        error = "cannot write " + (dir / "demo.demo").string();
+        return false;
+    }
+    return true;
+}
+
+int runNew(const NewArgs& args) {
+    const fs::path dir(args.dir);
+    std::error_code ec;
+    const bool existed = fs::exists(dir, ec);
+    if (existed && (!fs::is_directory(dir, ec) || !fs::is_empty(dir, ec))) {
+        std::fprintf(stderr, "lamina new: %s exists and is not an empty folder; give a new one\n",
+                     args.dir.c_str());
+        return 1;
+    }
+    if (!existed && !fs::create_directories(dir, ec)) {
+        std::fprintf(stderr, "lamina new: cannot create %s: %s\n", args.dir.c_str(), ec.message().c_str());
+        return 1;
+    }
+    std::string error;
+    if (!writeStarter(dir, args, error)) {
+        std::fprintf(stderr, "lamina new: %s\n", error.c_str());
+        // The folder was empty or new: leave it as it was.
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) fs::remove_all(entry.path(), ec);
+        if (!existed) fs::remove(dir, ec);
+        return 1;
+    }
+    std::printf("%s\n", args.dir.c_str());
+    std::fprintf(stderr,
+                 "lamina new: a 30 s show in %s. Next:\n"
+                 "  lamina live %s            edit it while it plays\n"
+                 "  lamina capture %s --to 32 -o show.mp4\n",
+                 args.dir.c_str(), (dir / "show.toml").string().c_str(), args.dir.c_str());
+    return 0;
+}
+
+}  // namespace
+
+void addNewCommand(CLI::App& lamina) {
+    auto args = std::make_shared<NewArgs>();
+    CLI::App* cmd = lamina.add_subcommand(
+        "new", "Start a new show in DIR: a commented show.toml, demo.demo compiled from it, and "
+               "data/ with its music, MIDI file, title, mesh and programs");
+    cmd->add_option("DIR", args->dir, "the folder to create (it must not exist, or be empty)")->required();
+    cmd->add_option("--soundfont", args->soundfont, "General MIDI soundfont for the music")->capture_default_str();
+    cmd->callback([args]() {
+        const int code = runNew(*args);
+        if (code != 0) throw CLI::RuntimeError(code);
+    });
+}
+
+}  // namespace lamina
