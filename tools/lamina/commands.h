@@ -21,5 +21,7 @@ void addAssetsCommand(CLI::App& lamina);
 // lamina live SHOW.toml [--data DIR] [--at T] [--loop A..B] [--speed X] [--paused]
 //   [--fullscreen] [--headless] [--no-audio]
 void addLiveCommand(CLI::App& lamina);
+// lamina play [DIR] [--fullscreen]
+void addPlayCommand(CLI::App& lamina);
 
 }  // namespace lamina
