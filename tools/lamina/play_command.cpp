@@ -86,7 +86,8 @@ bool hasDisplay() {
 std::string shellWord(const std::string& text) {
     bool plain = !text.empty();
     for (char c : text) {
-        plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || std::strchr("/._-+,:=@%", c));
+        plain = plain && (std::isalnum(static_cast<unsigned char>(c)) ||
+                          (c != '\0' && std::strchr("/._-+,:=@%", c)));
     }
     if (plain) return text;
     std::string quoted = "'";
