@@ -20,6 +20,9 @@ packages=(
   libassimp-dev
   # smoke runs of the players in a real X11 window
   xvfb xauth xdotool
+  # shipping: man pages from the tool's help, the Debian package (cpack -G DEB and its
+  # dpkg-shlibdeps dependency scan), reading the pages
+  help2man dpkg-dev file man-db
 )
 
 missing=()

@@ -1,6 +1,6 @@
 #!/bin/sh
 # The lamina tool itself: --version prints the project's version, an unknown command is named in
-# one error line and fails, and no command at all fails.
+# one error line and fails, no command at all fails, and usage errors exit with status 2.
 set -eu
 lamina="$1"
 version="$2"
@@ -13,4 +13,13 @@ grep -q "unknown command 'nonsense'" err.txt || { cat err.txt >&2; exit 1; }
 rm -f err.txt
 
 if "$lamina" > /dev/null 2>&1; then echo "no command succeeded" >&2; exit 1; fi
+# Usage errors, whether the parser or the command finds them, exit 2 (lamina(1), EXIT STATUS).
+for args in "nonsense" "" "script compile" "script compile a.toml -o" "play a b" \
+            "capture . --fps 0" "julia --constant 1,2" "play --no-such-option"; do
+  status=0
+  # shellcheck disable=SC2086 # the words of each case are meant to split
+  "$lamina" $args > /dev/null 2>&1 || status=$?
+  [ "$status" -eq 2 ] || { echo "lamina $args: exit status $status, expected 2" >&2; exit 1; }
+done
+"$lamina" --help > /dev/null || { echo "lamina --help failed" >&2; exit 1; }
 echo "lamina cli: ok"

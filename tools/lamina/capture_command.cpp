@@ -23,19 +23,19 @@ void addCaptureCommand(CLI::App& lamina) {
     CLI::App* capture = lamina.add_subcommand(
         "capture", "Play a show offscreen on a stepping clock and write its frames, a contact "
                    "sheet and an MP4 with the soundtrack");
-    capture->add_option("DIR", options->showDir, "show folder holding demo.demo and data/")
+    capture->add_option("DIR", options->showDir, "Show folder holding demo.demo and data/")
         ->required();
-    capture->add_option("--from", options->from, "demo time of the first frame (default 0)");
-    capture->add_option("--to", options->to, "demo time to stop at (default 219)");
-    capture->add_option("--fps", options->fps, "frames per second (default 60)")
+    capture->add_option("--from", options->from, "Demo time of the first frame (default 0)");
+    capture->add_option("--to", options->to, "Demo time to stop at (default 219)");
+    capture->add_option("--fps", options->fps, "Frames per second (default 60)")
         ->check(CLI::Range(1, 1000));
-    capture->add_option("--size", *size, "output frame size WxH; frames are drawn at 800x600 and scaled (default 800x600)");
+    capture->add_option("--size", *size, "Output frame size WxH; frames are drawn at 800x600 and scaled (default 800x600)");
     capture->add_option("-o,--output", options->videoPath, "MP4 video with the soundtrack");
-    capture->add_option("--png-dir", options->pngDir, "folder for frame-NNNNNN.png files");
-    capture->add_option("--sheet", options->sheetPath, "contact sheet PNG of evenly spaced frames");
-    capture->add_option("--sheet-frames", options->sheetFrames, "frames on the sheet (default 24)")
+    capture->add_option("--png-dir", options->pngDir, "Folder for frame-NNNNNN.png files");
+    capture->add_option("--sheet", options->sheetPath, "Contact sheet PNG of evenly spaced frames");
+    capture->add_option("--sheet-frames", options->sheetFrames, "Frames on the sheet (default 24)")
         ->check(CLI::Range(1, 400));
-    capture->add_flag("!--no-progress", options->progress, "no progress bar");
+    capture->add_flag("!--no-progress", options->progress, "No progress bar");
     capture->callback([options, size] {
         if (!parseSize(*size, options->width, options->height)) {
             std::fprintf(stderr, "lamina capture: --size must be WxH, e.g. 800x600\n");

@@ -23,5 +23,7 @@ void addAssetsCommand(CLI::App& lamina);
 void addLiveCommand(CLI::App& lamina);
 // lamina new DIR [--soundfont SF2]
 void addNewCommand(CLI::App& lamina);
+// lamina play [DIR] [--fullscreen]
+void addPlayCommand(CLI::App& lamina);
 
 }  // namespace lamina

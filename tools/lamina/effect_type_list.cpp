@@ -74,8 +74,8 @@ std::string effectTypesMarkdown() {
 void addScriptTypesCommand(CLI::App& script) {
     auto markdown = std::make_shared<bool>(false);
     CLI::App* t = script.add_subcommand(
-        "types", "list the effect types with their ids and named event parameters");
-    t->add_flag("--markdown", *markdown, "print a Markdown table");
+        "types", "List the effect types with their ids and named event parameters");
+    t->add_flag("--markdown", *markdown, "Print a Markdown table");
     t->callback([markdown] { std::cout << (*markdown ? effectTypesMarkdown() : effectTypesText()); });
 }
 

@@ -127,12 +127,12 @@ void addJuliaCommand(CLI::App& lamina) {
     auto options = std::make_shared<Options>();
     CLI::App* julia = lamina.add_subcommand(
         "julia", "Build the fractal surface as the scenes do and print its statistics");
-    julia->add_option("--constant", options->constant, "the quaternion constant c0,c1,c2,c3")
+    julia->add_option("--constant", options->constant, "The quaternion constant c0,c1,c2,c3")
         ->required()
         ->delimiter(',')
         ->expected(4);
-    julia->add_option("-o,--output", options->output, "write the triangles as an .ebr mesh");
-    julia->add_flag("--json", options->json, "print the statistics as JSON");
+    julia->add_option("-o,--output", options->output, "Write the triangles as an .ebr mesh");
+    julia->add_flag("--json", options->json, "Print the statistics as JSON");
     julia->callback([options] { run(*options); });
 }
 

@@ -145,23 +145,23 @@ void addLiveCommand(CLI::App& lamina) {
     CLI::App* live = lamina.add_subcommand(
         "live", "Play a show from its TOML while you edit it: reloads on every save at the same "
                 "time, with seeking, looping, speed and a HUD; commands on stdin");
-    live->add_option("SHOW", options->tomlPath, "the show's TOML script")->required();
+    live->add_option("SHOW", options->tomlPath, "The show's TOML script")->required();
     live->add_option("--data", options->dataDir,
-                     "folder holding the show's data/ (default: the TOML's folder)");
-    live->add_option("--at", options->at, "demo time to start at (default 0)")
+                     "Folder holding the show's data/ (default: the TOML's folder)");
+    live->add_option("--at", options->at, "Demo time to start at (default 0)")
         ->check(CLI::Range(0.0, 1e6));
-    live->add_option("--loop", *loop, "loop demo times A..B, e.g. 80..96");
-    live->add_option("--speed", options->speed, "playback speed, 0.25 to 4 (default 1)")
+    live->add_option("--loop", *loop, "Loop demo times A..B, e.g. 80..96");
+    live->add_option("--speed", options->speed, "Playback speed, 0.25 to 4 (default 1)")
         ->check(CLI::Range(0.25, 4.0));
-    live->add_flag("--paused", options->paused, "start paused");
-    live->add_flag("--fullscreen", options->fullscreen, "switch the display to 800x600");
+    live->add_flag("--paused", options->paused, "Start paused");
+    live->add_flag("--fullscreen", options->fullscreen, "Switch the display to 800x600");
     live->add_flag("--headless", options->headless,
-                   "no window: offscreen GL, offline audio, commands on stdin only");
-    live->add_flag("--no-audio", options->noAudio, "play without sound");
+                   "No window: offscreen GL, offline audio, commands on stdin only");
+    live->add_flag("--no-audio", options->noAudio, "Play without sound");
     auto editor = std::make_shared<std::string>();
     CLI::Option* rocket =
         live->add_option("--rocket", *editor,
-                         "take sync track keys from a GNU Rocket editor at HOST:PORT "
+                         "Take sync track keys from a GNU Rocket editor at HOST:PORT "
                          "(default 127.0.0.1:1338); reconnects every second")
             ->expected(0, 1);
     live->callback([options, loop, editor, rocket] {

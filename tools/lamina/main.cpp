@@ -7,7 +7,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    CLI::App app{"lamina: tools that author, render and ship a lamina show"};
+    CLI::App app{"Tools that author, render and ship a lamina show", "lamina"};
     app.require_subcommand(1);
     // One line per noun.
     const std::vector<lamina::CommandRegistrar> nouns = {
@@ -19,9 +19,10 @@ int main(int argc, char** argv) {
         lamina::addAssetsCommand,
         lamina::addLiveCommand,
         lamina::addNewCommand,
+        lamina::addPlayCommand,
     };
     for (auto add : nouns) add(app);
-    app.set_version_flag("--version", LAMINA_VERSION_TEXT, "print the version and exit");
+    app.set_version_flag("--version", LAMINA_VERSION_TEXT, "Print the version and exit");
 
     // A first word that names no command is reported once, by name.
     if (argc > 1 && argv[1][0] != '-') {
@@ -34,6 +35,15 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    CLI11_PARSE(app, argc, argv);
+    // Exit status: 0 success, 1 a command failed, 2 a usage error. CLI11 reports its own parse
+    // errors (a missing argument, an unknown option, a bad value) with codes of 100 and up;
+    // those are usage errors too. A command's RuntimeError carries its own code.
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int code = app.exit(error);
+        const bool fromCommand = dynamic_cast<const CLI::RuntimeError*>(&error) != nullptr;
+        return code == 0 || fromCommand ? code : 2;
+    }
     return 0;
 }

@@ -165,18 +165,18 @@ void addMeshCommand(CLI::App& lamina) {
     CLI::App* import = mesh->add_subcommand(
         "import", "Convert an OBJ, glTF, PLY or STL file to .ebr: triangulated, one part per "
                   "mesh, UV channel 0 (or zeros)");
-    import->add_option("input", *input, "mesh file (.obj, .gltf, .glb, .ply, .stl)")
+    import->add_option("input", *input, "Mesh file (.obj, .gltf, .glb, .ply, .stl)")
         ->required()
         ->check(CLI::ExistingFile);
-    import->add_option("-o,--output", *output, "the .ebr file to write")->required();
+    import->add_option("-o,--output", *output, "The .ebr file to write")->required();
     import->callback([input, output] { importMesh(*input, *output); });
 
     auto file = std::make_shared<std::string>();
     auto json = std::make_shared<bool>(false);
     CLI::App* info = mesh->add_subcommand("info", "Parts, counts and bounds of an .ebr file");
-    info->add_option("file", *file, "the .ebr file")->required();
+    info->add_option("file", *file, "The .ebr file")->required();
     info->add_flag("--json", *json,
-                   "print {\"parts\": [{\"name\", \"vertices\", \"triangles\", \"min\", \"max\"}]}");
+                   "Print {\"parts\": [{\"name\", \"vertices\", \"triangles\", \"min\", \"max\"}]}");
     info->callback([file, json] { meshInfo(*file, *json); });
 }
 

@@ -66,9 +66,9 @@ void addMidiCommand(CLI::App& lamina) {
         "notes", "Print each track's note-off times in seconds (one line per track)");
     auto path = std::make_shared<std::string>();
     auto json = std::make_shared<bool>(false);
-    notes->add_option("FILE", *path, "the MIDI file")->required();
+    notes->add_option("FILE", *path, "The MIDI file")->required();
     notes->add_flag("--json", *json,
-                    "print {\"tracks\": [{\"noteOffs\": [seconds, ...]}, ...]} instead");
+                    "Print {\"tracks\": [{\"noteOffs\": [seconds, ...]}, ...]} instead");
     notes->callback([path, json] { runNotes(*path, *json); });
 }
 

@@ -103,7 +103,7 @@ void addNewCommand(CLI::App& lamina) {
     CLI::App* cmd = lamina.add_subcommand(
         "new", "Start a new show in DIR: a commented show.toml, demo.demo compiled from it, and "
                "data/ with its music, MIDI file, title, mesh and programs");
-    cmd->add_option("DIR", args->dir, "the folder to create (it must not exist, or be empty)")->required();
+    cmd->add_option("DIR", args->dir, "The folder to create (it must not exist, or be empty)")->required();
     cmd->add_option("--soundfont", args->soundfont, "General MIDI soundfont for the music")->capture_default_str();
     cmd->callback([args]() {
         const int code = runNew(*args);

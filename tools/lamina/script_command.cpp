@@ -130,30 +130,30 @@ void curve(const CurveOptions& o) {
 }  // namespace
 
 void addScriptCommand(CLI::App& lamina) {
-    CLI::App* script = lamina.add_subcommand("script", "compile, decompile and inspect demo scripts");
+    CLI::App* script = lamina.add_subcommand("script", "Compile, decompile and inspect demo scripts");
     script->require_subcommand(1);
 
     static std::string input, output;
-    CLI::App* c = script->add_subcommand("compile", "compile a TOML show script into a demo file");
-    c->add_option("SHOW", input, "the TOML script")->required();
-    c->add_option("-o,--output", output, "the demo file to write")->required();
+    CLI::App* c = script->add_subcommand("compile", "Compile a TOML show script into a demo file");
+    c->add_option("SHOW", input, "The TOML script")->required();
+    c->add_option("-o,--output", output, "The demo file to write")->required();
     c->callback([] { compile(input, output); });
 
     static std::string demo, text;
-    CLI::App* d = script->add_subcommand("decompile", "print a demo file as TOML that compiles back to it");
-    d->add_option("DEMO", demo, "the demo file")->required();
-    d->add_option("-o,--output", text, "write the TOML here instead of to stdout");
+    CLI::App* d = script->add_subcommand("decompile", "Print a demo file as TOML that compiles back to it");
+    d->add_option("DEMO", demo, "The demo file")->required();
+    d->add_option("-o,--output", text, "Write the TOML here instead of to stdout");
     d->callback([] { decompile(demo, text); });
 
     static CurveOptions curveOptions;
-    CLI::App* k = script->add_subcommand("curve", "print one animator's values as time,value CSV");
-    k->add_option("DEMO", curveOptions.file, "the demo file")->required();
-    k->add_option("--animator", curveOptions.animator, "animator index")->required();
-    k->add_option("--from", curveOptions.from, "first event-local time (seconds)")->capture_default_str();
-    k->add_option("--to", curveOptions.to, "last event-local time (seconds)")->capture_default_str();
-    k->add_option("--step", curveOptions.step, "time step (seconds)")->capture_default_str();
-    k->add_option("--sync", curveOptions.sync, "set a sync channel, CHANNEL=VALUE (others read 0)");
-    k->add_option("--png", curveOptions.png, "also draw the curve into this PNG file");
+    CLI::App* k = script->add_subcommand("curve", "Print one animator's values as time,value CSV");
+    k->add_option("DEMO", curveOptions.file, "The demo file")->required();
+    k->add_option("--animator", curveOptions.animator, "Animator index")->required();
+    k->add_option("--from", curveOptions.from, "First event-local time (seconds)")->capture_default_str();
+    k->add_option("--to", curveOptions.to, "Last event-local time (seconds)")->capture_default_str();
+    k->add_option("--step", curveOptions.step, "Time step (seconds)")->capture_default_str();
+    k->add_option("--sync", curveOptions.sync, "Set a sync channel, CHANNEL=VALUE (others read 0)");
+    k->add_option("--png", curveOptions.png, "Also draw the curve into this PNG file");
     k->callback([] { curve(curveOptions); });
 
     addScriptTypesCommand(*script);
