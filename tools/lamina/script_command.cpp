@@ -2,6 +2,7 @@
 #include "commands.h"
 #include "curve_plot.h"
 #include "script_toml.h"
+#include "timeline_command.h"
 
 #include "base/file_reader.h"
 #include "base/random.h"
@@ -154,6 +155,8 @@ void addScriptCommand(CLI::App& lamina) {
     k->add_option("--sync", curveOptions.sync, "set a sync channel, CHANNEL=VALUE (others read 0)");
     k->add_option("--png", curveOptions.png, "also draw the curve into this PNG file");
     k->callback([] { curve(curveOptions); });
+
+    addTimelineVerb(*script);
 }
 
 }  // namespace lamina
