@@ -1,10 +1,11 @@
 // The timeline picture: drawn with cairo from a layout and the show's media, written as PNG.
 //
-// Top to bottom: a title line, the time axis with the phrase times, the soundtrack's waveform,
-// its spectrogram (log frequency, 30 Hz at the bottom to 22 kHz at the top), a row of
-// note-off ticks per MIDI track, a row per layer with each event as a labelled bar (an orange
-// stripe along the bottom of a bar: an animator drives the event), the time axis again and a
-// legend. Grid lines of beats, bars and phrases run through all of it.
+// Top to bottom: a title line, the time axis with the phrase times, the soundtrack's waveform
+// (scaled to its peak), its spectrogram (log frequency, 40 Hz at the bottom to 22 kHz at the
+// top; colours span the 66 dB below its loudest), a row of note-off ticks per MIDI track, a
+// row per layer with each event as a labelled bar (an orange stripe along the bottom of a bar:
+// an animator drives the event), the time axis again and a legend. Grid lines of beats, bars
+// and phrases run through all of it.
 #pragma once
 
 #include "timeline/timeline_layout.h"
