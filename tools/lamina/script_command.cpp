@@ -3,6 +3,7 @@
 #include "curve_plot.h"
 #include "effect_type_list.h"
 #include "script_toml.h"
+#include "timeline_command.h"
 
 #include "base/file_reader.h"
 #include "base/random.h"
@@ -157,6 +158,7 @@ void addScriptCommand(CLI::App& lamina) {
     k->callback([] { curve(curveOptions); });
 
     addScriptTypesCommand(*script);
+    addTimelineVerb(*script);
 }
 
 }  // namespace lamina
