@@ -24,14 +24,24 @@ int main(int argc, char** argv) {
     for (auto add : nouns) add(app);
     app.set_version_flag("--version", LAMINA_VERSION_TEXT, "Print the version and exit");
 
-    // A first word that names no command is reported once, by name.
+    // A word that names no command is reported once, by name: the noun, and the verb of a noun
+    // that has verbs.
+    auto named = [](CLI::App* parent, const char* word) -> CLI::App* {
+        for (CLI::App* command : parent->get_subcommands([](CLI::App*) { return true; }))
+            if (command->check_name(word)) return command;
+        return nullptr;
+    };
     if (argc > 1 && argv[1][0] != '-') {
-        bool known = false;
-        for (const CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
-            known = known || command->check_name(argv[1]);
-        if (!known) {
+        CLI::App* noun = named(&app, argv[1]);
+        if (!noun) {
             std::fprintf(stderr, "lamina: unknown command '%s'; lamina --help lists the commands\n",
                          argv[1]);
+            return 2;
+        }
+        const bool hasVerbs = !noun->get_subcommands([](CLI::App*) { return true; }).empty();
+        if (hasVerbs && argc > 2 && argv[2][0] != '-' && !named(noun, argv[2])) {
+            std::fprintf(stderr, "lamina %s: unknown command '%s'; lamina %s --help lists them\n", argv[1],
+                         argv[2], argv[1]);
             return 2;
         }
     }
