@@ -1,6 +1,8 @@
 // `lamina assets OUTDIR`: writes every data file of the shipped show.
 #include "commands.h"
 
+#include "atomic_output.h"
+
 #include "assets/asset_set.h"
 #include "assets/music.h"
 
@@ -52,11 +54,9 @@ int runAssets(const AssetsArgs& args) {
         const fs::path path = fs::path(args.outDir) / asset.path;
         std::error_code ec;
         fs::create_directories(path.parent_path(), ec);
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-        out.close();
-        if (!out) {
-            std::cerr << "lamina assets: cannot write " << path.string() << "\n";
+        std::string error;
+        if (!writeFileAtomically(path.string(), data.data(), data.size(), error)) {
+            std::cerr << "lamina assets: " << error << "\n";
             return 1;
         }
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();

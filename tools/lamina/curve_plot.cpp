@@ -1,5 +1,7 @@
 #include "curve_plot.h"
 
+#include "atomic_output.h"
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -8,6 +10,10 @@
 
 namespace lamina {
 namespace {
+
+cairo_status_t writeToOutput(void* closure, const unsigned char* data, unsigned int length) {
+    return static_cast<AtomicOutput*>(closure)->write(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
 
 constexpr int width = 900, height = 500;
 constexpr double left = 80, right = 20, top = 40, bottom = 50;
@@ -93,10 +99,16 @@ bool writeCurvePng(const std::string& path, const std::string& title,
     cairo_stroke(cr);
 
     cairo_destroy(cr);
-    cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
+    AtomicOutput out(path);
+    cairo_status_t status = out.ok() ? cairo_surface_write_to_png_stream(surface, writeToOutput, &out)
+                                     : CAIRO_STATUS_WRITE_ERROR;
     cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS) {
-        error = path + ": " + cairo_status_to_string(status);
+    if (!out.ok()) {
+        error = out.error();
+        return false;
+    }
+    if (status != CAIRO_STATUS_SUCCESS || !out.commit()) {
+        error = out.error().empty() ? path + ": " + cairo_status_to_string(status) : out.error();
         return false;
     }
     return true;

@@ -2,6 +2,8 @@
 // reports its size and the smoothed field; optionally writes the triangles as an .ebr mesh.
 #include "commands.h"
 
+#include "atomic_output.h"
+
 #include "gfx/ebr_writer.h"
 #include "scenes/julia_surface.h"
 
@@ -70,8 +72,10 @@ bool writeEbr(const std::string& path, MeshSink& mesh) {
     part.name = "julia";
     part.positions = std::move(mesh.positions);
     part.indices = std::move(mesh.indices);
-    if (!Demo::writeEbr(path.c_str(), {part})) {
-        std::fprintf(stderr, "lamina julia: cannot write %s\n", path.c_str());
+    const std::vector<unsigned char> bytes = Demo::encodeEbr({part});
+    std::string error;
+    if (!writeFileAtomically(path, bytes.data(), bytes.size(), error)) {
+        std::fprintf(stderr, "lamina julia: %s\n", error.c_str());
         return false;
     }
     return true;

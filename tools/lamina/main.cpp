@@ -23,6 +23,10 @@ int main(int argc, char** argv) {
     };
     for (auto add : nouns) add(app);
     app.set_version_flag("--version", LAMINA_VERSION_TEXT, "Print the version and exit");
+    // A usage error is one line: what is wrong, and where the help is.
+    app.failure_message([](const CLI::App*, const CLI::Error& error) {
+        return "lamina: " + std::string(error.what()) + " (--help lists the arguments)\n";
+    });
 
     // A word that names no command is reported once, by name: the noun, and the verb of a noun
     // that has verbs.

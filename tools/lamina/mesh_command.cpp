@@ -1,6 +1,8 @@
 // lamina mesh: turning common mesh formats into .ebr files, and describing .ebr files.
 #include "commands.h"
 
+#include "atomic_output.h"
+
 #include "gfx/ebr_mesh.h"
 #include "gfx/ebr_writer.h"
 #include "base/file_reader.h"
@@ -73,7 +75,9 @@ void importMesh(const std::string& input, const std::string& output) {
     size_t triangles = 0;
     for (const auto& part : parts) triangles += part.indices.size() / 3;
     if (triangles == 0) fail(input + ": no triangles to import");
-    if (!Demo::writeEbr(output.c_str(), parts)) fail(output + ": cannot write");
+    const std::vector<unsigned char> bytes = Demo::encodeEbr(parts);
+    std::string error;
+    if (!writeFileAtomically(output, bytes.data(), bytes.size(), error)) fail(error);
     std::fprintf(stderr, "lamina mesh: wrote %s: %zu parts, %zu triangles\n", output.c_str(),
                  parts.size(), triangles);
 }

@@ -2,6 +2,7 @@
 #include "commands.h"
 #include "curve_plot.h"
 #include "effect_type_list.h"
+#include "atomic_output.h"
 #include "script_toml.h"
 #include "timeline_command.h"
 
@@ -40,9 +41,8 @@ std::string readFile(const std::string& path) {
 }
 
 void writeFile(const std::string& path, const void* data, size_t size) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    if (!out.flush()) failWith(path + ": cannot write");
+    std::string error;
+    if (!writeFileAtomically(path, data, size, error)) failWith(error);
 }
 
 // A demo file that is exactly a valid version-3 file; anything else is refused, since its text

@@ -1,5 +1,7 @@
 #include "capture/frame_images.h"
 
+#include "atomic_output.h"
+
 #include <cairo.h>
 #include <png.h>
 
@@ -8,26 +10,45 @@
 
 namespace lamina {
 
+namespace {
+
+void writeToOutput(png_structp png, png_bytep data, png_size_t length) {
+    if (!static_cast<AtomicOutput*>(png_get_io_ptr(png))->write(data, length)) png_error(png, "write failed");
+}
+
+void flushNothing(png_structp) {}
+
+cairo_status_t writeCairoToOutput(void* closure, const unsigned char* data, unsigned int length) {
+    return static_cast<AtomicOutput*>(closure)->write(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+// Encodes the rows into out; false when libpng reports an error, which it does by jumping
+// back to the setjmp here.
+bool encodePng(png_structp png, png_infop info, AtomicOutput* out, const uint8_t* rgbBottomUp, int width,
+               int height) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_write_fn(png, out, writeToOutput, flushNothing);
+    // Fast compression: frames are written every frame of a long capture.
+    png_set_compression_level(png, 3);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = height - 1; y >= 0; --y)
+        png_write_row(png, const_cast<png_bytep>(rgbBottomUp + static_cast<size_t>(y) * width * 3));
+    png_write_end(png, nullptr);
+    return true;
+}
+
+}  // namespace
+
 bool writePngFrame(const std::string& path, const uint8_t* rgbBottomUp, int width, int height) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
+    AtomicOutput out(path);
+    if (!out.ok()) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = false;
-    if (png && info && !setjmp(png_jmpbuf(png))) {
-        png_init_io(png, file);
-        // Fast compression: frames are written every frame of a long capture.
-        png_set_compression_level(png, 3);
-        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int y = height - 1; y >= 0; --y)
-            png_write_row(png, const_cast<png_bytep>(rgbBottomUp + static_cast<size_t>(y) * width * 3));
-        png_write_end(png, nullptr);
-        ok = true;
-    }
+    const bool ok = png && info && encodePng(png, info, &out, rgbBottomUp, width, height);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0 && ok;
+    return ok && out.commit();
 }
 
 ContactSheet::ContactSheet(int columnCount, int width)
@@ -87,9 +108,10 @@ bool ContactSheet::write(const std::string& path) const {
     }
     cairo_destroy(cr);
     cairo_surface_flush(surface);
-    bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    AtomicOutput out(path);
+    bool ok = out.ok() && cairo_surface_write_to_png_stream(surface, writeCairoToOutput, &out) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
-    return ok;
+    return ok && out.commit();
 }
 
 }  // namespace lamina

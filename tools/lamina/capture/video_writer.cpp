@@ -1,5 +1,7 @@
 #include "capture/video_writer.h"
 
+#include "atomic_output.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -27,6 +29,7 @@ struct VideoWriter::State {
     std::vector<float> pendingAudio;  // interleaved stereo not yet filling an encoder frame
     bool headerWritten = false;
     bool closed = false;
+    std::unique_ptr<AtomicOutput> output;  // the file is renamed into place by close()
 };
 
 namespace {
@@ -59,8 +62,8 @@ int encode(AVFormatContext* format, AVCodecContext* codec, AVStream* stream, AVF
 
 VideoWriter::VideoWriter() : state(new State) {}
 
+// A writer never closed leaves no file: its temporary file goes with it.
 VideoWriter::~VideoWriter() {
-    close();
     State& s = *state;
     sws_freeContext(s.scaler);
     av_frame_free(&s.videoFrame);
@@ -81,6 +84,12 @@ bool VideoWriter::open(const std::string& path, int width, int height, int fps,
     s.height = height;
     // Encoder statistics are not for the user; errors come back through error().
     av_log_set_level(AV_LOG_ERROR);
+    // The file is written beside its place and renamed into it by close().
+    s.output = std::make_unique<AtomicOutput>(path);
+    if (!s.output->ok()) {
+        lastError = s.output->error();
+        return false;
+    }
     int result = avformat_alloc_output_context2(&s.format, nullptr, nullptr, path.c_str());
     if (result < 0 || !s.format) {
         lastError = "cannot choose a container for " + path + ": " + avError(result);
@@ -141,7 +150,7 @@ bool VideoWriter::open(const std::string& path, int width, int height, int fps,
     }
 
     if (!(s.format->oformat->flags & AVFMT_NOFILE)) {
-        if ((result = avio_open(&s.format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) {
+        if ((result = avio_open(&s.format->pb, s.output->temporaryPath().c_str(), AVIO_FLAG_WRITE)) < 0) {
             lastError = "cannot write " + path + ": " + avError(result);
             return false;
         }
@@ -232,8 +241,16 @@ bool VideoWriter::close() {
     }
     ok = encode(s.format, s.video, s.videoStream, nullptr, s.packet) >= 0 && ok;
     ok = av_write_trailer(s.format) >= 0 && ok;
-    if (!ok) lastError = "finishing the video file failed";
-    return ok;
+    if (!(s.format->oformat->flags & AVFMT_NOFILE) && s.format->pb) ok = avio_closep(&s.format->pb) >= 0 && ok;
+    if (!ok) {
+        lastError = "finishing the video file failed";
+        return false;
+    }
+    if (s.output && !s.output->commit()) {
+        lastError = s.output->error();
+        return false;
+    }
+    return true;
 }
 
 int64_t VideoWriter::framesWritten() const { return state->nextVideoPts; }

@@ -21,7 +21,8 @@ public:
     bool writeFrame(const uint8_t* rgbBottomUp);
     // Interleaved stereo samples in [-1, 1]; any count, buffered into encoder frames.
     bool writeAudio(const float* interleavedStereo, int sampleFrames);
-    // Flushes both encoders and writes the trailer. Called by the destructor if needed.
+    // Flushes both encoders, writes the trailer and puts the file in place: until then it is a
+    // temporary file beside it, and a writer destroyed without close() leaves no file.
     bool close();
 
     const std::string& error() const { return lastError; }

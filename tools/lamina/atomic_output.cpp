@@ -1,0 +1,143 @@
+#include "atomic_output.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace lamina {
+namespace {
+
+// The temporary files open now, for the signal handler: fixed slots of plain characters, since
+// a handler may only call async-signal-safe functions such as unlink.
+constexpr int slotCount = 16;
+constexpr size_t slotSize = 4096;
+char pendingPaths[slotCount][slotSize];
+volatile sig_atomic_t pendingUsed[slotCount];
+
+void removePendingAndDie(int signal) {
+    for (int i = 0; i < slotCount; ++i)
+        if (pendingUsed[i]) ::unlink(pendingPaths[i]);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void installHandlers() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    for (int signal : {SIGINT, SIGTERM}) {
+        struct sigaction action {};
+        action.sa_handler = removePendingAndDie;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+void remember(const std::string& path) {
+    if (path.size() >= slotSize) return;
+    for (int i = 0; i < slotCount; ++i)
+        if (!pendingUsed[i]) {
+            std::memcpy(pendingPaths[i], path.c_str(), path.size() + 1);
+            pendingUsed[i] = 1;
+            return;
+        }
+}
+
+void forget(const std::string& path) {
+    for (int i = 0; i < slotCount; ++i)
+        if (pendingUsed[i] && path == pendingPaths[i]) pendingUsed[i] = 0;
+}
+
+}  // namespace
+
+AtomicOutput::AtomicOutput(std::string path) : path_(std::move(path)) {
+    std::error_code ec;
+    if (path_.empty()) {
+        error_ = "no output file named";
+        return;
+    }
+    if (fs::is_directory(path_, ec)) {
+        error_ = path_ + ": is a folder; name a file";
+        return;
+    }
+    const fs::path target(path_);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    if (!fs::is_directory(folder, ec)) {
+        error_ = path_ + ": no folder " + folder.string();
+        return;
+    }
+    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    installHandlers();
+    fd_ = ::mkstemp(pattern.data());
+    if (fd_ < 0) {
+        error_ = path_ + ": cannot write (" + std::strerror(errno) + ")";
+        return;
+    }
+    temporary_ = pattern;
+    remember(temporary_);
+    // mkstemp makes the file readable by its owner only; outputs get the usual permissions.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd_, 0666 & ~mask);
+}
+
+AtomicOutput::~AtomicOutput() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_ && !temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+        forget(temporary_);
+    }
+}
+
+bool AtomicOutput::write(const void* data, size_t size) {
+    if (fd_ < 0) return false;
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = ::write(fd_, bytes, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            error_ = path_ + ": cannot write (" + std::strerror(errno) + ")";
+            return false;
+        }
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool AtomicOutput::commit() {
+    if (committed_) return true;
+    if (fd_ < 0) {
+        if (error_.empty()) error_ = path_ + ": nothing was written";
+        return false;
+    }
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    if (!closed) {
+        error_ = path_ + ": cannot write (" + std::strerror(errno) + ")";
+        return false;
+    }
+    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+        error_ = path_ + ": cannot replace (" + std::strerror(errno) + ")";
+        return false;
+    }
+    forget(temporary_);
+    committed_ = true;
+    return true;
+}
+
+bool writeFileAtomically(const std::string& path, const void* data, size_t size, std::string& error) {
+    AtomicOutput out(path);
+    if (out.ok() && out.write(data, size) && out.commit()) return true;
+    error = out.error();
+    return false;
+}
+
+}  // namespace lamina

@@ -1,0 +1,45 @@
+// Output files written whole or not at all. The bytes go to a temporary file in the target's
+// folder, which is renamed over the target only once it is complete, so a failure (a full disk,
+// bad input, Ctrl-C) leaves the old file, or none, and never half of a new one. Temporary
+// files still open when SIGINT or SIGTERM arrives are removed before the process ends.
+//
+// Main thread only.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace lamina {
+
+class AtomicOutput {
+public:
+    // Creates the temporary file ("<folder>/.<name>.XXXXXX"). On failure ok() is false and
+    // error() says why in one line that names `path`.
+    explicit AtomicOutput(std::string path);
+    // Removes the temporary file unless commit succeeded.
+    ~AtomicOutput();
+    AtomicOutput(const AtomicOutput&) = delete;
+    AtomicOutput& operator=(const AtomicOutput&) = delete;
+
+    bool ok() const { return fd_ >= 0 || committed_; }
+    const std::string& error() const { return error_; }
+    // Where the writer writes; a writer that opens paths itself (a video muxer) opens this one.
+    const std::string& temporaryPath() const { return temporary_; }
+    // Appends bytes to the temporary file; false (with error()) when they cannot be written.
+    bool write(const void* data, size_t size);
+    // Closes the file and renames it over the target. False with error() otherwise. (No fsync:
+    // the guarantee is against a failing or interrupted process, not a power cut.)
+    bool commit();
+
+private:
+    std::string path_;
+    std::string temporary_;
+    std::string error_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
+// The whole file at once. False with `error` set to one line naming the path.
+bool writeFileAtomically(const std::string& path, const void* data, size_t size, std::string& error);
+
+}  // namespace lamina
