@@ -486,6 +486,7 @@ void LiveSession::serviceEditor() {
         if (playhead_->paused()) showFrame(std::max<int64_t>(0, playback_->frame()));
     }
     double changedFrom = 1e30;
+    bool dropped = false;
     for (const rocket::Message& message : messages) {
         switch (message.command) {
         case rocket::Command::SetKey:
@@ -494,7 +495,7 @@ void LiveSession::serviceEditor() {
             std::string error;
             if (!editorTracks_->applyKey(message, system, from, error)) {
                 editor_->drop("malformed message: " + error);
-                messages.clear();
+                dropped = true;
                 break;
             }
             changedFrom = std::min(changedFrom, from);
@@ -518,7 +519,7 @@ void LiveSession::serviceEditor() {
         }
         case rocket::Command::GetTrack: break;  // never sent by an editor; the decoder refuses it
         }
-        if (messages.empty()) break;
+        if (dropped) break;  // nothing after a bad message is trusted
     }
     if (changedFrom < 1e30) {
         playback_->changedFrom(static_cast<float>(changedFrom - 1.0 / Demo::FramePlayback::framesPerSecond));
