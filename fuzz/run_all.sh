@@ -11,11 +11,15 @@ here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-for target in demo_file ebr png midi track_file; do
+for target in demo_file ebr png jpeg midi track_file sound_file arb_program script_toml; do
   mkdir -p "$scratch/$target"
   log="$scratch/$target.log"
+  extra=()
+  # The GL driver keeps a few bytes of every failed compile; a leak check after each such
+  # input would take nearly all the run's time, so that target runs without them.
+  if [ "$target" = arb_program ]; then extra=(-detect_leaks=0); fi
   if ! "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
-       -print_final_stats=1 -artifact_prefix="$scratch/$target-" \
+       -print_final_stats=1 -artifact_prefix="$scratch/$target-" "${extra[@]}" \
        "$scratch/$target" "$here/corpus/$target" > "$log" 2>&1; then
     tail -n 30 "$log"
     mkdir -p "fuzz-findings"

@@ -32,8 +32,10 @@ struct JpegErrors {
 // Warnings (a truncated scan, for one) leave a partly grey picture and say nothing.
 void onJpegMessage(j_common_ptr) {}
 
+}  // namespace
+
 // The decode runs under setjmp, so its frame holds only plain data; both exits free it.
-ImageRecord* decodeJpeg(const std::vector<uint8_t>& bytes) {
+ImageRecord* decodeJpeg(const uint8_t* data, size_t size) {
     jpeg_decompress_struct cinfo;
     JpegErrors errors;
     ImageRecord* volatile image = nullptr;
@@ -49,7 +51,7 @@ ImageRecord* decodeJpeg(const std::vector<uint8_t>& bytes) {
     }
     jpeg_create_decompress(&cinfo);
     cinfo.mem->max_memory_to_use = maxJpegWorkBytes;
-    jpeg_mem_src(&cinfo, bytes.data(), bytes.size());  // no bytes is an error, caught here
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));  // no bytes is an error, caught here
     jpeg_read_header(&cinfo, TRUE);
     if (cinfo.image_width > maxJpegSide || cinfo.image_height > maxJpegSide ||
         uint64_t(cinfo.image_width) * cinfo.image_height > maxJpegPixels)
@@ -78,8 +80,6 @@ ImageRecord* decodeJpeg(const std::vector<uint8_t>& bytes) {
     return image;
 }
 
-}  // namespace
-
 bool isPngPath(const char* path) {
     if (!path) return false;
     const char* dot = std::strchr(path, '.');
@@ -93,7 +93,9 @@ bool isPngPath(const char* path) {
 ImageRecord* loadJpeg(const char* path) {
     std::vector<uint8_t> bytes;
     ImageRecord* image =
-        readFileBytes(path, bytes, maxJpegFileBytes) == FileRead::Ok ? decodeJpeg(bytes) : nullptr;
+        readFileBytes(path, bytes, maxJpegFileBytes) == FileRead::Ok
+            ? decodeJpeg(bytes.data(), bytes.size())
+            : nullptr;
     if (!image) platform::showMessage("Unable to load JPG File!", path, false);
     return image;
 }

@@ -1,6 +1,7 @@
 // Image files for textures: which decoder a path takes, and the JPEG decoder.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Demo {
@@ -27,5 +28,9 @@ bool isPngPath(const char* path);
 // be read or is larger than 256 MiB, is corrupt or truncated in its headers, has a colour
 // space with no RGB form (CMYK) or is larger than 16384 on a side.
 ImageRecord* loadJpeg(const char* path);
+
+// The decoder of loadJpeg on bytes in memory, with its limits and no message: a new record, or
+// null for bytes that are not a JPEG it accepts. size is trusted to be the length of data.
+ImageRecord* decodeJpeg(const uint8_t* data, size_t size);
 
 }  // namespace Demo

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -132,12 +134,9 @@ void drainConverter(SDL_AudioStream* converter, std::vector<int16_t>& pcm) {
     }
 }
 
-// Decodes the whole file into 16-bit stereo at 44100 Hz. Other rates go through SDL's
-// converter; mono is doubled; of more channels the first two are kept.
-bool decodeFile(const char* path, std::vector<int16_t>& pcm) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path, SFM_READ, &info);
-    if (!file) return false;
+// Decodes the whole opened file into 16-bit stereo at 44100 Hz and closes it. Other rates go
+// through SDL's converter; mono is doubled; of more channels the first two are kept.
+bool decodeOpened(SNDFILE* file, const SF_INFO& info, std::vector<int16_t>& pcm) {
     bool ok = info.channels >= 1 && info.channels <= 256 && info.samplerate >= 1000 &&
               info.samplerate <= 768000;
     const size_t maxValues = static_cast<size_t>(maxAudioStreamSeconds) * audioSampleRate * 2;
@@ -192,6 +191,46 @@ bool decodeFile(const char* path, std::vector<int16_t>& pcm) {
     pcm.resize(pcm.size() & ~size_t(1));
     return ok;
 }
+
+bool decodeFile(const char* path, std::vector<int16_t>& pcm) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path, SFM_READ, &info);
+    return file && decodeOpened(file, info, pcm);
+}
+
+// Bytes in memory as libsndfile's virtual file: reads, seeks and the length, never a write.
+struct MemoryFile {
+    const uint8_t* data;
+    sf_count_t size;
+    sf_count_t at;
+};
+
+sf_count_t memoryLength(void* user) { return static_cast<MemoryFile*>(user)->size; }
+
+sf_count_t memorySeek(sf_count_t offset, int whence, void* user) {
+    MemoryFile& m = *static_cast<MemoryFile*>(user);
+    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return -1;
+    const sf_count_t from = whence == SEEK_CUR ? m.at : whence == SEEK_END ? m.size : 0;
+    // Offsets come from the file's own headers: a sum that would overflow is refused.
+    if ((offset > 0 && from > std::numeric_limits<sf_count_t>::max() - offset) ||
+        from + offset < 0)
+        return -1;
+    m.at = from + offset;  // past the end is allowed, as for a file; reads there give nothing
+    return m.at;
+}
+
+sf_count_t memoryRead(void* out, sf_count_t count, void* user) {
+    MemoryFile& m = *static_cast<MemoryFile*>(user);
+    if (count <= 0 || m.at >= m.size) return 0;
+    const sf_count_t n = std::min(count, m.size - m.at);
+    std::memcpy(out, m.data + m.at, static_cast<size_t>(n));
+    m.at += n;
+    return n;
+}
+
+sf_count_t memoryWrite(const void*, sf_count_t, void*) { return 0; }
+
+sf_count_t memoryTell(void* user) { return static_cast<MemoryFile*>(user)->at; }
 
 int64_t elapsedSince(const PlaySegment& segment, int64_t clockFrame) {
     return std::max<int64_t>(0, clockFrame - segment.clockFrame);
@@ -309,6 +348,18 @@ AudioStream openAudioStream(const char* path) {
     audio.streams[slot].store(stream, std::memory_order_release);
     if (slot == count) audio.streamCount.store(count + 1, std::memory_order_release);
     return static_cast<AudioStream>(slot + 1);
+}
+
+bool decodeAudioBytes(const uint8_t* data, size_t size, std::vector<int16_t>& pcm) {
+    pcm.clear();
+    if (!data || size > static_cast<size_t>(std::numeric_limits<sf_count_t>::max())) return false;
+    MemoryFile memory{data, static_cast<sf_count_t>(size), 0};
+    SF_VIRTUAL_IO io{memoryLength, memorySeek, memoryRead, memoryWrite, memoryTell};
+    SF_INFO info{};
+    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &memory);
+    const bool ok = file && decodeOpened(file, info, pcm);
+    if (!ok) pcm.clear();
+    return ok;
 }
 
 void closeAudioStream(AudioStream handle) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -216,4 +217,52 @@ TEST(DummyDeviceAudio, CallbackPlaysFromThePositionAndStops) {
         << "at most a callback that was already running";
     EXPECT_FALSE(platform::isAudioStreamPlaying(stream));
     platform::closeAudio();
+}
+
+// A whole file held in memory decodes to the samples a stream of the file plays, whatever
+// the format (the virtual file must seek and report its length as a real one); bytes that are
+// no sound file give nothing.
+TEST_F(OfflineAudioTest, BytesInMemoryDecodeAsTheirFile) {
+    const struct {
+        const char* name;
+        int format, rate, channels;
+    } cases[] = {
+        {"mono.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1},
+        {"stereo.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 2},
+        {"48k.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 2},
+        {"three.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 8000, 3},
+        {"tune.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 2},
+        {"tune.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = audiotest::tempPath(c.name);
+        const double amplitude[3] = {0.5, 0.25, 0.75};
+        audiotest::writeSine(path, c.format, c.rate, c.channels, 0.3, 440.0, amplitude);
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
+        platform::AudioPcm played;
+        ASSERT_TRUE(platform::audioStreamPcm(platform::openAudioStream(path.c_str()), played));
+        std::vector<int16_t> pcm = {1, 2, 3};
+        ASSERT_TRUE(platform::decodeAudioBytes(bytes.data(), bytes.size(), pcm));
+        ASSERT_GT(played.frames, 0);
+        EXPECT_EQ(pcm, std::vector<int16_t>(played.samples, played.samples + played.frames * 2));
+    }
+
+    const std::string text = "OggS but not really an ogg file";
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } bad[] = {
+        {"nothing", {}},
+        {"text", std::vector<uint8_t>(text.begin(), text.end())},
+        {"wave header only", {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E'}},
+    };
+    for (const auto& c : bad) {
+        std::vector<int16_t> pcm = {1, 2, 3};
+        EXPECT_FALSE(platform::decodeAudioBytes(c.bytes.data(), c.bytes.size(), pcm)) << c.name;
+        EXPECT_TRUE(pcm.empty()) << c.name;
+    }
+    EXPECT_TRUE(platform::recordedMessages().empty());
 }

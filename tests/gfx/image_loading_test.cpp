@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -275,4 +276,44 @@ TEST(PngDecoder, RejectsPicturesTheirDataCannotHold) {
     EXPECT_TRUE(image.pixels.empty());
     EXPECT_FALSE(Demo::decodePng(bytes.data(), 7, true, image, error));
     EXPECT_FALSE(Demo::decodePng(nullptr, 0, true, image, error));
+}
+
+// The decoder on bytes in memory gives what loading their file gives, and refuses quietly
+// what the file loader reports.
+TEST(JpegDecoder, BytesInMemoryDecodeAsTheirFile) {
+    testsupport::useHeadlessPlatform();
+    const std::string dir = testsupport::freshDirectory("jpeg-bytes");
+    const struct {
+        const char* name;
+        testsupport::Picture picture;
+    } good[] = {
+        {"/rgb.jpg", testsupport::twoBands(17, 5, {250, 10, 10}, {10, 10, 250})},
+        {"/grey.jpg", testsupport::filled(8, 3, {128})},
+    };
+    for (const auto& c : good) {
+        const std::string path = dir + c.name;
+        ASSERT_TRUE(testsupport::writeJpeg(path, c.picture, 90));
+        const auto bytes = testsupport::readBytes(path);
+        std::unique_ptr<Demo::ImageRecord> fromFile(Demo::loadJpeg(path.c_str()));
+        std::unique_ptr<Demo::ImageRecord> fromBytes(Demo::decodeJpeg(bytes.data(), bytes.size()));
+        ASSERT_TRUE(fromFile && fromBytes) << c.name;
+        EXPECT_EQ(fromBytes->width, c.picture.width) << c.name;
+        EXPECT_EQ(fromBytes->height, c.picture.height) << c.name;
+        EXPECT_EQ(fromBytes->rowBytes, 3 * c.picture.width) << c.name;
+        const size_t size = size_t(fromFile->rowBytes) * fromFile->height;
+        EXPECT_EQ(std::vector<unsigned char>(fromBytes->pixels, fromBytes->pixels + size),
+                  std::vector<unsigned char>(fromFile->pixels, fromFile->pixels + size))
+            << c.name;
+    }
+
+    ASSERT_TRUE(testsupport::writeJpeg(dir + "/cmyk.jpg", testsupport::filled(8, 8, {0, 255, 255, 0})));
+    auto header = testsupport::readBytes(dir + "/rgb.jpg");
+    header.resize(20);
+    const std::vector<unsigned char> bad[] = {
+        {}, {0xff}, header, std::vector<unsigned char>(64, 0x5a),
+        testsupport::readBytes(dir + "/cmyk.jpg")};
+    platform::clearRecordedMessages();
+    for (const auto& bytes : bad)
+        EXPECT_EQ(Demo::decodeJpeg(bytes.data(), bytes.size()), nullptr) << bytes.size() << " bytes";
+    EXPECT_TRUE(messages().empty());
 }

@@ -402,6 +402,73 @@ bool Compiler::compile(const toml::table& root, Demo::DemoScript& script) {
     return true;
 }
 
+// toml++ 3.3 decides whether a non-ASCII character is whitespace through a table with
+// undefined behaviour for some code points (U+00A1..U+0499 among them). It asks only where TOML
+// allows no non-ASCII character at all (outside strings and comments, after a backslash), and
+// at the first character after a line-ending backslash in a multi-line string. Such text is
+// refused here, before the parser sees it: the line of the first such byte, or 0 for none.
+long unsafeNonAsciiLine(const std::string& text, const char*& what) {
+    enum class In { Normal, Comment, Basic, Literal, MultiBasic, MultiLiteral } in = In::Normal;
+    auto isAscii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    auto starts = [&](size_t i, const char* three) { return text.compare(i, 3, three) == 0; };
+    long line = 1;
+    size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;  // a byte order mark
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\n') ++line;
+        switch (in) {
+        case In::Normal:
+            if (!isAscii(c)) {
+                what = "a character outside ASCII outside a string or comment";
+                return line;
+            }
+            if (c == '#') in = In::Comment;
+            if (c == '"') in = starts(i, "\"\"\"") ? (i += 2, In::MultiBasic) : In::Basic;
+            if (c == '\'') in = starts(i, "'''") ? (i += 2, In::MultiLiteral) : In::Literal;
+            break;
+        case In::Comment:
+            if (c == '\n') in = In::Normal;
+            break;
+        case In::Literal:
+        case In::Basic:
+            if (c == '\n' || c == (in == In::Basic ? '"' : '\'')) in = In::Normal;
+            break;
+        case In::MultiLiteral:
+        case In::MultiBasic: {
+            const char* close = in == In::MultiBasic ? "\"\"\"" : "'''";
+            if (starts(i, close)) {
+                // Up to two more quotes belong to the string before the closing three.
+                size_t run = 3;
+                while (run < 5 && i + run < text.size() && text[i + run] == close[0]) ++run;
+                i += run - 1;
+                in = In::Normal;
+            }
+            break;
+        }
+        }
+        if ((in == In::Basic || in == In::MultiBasic) && c == '\\' && i + 1 < text.size()) {
+            ++i;
+            if (in == In::MultiBasic && isSpace(text[i])) {
+                while (i < text.size() && isSpace(text[i])) line += text[i++] == '\n';
+                if (i < text.size() && !isAscii(text[i])) {
+                    what = "a character outside ASCII first after a line-ending backslash "
+                           "(write it as \\uXXXX)";
+                    return line;
+                }
+                continue;
+            }
+            if (!isAscii(text[i])) {
+                what = "a character outside ASCII after a backslash";
+                return line;
+            }
+            if (text[i] == '\n') ++line;
+        }
+        ++i;
+    }
+    return 0;
+}
+
 }  // namespace
 
 bool scriptFromToml(const std::string& text, const std::string& fileName, Demo::DemoScript& script,
@@ -409,6 +476,11 @@ bool scriptFromToml(const std::string& text, const std::string& fileName, Demo::
     script = Demo::DemoScript();
     // Type and parameter names come from the registered effect tables.
     Demo::registerAllEffectTypes();
+    const char* unsafe = nullptr;
+    if (const long line = unsafeNonAsciiLine(text, unsafe)) {
+        error = fileName + ":" + std::to_string(line) + ": " + unsafe;
+        return false;
+    }
     toml::table root;
     try {
         root = toml::parse(text, fileName);

@@ -144,6 +144,49 @@ TEST(ScriptToml, CompileErrorsNameFileLineAndKey) {
     }
 }
 
+// Characters outside ASCII where TOML allows none are refused with their line before the TOML
+// library classifies them (it has undefined behaviour for some of them, U+2C60 and U+00E9
+// among them); in strings and comments they compile as before.
+TEST(ScriptToml, CharactersOutsideAsciiOnlyInStringsAndComments) {
+    const std::string head = "[[effect]]\nname = \"f\"\ntype = \"fade\"\n";  // lines 1-3
+    const struct {
+        std::string text;
+        const char* expected;
+    } refused[] = {
+        {"\xE2\xB1\xA0", "show.toml:1: a character outside ASCII outside a string"},
+        {head + "\xC3\xA9 = 1\n", "show.toml:4: a character outside ASCII outside a string"},
+        {head + "text = [\"a\"]\xC2\xA7\n", "show.toml:4: a character outside ASCII outside"},
+        {head + "text = \"\\\xC3\xA9\"\n", "show.toml:4: a character outside ASCII after a backslash"},
+        {head + "text = \"\"\"\\\xE2\xB1\xA0\"\"\"\n", "show.toml:4: a character outside ASCII after"},
+        {head + "text = \"\"\"a\\  \n\n  \xC2\xA7\"\"\"\n",
+         "show.toml:6: a character outside ASCII first after a line-ending backslash"},
+    };
+    for (const auto& c : refused) {
+        Demo::DemoScript script;
+        std::string error;
+        EXPECT_FALSE(lamina::scriptFromToml(c.text, "show.toml", script, error)) << c.text;
+        EXPECT_EQ(error.rfind(c.expected, 0), 0u) << error << "\n" << c.text;
+    }
+
+    const struct {
+        std::string text;
+        std::string effectText;
+    } accepted[] = {
+        {"\xEF\xBB\xBF# caf\xC3\xA9 \xE2\xB1\xA0\n" + head + "text = [\"caf\xC3\xA9\"]\n",
+         "caf\xC3\xA9\r\n"},
+        {head + "text = 'caf\xC3\xA9 \\'  # \xC2\xA7\n", "caf\xC3\xA9 \\"},
+        {head + "text = \"\"\"\\\n  b\xC2\xA7\\\"\"\"\"\"\n", "b\xC2\xA7\"\""},
+        {head + "text = \'\'\'\n\xC3\xA9\'\'\'\'\n", "\xC3\xA9\'"},
+    };
+    for (const auto& c : accepted) {
+        Demo::DemoScript script;
+        std::string error;
+        ASSERT_TRUE(lamina::scriptFromToml(c.text, "show.toml", script, error)) << error << "\n" << c.text;
+        ASSERT_EQ(script.effects.size(), 1u) << c.text;
+        EXPECT_EQ(script.effects[0].text, c.effectText) << c.text;
+    }
+}
+
 // The tempo is for the authoring tools: accepted, and the demo file is the same without it.
 TEST(ScriptToml, TempoIsAcceptedAndNotStored) {
     const std::string body = "[[effect]]\nname = \"f\"\ntype = \"fade\"\n";
