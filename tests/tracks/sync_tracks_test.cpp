@@ -35,14 +35,14 @@ Demo::SyncTrack everyInterpolation() {
     return track;
 }
 
-std::vector<uint8_t> bytesOf(std::initializer_list<int32_t> words, std::initializer_list<uint8_t> tail = {}) {
-    std::vector<uint8_t> out;
+// 32-bit words in the host's byte order.
+std::vector<uint8_t> bytesOf(std::initializer_list<int32_t> words) {
+    std::vector<uint8_t> out(words.size() * 4);
+    size_t at = 0;
     for (int32_t w : words) {
-        uint8_t b[4];
-        std::memcpy(b, &w, 4);
-        out.insert(out.end(), b, b + 4);
+        std::memcpy(out.data() + at, &w, 4);
+        at += 4;
     }
-    out.insert(out.end(), tail);
     return out;
 }
 
