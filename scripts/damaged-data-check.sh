@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Captures the show once for each of its data files missing, cut to half its length and
-# overwritten with noise of the same length, and checks that each capture exits 0 and that
-# exactly one line on its stderr names the damaged file (as the show names it, data/...).
+# overwritten with noise of the same length, and checks that each capture exits 0 and that its
+# stderr names the damaged file (as the show names it, data/...) in one line per load: a file
+# that several effects load (sphere.ebr) gives the same line once for each of them.
 #
 #   scripts/damaged-data-check.sh [BUILD_DIR [data/FILE ...]]
 #
@@ -45,13 +46,14 @@ for file in "${files[@]}"; do
     "$lamina" capture "$copy" --fps 2 --to 30 --no-progress > "$work/out" 2> "$work/err" || status=$?
     # Lines that name the file: the path followed by ": ", as every loader writes it.
     named=$(grep -cF -- "$file: " "$work/err" || true)
+    distinct=$(grep -F -- "$file: " "$work/err" | sort -u | wc -l)
     runs=$((runs + 1))
-    if [ "$status" -eq 0 ] && [ "$named" -eq "$expected" ]; then
+    if [ "$status" -eq 0 ] && [ "$distinct" -eq "$expected" ] && { [ "$expected" -eq 0 ] || [ "$named" -ge 1 ]; }; then
       line=$(grep -F -- "$file: " "$work/err" | head -n 1 || true)
       echo "ok    $file $damage: ${line:-(no line expected)}"
     else
       failures=$((failures + 1))
-      echo "FAIL  $file $damage: exit $status, $named lines name it (expected $expected)"
+      echo "FAIL  $file $damage: exit $status, $named lines name it, $distinct different (expected $expected)"
       sed 's/^/      /' "$work/err" | grep -v "^      lamina capture: " | head -n 8
     fi
     cp "$show/$file" "$copy/$file"
