@@ -1,6 +1,7 @@
 #include "audio/midi_file.h"
 
 #include "base/byte_reader.h"
+#include "base/file_problem.h"
 #include "base/file_reader.h"
 
 #include <algorithm>
@@ -135,8 +136,11 @@ std::vector<float> collectNoteOffs(const MidiTrack& track) {
 
 MidiFile::MidiFile(const char* fileName) {
     std::vector<uint8_t> bytes;
-    if (readFileBytes(fileName, bytes, maxMidiFileBytes) == FileRead::Ok)
+    const FileRead read = readFileBytes(fileName, bytes, maxMidiFileBytes);
+    if (read == FileRead::Ok)
         parse(bytes.data(), bytes.size());
+    else
+        problem = fileReadProblem(read, bytes.size(), maxMidiFileBytes);
 }
 
 void MidiFile::parse(const uint8_t* data, size_t size) {
@@ -146,7 +150,17 @@ void MidiFile::parse(const uint8_t* data, size_t size) {
     trackCount = 0;
     headerRead = false;
     standardHeader = false;
-    if (!data || size < headerBytes) return;
+    problem.clear();
+    if (!data || size == 0) {
+        problem = "empty";
+        return;
+    }
+    if (size >= 4 && std::memcmp(data, "MThd", 4) != 0) problem = "not a MIDI file";
+    if (size < headerBytes) {
+        if (problem.empty())
+            problem = "truncated (" + std::to_string(size) + " of the header's 14 bytes)";
+        return;
+    }
     headerRead = true;
     ByteReader in(data, size);
     standardHeader = std::memcmp(in.current(), "MThd", 4) == 0;
@@ -158,15 +172,21 @@ void MidiFile::parse(const uint8_t* data, size_t size) {
     const TickClock clock(in.readBigUint16());
     in.skip(headerLength - 6);  // a length past the end leaves no tracks
     // Track chunk ids are not checked: every chunk counts as a track.
+    bool trackCut = false;
     for (int t = 0; t < declaredTracks && in.remaining() >= chunkHeaderBytes; ++t) {
         in.skip(4);
         const uint32_t length = in.readBigUint32();
         ByteReader chunk(in.current(), std::min<size_t>(length, in.remaining()));
+        trackCut = chunk.remaining() < length;
         in.skip(chunk.remaining());
         tracks.emplace_back();
         parseTrack(chunk, clock, tempo, tracks.back());
     }
     trackCount = static_cast<int32_t>(tracks.size());
+    // Said once: a file that is not MIDI is not also called truncated.
+    if (problem.empty() && (trackCut || trackCount < declaredTracks))
+        problem = "truncated (" + std::to_string(trackCount - (trackCut ? 1 : 0)) + " of " +
+                  std::to_string(declaredTracks) + " tracks whole)";
     noteTimes.reserve(tracks.size());
     for (const MidiTrack& track : tracks) noteTimes.push_back(collectNoteOffs(track));
 }

@@ -3,11 +3,13 @@
 // soundtrack's synthesiser among them) and the fuzzer use it as it is.
 //
 // The bytes are untrusted: every read is checked against the bytes left in the file and in
-// the track, and nothing is reported; a damaged file gives fewer events, never a crash.
+// the track; a damaged file gives fewer events, never a crash. The reader reports nothing
+// itself: problem says what was wrong, for the caller to report.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Demo {
@@ -57,6 +59,10 @@ public:
     int32_t trackCount = 0;             // tracks read: the header's count, or fewer in a short file
     bool headerRead = false;            // the file was opened and has a full header
     bool standardHeader = false;        // the header chunk id is "MThd"
+    // What is wrong with the file in plain words (file_problem.h), or empty when it was read
+    // whole: it could not be read, is empty, is not a MIDI file (no "MThd"), or ends before its
+    // header, its declared tracks or a track's declared length do.
+    std::string problem;
 };
 
 // Writes the channel pair of every track i below syncedTrackCount: channels[512 + 2i] = the

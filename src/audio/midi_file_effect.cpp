@@ -1,5 +1,6 @@
 #include "audio/midi_file_effect.h"
 
+#include "base/file_problem.h"
 #include "script/find_param.h"
 #include "script/system.h"
 
@@ -9,6 +10,7 @@ void MidiFileEffect::init(const char* paramText) {
     const std::string fileName = findParam(paramText, "MIDI File");
     if (fileName.empty() || fileName[0] == '\0') return;
     midi = std::make_unique<MidiFile>(fileName.c_str());
+    if (!midi->problem.empty()) reportFileProblem(fileName, midi->problem);
 }
 
 void MidiFileEffect::render(float*, float localTime, float, float, float) {

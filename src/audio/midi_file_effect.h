@@ -11,7 +11,8 @@ namespace Demo {
 class MidiFileEffect : public Effect {
 public:
     // Key "MIDI File": the file, read whole here. An empty value gives an effect that never
-    // writes a channel. The reader reports nothing.
+    // writes a channel. A file that cannot be read or is damaged is named in one line on
+    // stderr with what is wrong (file_problem.h); its channels are written from what it holds.
     void init(const char* paramText) override;
     // For every track i below 256: channel 512 + 2i = seconds from localTime to the track's
     // next note-off, 513 + 2i = its negative; unchanged when no note-off lies ahead. The MIDI

@@ -1,7 +1,10 @@
 #include "audio/sound.h"
 
+#include "base/file_problem.h"
+
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace Demo {
 namespace {
@@ -23,7 +26,10 @@ void initSound(platform::Window* window) {
 }
 
 StreamHandle openStream(const char* fileName) {
-    current = platform::openAudioStream(fileName);
+    std::string problem;
+    current = platform::openAudioStream(fileName, &problem);
+    // The box does not name the file; the line beside it does.
+    if (!problem.empty()) reportFileProblem(fileName, problem);
     if (current == 0)
         platform::showMessage("BASS error, file not found?", messageTitle, soundOwner != nullptr);
     return current;

@@ -17,7 +17,9 @@ using StreamHandle = uint32_t;  // 0 when opening failed
 
 // Remembers window as the owner of later messages; the first call only also starts audio.
 void initSound(platform::Window* window);
-// Decodes the file and makes it the current stream (0 when it cannot be opened).
+// Decodes the file and makes it the current stream (0 when it cannot be opened). A file that
+// cannot be used, or was cut short and plays only what it holds, is named in one line on
+// stderr with what is wrong (file_problem.h), beside the box of a failed open.
 StreamHandle openStream(const char* fileName);
 // Starts the current stream at position seconds into it, by the byte rule
 // trunc(position * platform::audioBytesPerSecond), computed in double. A position before the

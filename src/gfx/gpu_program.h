@@ -11,6 +11,8 @@ namespace Demo {
 // case and binds even when it did not compile; a file that cannot be read is reported and not
 // compiled at all:
 // one that cannot be opened or read, or is larger than 64 MiB, shows "Error reading file".
+// As neither message names the file, each comes with a line on stderr that names it and says
+// why (file_problem.h): the read's problem, or where and why the compile failed.
 // Each owns its program object: destroying it deletes the object (gl_names.h), so neither is
 // copyable.
 class VertexProgram {

@@ -1,14 +1,18 @@
 #include "gfx/image_loading.h"
 
+#include "base/file_problem.h"
 #include "base/file_reader.h"
 #include "platform/platform.h"
 
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE declared first
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <jpeglib.h>
+// After jpeglib.h: the message codes.
+#include <jerror.h>
 
 namespace Demo {
 namespace {
@@ -22,6 +26,12 @@ constexpr size_t maxJpegFileBytes = size_t(256) << 20;
 struct JpegErrors {
     jpeg_error_mgr manager;  // first, so the library's pointer is also ours
     std::jmp_buf jump;
+    // Damage the decoder worked around: the data ended early (and how many rows were out by
+    // then, while reading rows), or the first other warning's text.
+    bool scanning = false;
+    bool endOfData = false;
+    JDIMENSION rowsAtEnd = 0;
+    char firstWarning[JMSG_LENGTH_MAX] = {};
 };
 
 // The library's standard handler ends the process; this one unwinds to the decode call.
@@ -29,13 +39,39 @@ struct JpegErrors {
     std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
 }
 
-// Warnings (a truncated scan, for one) leave a partly grey picture and say nothing.
+// Warnings (a truncated scan, for one) leave a partly grey picture; the decoder goes on and
+// the loader names the damage afterwards. Trace messages are dropped.
+void onJpegEmit(j_common_ptr cinfo, int level) {
+    if (level >= 0) return;
+    auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+    if (errors->manager.msg_code == JWRN_JPEG_EOF) {
+        if (!errors->endOfData) {
+            errors->endOfData = true;
+            errors->rowsAtEnd = reinterpret_cast<j_decompress_ptr>(cinfo)->output_scanline;
+        }
+    } else if (!errors->firstWarning[0]) {
+        errors->manager.format_message(cinfo, errors->firstWarning);
+    }
+    ++errors->manager.num_warnings;
+}
+
 void onJpegMessage(j_common_ptr) {}
 
-}  // namespace
+// What the warnings say about the file, in one phrase; empty when there were none.
+std::string describeDamage(const JpegErrors& errors, JDIMENSION height) {
+    if (errors.endOfData) {
+        if (!errors.scanning) return "truncated (the file ends before its last scan)";
+        if (errors.rowsAtEnd >= height) return "truncated (its end marker is missing)";
+        return "truncated (" + std::to_string(errors.rowsAtEnd) + " of " + std::to_string(height) +
+               " rows decoded)";
+    }
+    if (errors.firstWarning[0]) return std::string("corrupt (") + errors.firstWarning + ")";
+    return "";
+}
 
-// The decode runs under setjmp, so its frame holds only plain data; both exits free it.
-ImageRecord* decodeJpeg(const uint8_t* data, size_t size) {
+// The decode runs under setjmp, so its frame holds only plain data; both exits free it. A
+// picture decoded around damage is returned, with damage saying what was wrong.
+ImageRecord* decodeJpeg(const uint8_t* data, size_t size, std::string& damage) {
     jpeg_decompress_struct cinfo;
     JpegErrors errors;
     ImageRecord* volatile image = nullptr;
@@ -43,6 +79,7 @@ ImageRecord* decodeJpeg(const uint8_t* data, size_t size) {
     cinfo.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = onJpegError;
     errors.manager.output_message = onJpegMessage;
+    errors.manager.emit_message = onJpegEmit;
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&cinfo);
         delete[] rows;
@@ -69,6 +106,7 @@ ImageRecord* decodeJpeg(const uint8_t* data, size_t size) {
     rows = new JSAMPROW[image->height];
     for (int32_t i = 0; i < image->height; ++i)
         rows[i] = image->pixels + size_t(i) * image->rowBytes;
+    errors.scanning = true;
     while (cinfo.output_scanline < cinfo.output_height) {
         jpeg_read_scanlines(&cinfo, rows + cinfo.output_scanline,
                             cinfo.output_height - cinfo.output_scanline);
@@ -76,8 +114,16 @@ ImageRecord* decodeJpeg(const uint8_t* data, size_t size) {
     delete[] rows;
     rows = nullptr;
     jpeg_finish_decompress(&cinfo);
+    damage = describeDamage(errors, cinfo.output_height);
     jpeg_destroy_decompress(&cinfo);
     return image;
+}
+
+}  // namespace
+
+ImageRecord* decodeJpeg(const uint8_t* data, size_t size) {
+    std::string damage;
+    return decodeJpeg(data, size, damage);
 }
 
 bool isPngPath(const char* path) {
@@ -92,11 +138,12 @@ bool isPngPath(const char* path) {
 
 ImageRecord* loadJpeg(const char* path) {
     std::vector<uint8_t> bytes;
-    ImageRecord* image =
-        readFileBytes(path, bytes, maxJpegFileBytes) == FileRead::Ok
-            ? decodeJpeg(bytes.data(), bytes.size())
-            : nullptr;
+    std::string damage;
+    ImageRecord* image = readFileBytes(path, bytes, maxJpegFileBytes) == FileRead::Ok
+                             ? decodeJpeg(bytes.data(), bytes.size(), damage)
+                             : nullptr;
     if (!image) platform::showMessage("Unable to load JPG File!", path, false);
+    else if (!damage.empty()) reportFileProblem(path ? path : "", damage);
     return image;
 }
 

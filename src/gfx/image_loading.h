@@ -26,7 +26,9 @@ bool isPngPath(const char* path);
 // Decodes a JPEG file to 8-bit RGB; greyscale is widened to RGB. Returns a new record, or
 // null after the message "Unable to load JPG File!" titled with the path, when the file cannot
 // be read or is larger than 256 MiB, is corrupt or truncated in its headers, has a colour
-// space with no RGB form (CMYK) or is larger than 16384 on a side.
+// space with no RGB form (CMYK) or is larger than 16384 on a side. A file damaged after its
+// headers (cut short, corrupt scan data) still gives its picture, the rows the data did not
+// reach grey, and is named in one line on stderr (file_problem.h).
 ImageRecord* loadJpeg(const char* path);
 
 // The decoder of loadJpeg on bytes in memory, with its limits and no message: a new record, or

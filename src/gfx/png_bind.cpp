@@ -1,5 +1,6 @@
 #include "gfx/png_bind.h"
 
+#include "base/file_problem.h"
 #include "base/file_reader.h"
 #include "platform/gl_api.h"
 
@@ -115,18 +116,22 @@ bool decodePng(const unsigned char* data, size_t size, bool keepAlpha, PngImage&
 }
 
 unsigned int pngBind(const char* path, int mipmap, int trans, PngInfo* info, int wrapst,
-                     int minfilter, int magfilter, PngStatus* status) {
+                     int minfilter, int magfilter, PngStatus* status, std::string* problem) {
     std::vector<unsigned char> bytes;
-    if (readFileBytes(path, bytes, maxFileBytes) != FileRead::Ok) {
+    const FileRead read = readFileBytes(path, bytes, maxFileBytes);
+    if (read != FileRead::Ok) {
+        if (problem) *problem = fileReadProblem(read, bytes.size(), maxFileBytes);
         if (status) *status = PngStatus::CannotOpen;
         return 0;
     }
     PngImage image;
     std::string error;
     if (!decodePng(bytes.data(), bytes.size(), trans != pngSolid, image, error)) {
+        if (problem) *problem = bytes.empty() ? "empty" : error;
         if (status) *status = PngStatus::Corrupt;
         return 0;
     }
+    if (problem) problem->clear();
 
     GLuint name = 0;
     glGenTextures(1, &name);

@@ -44,8 +44,10 @@ bool decodePng(const unsigned char* data, size_t size, bool keepAlpha, PngImage&
 // mipmap value. Rows go up in file order, so the top row is t = 0. Returns the texture name,
 // which the caller owns and deletes (gl_names.h), and fills info; or returns 0 and leaves info
 // and the GL state alone when the file cannot be read or decoded. status, when given, says
-// which.
+// which, and problem what is wrong in plain words (file_problem.h); pngBind itself reports
+// nothing.
 unsigned int pngBind(const char* path, int mipmap, int trans, PngInfo* info, int wrapst,
-                     int minfilter, int magfilter, PngStatus* status = nullptr);
+                     int minfilter, int magfilter, PngStatus* status = nullptr,
+                     std::string* problem = nullptr);
 
 }  // namespace Demo

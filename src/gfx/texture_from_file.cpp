@@ -1,15 +1,19 @@
 #include "gfx/texture.h"
 
+#include "base/file_problem.h"
 #include "gfx/gl_names.h"
 #include "gfx/image_loading.h"
 #include "gfx/png_bind.h"
 #include "platform/gl_api.h"
 #include "platform/platform.h"
 
+#include <string>
+
 namespace Demo {
 
 // A file that cannot be used leaves glName 0 and a size of 0 x 0. A PNG that cannot be
-// opened says nothing; one that cannot be decoded says so, titled with the path.
+// opened is named in one line on stderr (file_problem.h); one that cannot be decoded is shown
+// in a message titled with the path, which is then its one line.
 void Texture::loadFromFile(const char* path) {
     deleteGLName(GLNameKind::Texture, glName, glContext_);
     flipOnDraw = true;
@@ -20,11 +24,13 @@ void Texture::loadFromFile(const char* path) {
     if (isPngPath(path)) {
         PngInfo info;
         PngStatus status = PngStatus::Ok;
+        std::string problem;
         glName = pngBind(path, pngNoMipmaps, pngAlpha, &info, GL_REPEAT, GL_LINEAR, GL_LINEAR,
-                         &status);
+                         &status, &problem);
         glContext_ = currentGLContext();
         width = int32_t(info.width);
         height = int32_t(info.height);
+        if (status == PngStatus::CannotOpen) reportFileProblem(path, problem);
         if (status == PngStatus::Corrupt)
             platform::showMessage("Unable to load PNG File!", path, false);
         return;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -134,11 +135,64 @@ void drainConverter(SDL_AudioStream* converter, std::vector<int16_t>& pcm) {
     }
 }
 
+// A library message as the inside of a parenthesis: without its final full stop.
+std::string plainReason(const char* text) {
+    std::string reason = text && *text ? text : "unknown reason";
+    while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ')) reason.pop_back();
+    return reason;
+}
+
+std::string secondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", seconds);
+    return text;
+}
+
+// Why a file gives no stream before libsndfile looks at it: it cannot be opened, or is empty.
+std::string openProblem(const char* path) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return std::string("cannot open (") + std::strerror(errno) + ")";
+    std::string problem;
+    if (std::fgetc(file) == EOF)
+        problem = std::ferror(file) ? std::string("cannot read (") + std::strerror(errno) + ")" : "empty";
+    std::fclose(file);
+    return problem;
+}
+
+// Whether a file that decoded was cut short, in words; empty when it looks whole. libsndfile
+// decodes what a cut file holds and says so only indirectly: an Ogg stream without its last
+// page has no known length, a header's frame count is more than the data gave (not for MPEG,
+// whose count can be an estimate), or (WAV and the like) its log says the data chunk is
+// shorter than its header claims.
+std::string truncationProblem(SNDFILE* file, const SF_INFO& info, int64_t framesRead) {
+    const std::string decoded = secondsText(static_cast<double>(framesRead) / info.samplerate);
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG &&
+        info.frames == std::numeric_limits<sf_count_t>::max())
+        return "truncated (the stream's last page is missing; " + decoded + " decoded)";
+    if ((info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG && info.frames > 0 &&
+        info.frames != std::numeric_limits<sf_count_t>::max() && framesRead < info.frames)
+        return "truncated (" + decoded + " of " +
+               secondsText(static_cast<double>(info.frames) / info.samplerate) + " decoded)";
+    char log[4096] = {};
+    sf_command(file, SFC_GET_LOG_INFO, log, sizeof log);
+    long long claimed = 0, present = 0;
+    const char* data = std::strstr(log, "\ndata : ");
+    if (data && std::sscanf(data, "\ndata : %lld (should be %lld)", &claimed, &present) == 2 &&
+        present < claimed)
+        return "truncated (its data chunk holds " + std::to_string(present) + " of " +
+               std::to_string(claimed) + " bytes; " + decoded + " decoded)";
+    return "";
+}
+
 // Decodes the whole opened file into 16-bit stereo at 44100 Hz and closes it. Other rates go
-// through SDL's converter; mono is doubled; of more channels the first two are kept.
-bool decodeOpened(SNDFILE* file, const SF_INFO& info, std::vector<int16_t>& pcm) {
+// through SDL's converter; mono is doubled; of more channels the first two are kept. problem
+// says what is wrong with the file, also when it decoded.
+bool decodeOpened(SNDFILE* file, const SF_INFO& info, std::vector<int16_t>& pcm, std::string& problem) {
     bool ok = info.channels >= 1 && info.channels <= 256 && info.samplerate >= 1000 &&
               info.samplerate <= 768000;
+    if (!ok)
+        problem = "corrupt (" + std::to_string(info.channels) + " channels at " +
+                  std::to_string(info.samplerate) + " Hz)";
     const size_t maxValues = static_cast<size_t>(maxAudioStreamSeconds) * audioSampleRate * 2;
     SDL_AudioStream* converter = nullptr;
     if (ok && info.samplerate != audioSampleRate) {
@@ -184,7 +238,11 @@ bool decodeOpened(SNDFILE* file, const SF_INFO& info, std::vector<int16_t>& pcm)
         if (pcm.size() > static_cast<size_t>(convertedFrames) * 2)
             pcm.resize(static_cast<size_t>(convertedFrames) * 2);
     }
-    if (ok && sf_error(file) != SF_ERR_NO_ERROR) ok = false;
+    if (ok && sf_error(file) != SF_ERR_NO_ERROR) {
+        ok = false;
+        problem = "corrupt (" + plainReason(sf_strerror(file)) + ")";
+    }
+    if (ok && pcm.size() < maxValues) problem = truncationProblem(file, info, framesRead);
     if (converter) SDL_FreeAudioStream(converter);
     sf_close(file);
     if (pcm.size() > maxValues) pcm.resize(maxValues);
@@ -192,10 +250,16 @@ bool decodeOpened(SNDFILE* file, const SF_INFO& info, std::vector<int16_t>& pcm)
     return ok;
 }
 
-bool decodeFile(const char* path, std::vector<int16_t>& pcm) {
+bool decodeFile(const char* path, std::vector<int16_t>& pcm, std::string& problem) {
+    problem = openProblem(path);
+    if (!problem.empty()) return false;
     SF_INFO info{};
     SNDFILE* file = sf_open(path, SFM_READ, &info);
-    return file && decodeOpened(file, info, pcm);
+    if (!file) {
+        problem = "not a sound file (" + plainReason(sf_strerror(nullptr)) + ")";
+        return false;
+    }
+    return decodeOpened(file, info, pcm, problem);
 }
 
 // Bytes in memory as libsndfile's virtual file: reads, seeks and the length, never a write.
@@ -330,7 +394,8 @@ void closeAudio() {
     audio.started = false;
 }
 
-AudioStream openAudioStream(const char* path) {
+AudioStream openAudioStream(const char* path, std::string* problem) {
+    if (problem) problem->clear();
     if (!audio.started || !path) return 0;
     int count = audio.streamCount.load();
     // A slot a closed stream left is taken before a new one.
@@ -338,7 +403,10 @@ AudioStream openAudioStream(const char* path) {
     while (slot < count && audio.streams[slot].load()) ++slot;
     if (slot >= maxStreams) return 0;
     Stream* stream = new Stream;
-    if (!decodeFile(path, stream->pcm)) {
+    std::string fileProblem;
+    const bool decoded = decodeFile(path, stream->pcm, fileProblem);
+    if (problem) *problem = fileProblem;
+    if (!decoded) {
         delete stream;
         return 0;
     }
@@ -357,7 +425,8 @@ bool decodeAudioBytes(const uint8_t* data, size_t size, std::vector<int16_t>& pc
     SF_VIRTUAL_IO io{memoryLength, memorySeek, memoryRead, memoryWrite, memoryTell};
     SF_INFO info{};
     SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &memory);
-    const bool ok = file && decodeOpened(file, info, pcm);
+    std::string problem;
+    const bool ok = file && decodeOpened(file, info, pcm, problem);
     if (!ok) pcm.clear();
     return ok;
 }

@@ -198,8 +198,12 @@ void closeAudio();
 // Decodes the whole file (Ogg Vorbis, FLAC, WAV, MP3 and the other formats libsndfile reads).
 // 0 when audio is not started or the file cannot be opened or decoded. A stream starts stopped
 // at frame 0. Files longer than maxAudioStreamSeconds keep their first maxAudioStreamSeconds.
+// problem, when given, says in plain words what is wrong with the file: why it gave no stream
+// ("cannot open (reason)", "empty", "not a sound file (reason)", "corrupt (reason)"), or that a
+// stream was made from a file cut short ("truncated (...)"); it is left empty when the file is
+// whole or audio is not started.
 constexpr int maxAudioStreamSeconds = 600;
-AudioStream openAudioStream(const char* path);
+AudioStream openAudioStream(const char* path, std::string* problem = nullptr);
 // The decoder of openAudioStream on a whole file held in memory: pcm gets the interleaved
 // 16-bit stereo at 44100 Hz a stream of it would play. Needs no started audio. False, with pcm
 // empty, when the bytes cannot be opened or decoded.

@@ -1,5 +1,6 @@
 #include "script/system.h"
 
+#include "base/file_problem.h"
 #include "base/file_reader.h"
 #include "platform/platform.h"
 #include "script/demo_file.h"
@@ -32,6 +33,25 @@ void reportProblems(const std::vector<std::string>& problems) {
     if (problems.size() > shown)
         text += format("\n... and %lld more", static_cast<long long>(problems.size() - shown));
     platform::showMessage(text.c_str(), nullptr, false);
+}
+
+// What is wrong with a demo file that loaded, in one phrase for its line on stderr; empty when
+// nothing is. Truncation and the problems are also in the messages, which do not name the file.
+std::string loadedFileProblem(const DemoFileContents& contents,
+                              const std::vector<std::string>& problems) {
+    const long long count = static_cast<long long>(problems.size());
+    if (contents.truncated) {
+        std::string what = std::string("truncated (in its ") + contents.truncatedIn + " section";
+        if (count > 0) what += format("; and %lld other problems", count);
+        return what + ")";
+    }
+    if (count > 0)
+        return "corrupt (" + problems[0] + (count > 1 ? format("; and %lld more", count - 1) : "") +
+               ")";
+    if (contents.trailingBytes > 0)
+        return format("%lld bytes after its last animator, not read",
+                      static_cast<long long>(contents.trailingBytes));
+    return "";
 }
 
 }  // namespace
@@ -108,14 +128,29 @@ void System::install(const DemoScript& script, const std::vector<Effect*>& newEf
 }
 
 LoadResult System::load(const char* fileName) {
+    // The messages do not name the file; the one line on stderr beside them does. A load
+    // without a file name (a show folder that could not be entered) has no line.
+    auto reportFile = [fileName](const std::string& what) {
+        if (fileName && !what.empty()) reportFileProblem(fileName, what);
+    };
     std::vector<uint8_t> bytes;
-    if (readFileBytes(fileName, bytes, maxDemoFileBytes) != FileRead::Ok) {
+    const FileRead read = readFileBytes(fileName, bytes, maxDemoFileBytes);
+    if (read != FileRead::Ok) {
+        reportFile(fileReadProblem(read, bytes.size(), maxDemoFileBytes));
         platform::showMessage("invalid demofile. no script to run", nullptr, false);
         return LoadResult::CannotRead;
     }
     DemoFileContents contents = readDemoFile(bytes.data(), bytes.size());
+    const size_t size = bytes.size();
     bytes = std::vector<uint8_t>();
     if (!contents.versionOk) {
+        if (size == 0)
+            reportFile("empty");
+        else if (size < 4)
+            reportFile(format("truncated (%lld of the 4 version bytes)", static_cast<long long>(size)));
+        else
+            reportFile(format("not a demo file (version %lld; this player reads version %lld)",
+                              contents.version, demoFileVersion));
         platform::showMessage("version conflict in demofile", nullptr, false);
         return LoadResult::WrongVersion;
     }
@@ -145,13 +180,14 @@ LoadResult System::load(const char* fileName) {
 
     copyTimeline(script);
 
+    std::vector<std::string> indexProblems = findIndexProblems(script);
+    problems.insert(problems.end(), indexProblems.begin(), indexProblems.end());
+    reportFile(loadedFileProblem(contents, problems));
     if (contents.truncated) {
         std::string text = std::string("demofile is truncated in its ") + contents.truncatedIn +
                            " section; what it holds was loaded and the rest left empty";
         platform::showMessage(text.c_str(), nullptr, false);
     }
-    std::vector<std::string> indexProblems = findIndexProblems(script);
-    problems.insert(problems.end(), indexProblems.begin(), indexProblems.end());
     reportProblems(problems);
     return LoadResult::Loaded;
 }

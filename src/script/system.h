@@ -30,7 +30,9 @@ public:
     bool hasContext() const;
 
     // Reads the demo file, creating and initialising every effect. Damage short of an
-    // unreadable file or a wrong version is reported and what could be read is loaded.
+    // unreadable file or a wrong version is reported and what could be read is loaded. The
+    // messages do not name the file: each comes with one line on stderr that does and says
+    // what is wrong (file_problem.h).
     LoadResult load(const char* fileName);
 
     // Replaces the presentation with the script's time offset, events and animators over

@@ -1,5 +1,6 @@
 #include "tracks/sync_tracks_effect.h"
 
+#include "base/file_problem.h"
 #include "script/system.h"
 #include "script/timeline.h"
 #include "tracks/track_file.h"
@@ -18,7 +19,7 @@ void SyncTracksEffect::init(const char* paramText) {
         std::vector<TrackKey> keys;
         std::string problem;
         if (readTrackFile(path, keys, problem)) tracks_[i].setKeys(std::move(keys));
-        else std::fprintf(stderr, "%s: %s\n", path.c_str(), problem.c_str());
+        else reportFileProblem(path, problem);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "live/live_session.h"
 
 #include "audio/midi_file_effect.h"
+#include "base/file_problem.h"
 #include "base/file_reader.h"
 #include "base/random.h"
 #include "capture/frame_images.h"
@@ -39,12 +40,22 @@ std::string normalAbsolute(const std::string& path) {
     return (ec ? fs::path(path) : absolute).lexically_normal().string();
 }
 
-// The messages recorded since the last call, taken out of the platform's record.
+// The lines loaders wrote about bad files (they are on stderr already), kept for the banner.
+std::vector<std::string> fileProblems;
+
+void keepFileProblem(const std::string& path, const std::string& what, void*) {
+    fileProblems.push_back(path + ": " + what);
+}
+
+// The messages recorded and the file problems reported since the last call, taken out of
+// their records.
 std::vector<std::string> takeMessages() {
     std::vector<std::string> lines;
     for (const platform::RecordedMessage& m : platform::recordedMessages())
         lines.push_back(m.title.empty() ? m.text : m.title + ": " + m.text);
     platform::clearRecordedMessages();
+    lines.insert(lines.end(), fileProblems.begin(), fileProblems.end());
+    fileProblems.clear();
     return lines;
 }
 
@@ -77,6 +88,8 @@ struct LiveSession::Watch {
 LiveSession::LiveSession() = default;
 
 LiveSession::~LiveSession() {
+    Demo::setFileProblemObserver(nullptr, nullptr);
+    fileProblems.clear();
     // GL names go before the context does.
     hud_.reset();
     if (frameCopy_ && player_ && player_->hasContext()) {
@@ -120,6 +133,7 @@ bool LiveSession::start(const LiveOptions& options, std::string& error) {
 
     // Load problems are shown on the HUD and on stderr, never in a box that stops the show.
     platform::setMessageSink(platform::MessageSink::Recording, true);
+    Demo::setFileProblemObserver(keepFileProblem, nullptr);
     platform::useSteppingClock(Demo::FramePlayback::framesPerSecond);
     const bool deviceAudio = !options.headless && !options.noAudio;
     platform::selectAudioMode(deviceAudio ? platform::AudioMode::ClockedDevice
