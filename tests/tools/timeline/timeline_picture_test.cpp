@@ -272,8 +272,9 @@ TEST_F(TimelinePicture, BadInputFailsWithOneLine) {
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
         EXPECT_FALSE(fs::exists(dir / c.png));
+        // No temporary file is left: every name in the folder is one the test wrote.
         for (const auto& entry : fs::directory_iterator(dir))
-            EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+            EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
     }
 }
 
