@@ -3,8 +3,8 @@
 # so a test, a build step that runs the lamina tool, or a capture fails on the first one.
 #
 # Every executable links sanitizer_options.c, which gives the runtimes their defaults (stack
-# traces, no recovery from undefined behaviour, the leak suppressions in leak_suppressions.txt),
-# so the same holds without any environment variable. ASAN_OPTIONS, UBSAN_OPTIONS and
+# traces, no recovery from undefined behaviour, the leak suppressions in leak_suppressions.txt,
+# and why one check is off), so the same holds without any environment variable. ASAN_OPTIONS, UBSAN_OPTIONS and
 # LSAN_OPTIONS still override them.
 set(lamina_sanitize_flags -fsanitize=address,undefined -fno-sanitize-recover=all
     -fno-omit-frame-pointer)

@@ -39,9 +39,12 @@ void SoundFileEffect::advance(float* params, float localTime, float frameTime, f
 }
 
 void SoundFileEffect::saveState(StateBytes& out) const {
+    // Field by field: StreamPlace has padding, whose bytes would make equal states differ.
     StateWriter writer(out);
+    const StreamPlace place = streamPlace(stream);
     writer.write(started);
-    writer.write(streamPlace(stream));
+    writer.write(place.frame);
+    writer.write(place.playing);
 }
 
 void SoundFileEffect::restoreState(const StateBytes& in) {
@@ -49,7 +52,8 @@ void SoundFileEffect::restoreState(const StateBytes& in) {
     bool wasStarted = false;
     StreamPlace place;
     reader.read(wasStarted);
-    reader.read(place);
+    reader.read(place.frame);
+    reader.read(place.playing);
     if (!reader.ok()) return;
     started = wasStarted;
     restoreStreamPlace(stream, place);

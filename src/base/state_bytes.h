@@ -1,6 +1,7 @@
 // The state an object keeps between frames, flattened to bytes so a player can keep it aside
 // and put it back (checkpoints for seeking). Only trivially copyable values go in; the reader
-// takes them back in the order they were written.
+// takes them back in the order they were written. A struct goes in whole only when it has no
+// padding: padding bytes are whatever the memory held, so two equal states would differ.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include "support/image_fixtures.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 class GpuPrograms : public testsupport::HeadlessGLTest {};
@@ -32,12 +33,13 @@ struct ProgramKind {
     const char* compileError;
     // Loads and returns (bind, unbind) through the class under test.
     void (*load)(const char* path, unsigned int& programName, void (*&bind)(void*),
-                 void*& object);
+                 std::shared_ptr<void>& object);
 };
 
 template <class Program>
-void loadAs(const char* path, unsigned int& programName, void (*&bind)(void*), void*& object) {
-    auto* program = new Program(path);
+void loadAs(const char* path, unsigned int& programName, void (*&bind)(void*),
+            std::shared_ptr<void>& object) {
+    auto program = std::make_shared<Program>(path);
     programName = program->programName;
     bind = [](void* p) { static_cast<Program*>(p)->bind(); };
     object = program;
@@ -73,7 +75,7 @@ TEST_F(GpuPrograms, ProgramFilesCompileOrSayWhyNot) {
             platform::clearRecordedMessages();
             unsigned int name = 0;
             void (*bind)(void*) = nullptr;
-            void* object = nullptr;
+            std::shared_ptr<void> object;
             kind.load(path.c_str(), name, bind, object);
             ASSERT_EQ(messages().size(), c.expected.size()) << kind.name << " " << c.file;
             for (size_t i = 0; i < c.expected.size(); ++i) {
@@ -83,7 +85,7 @@ TEST_F(GpuPrograms, ProgramFilesCompileOrSayWhyNot) {
             }
             // The object exists and binds whatever happened.
             EXPECT_NE(name, 0u);
-            bind(object);
+            bind(object.get());
             GLint bound = 0;
             glGetProgramivARB(kind.target, GL_PROGRAM_BINDING_ARB, &bound);
             EXPECT_EQ(GLuint(bound), name);
@@ -103,7 +105,7 @@ TEST_F(GpuPrograms, APendingGLErrorIsNotACompileError) {
         platform::clearRecordedMessages();
         unsigned int name = 0;
         void (*bind)(void*) = nullptr;
-        void* object = nullptr;
+        std::shared_ptr<void> object;
         kind.load(path.c_str(), name, bind, object);
         EXPECT_TRUE(messages().empty()) << kind.name;
     }
@@ -169,7 +171,7 @@ TEST_F(GpuPrograms, ProgramTextIsTheFileUpToItsFirstNulAndAtMost64MiB) {
             platform::clearRecordedMessages();
             unsigned int name = 0;
             void (*bind)(void*) = nullptr;
-            void* object = nullptr;
+            std::shared_ptr<void> object;
             kind.load(path.c_str(), name, bind, object);
             GLint instructions = 0;
             glGetProgramivARB(kind.target, GL_PROGRAM_INSTRUCTIONS_ARB, &instructions);

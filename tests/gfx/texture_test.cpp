@@ -3,6 +3,7 @@
 #include "support/headless_gl.h"
 #include "support/image_fixtures.h"
 
+#include <memory>
 #include <vector>
 
 using testsupport::readPixel;
@@ -37,10 +38,10 @@ void clearAll() {
 }
 
 // A render target holding a picture made in the framebuffer's lower-left corner.
-Demo::Texture* capturedTexture(int size, void (*paint)(int)) {
+std::unique_ptr<Demo::Texture> capturedTexture(int size, void (*paint)(int)) {
     clearAll();
     paint(size);
-    auto* texture = new Demo::Texture(size, size);
+    auto texture = std::make_unique<Demo::Texture>(size, size);
     texture->copyFromScreen();
     clearAll();
     return texture;
@@ -58,7 +59,7 @@ TEST_F(Textures, FileTextureAndScreenCopyBothDrawUpright) {
                                        testsupport::twoBands(16, 16, {255, 0, 0}, {0, 0, 255})));
     Demo::Texture png((dir + "/bands.png").c_str());
     Demo::Texture jpg((dir + "/bands.jpg").c_str());
-    Demo::Texture* copy = capturedTexture(64, [](int size) {
+    std::unique_ptr<Demo::Texture> copy = capturedTexture(64, [](int size) {
         fillRect(0, 0, size, size / 2, 0, 0, 1);          // bottom half blue
         fillRect(0, size / 2, size, size / 2, 1, 0, 0);   // top half red
     });
@@ -67,7 +68,7 @@ TEST_F(Textures, FileTextureAndScreenCopyBothDrawUpright) {
 
     glDisable(GL_CULL_FACE);  // the flipped quad winds clockwise
     glColor4f(1, 1, 1, 1);
-    for (Demo::Texture* texture : {&png, &jpg, copy}) {
+    for (Demo::Texture* texture : {&png, &jpg, copy.get()}) {
         texture->setNearestFilter();
         clearAll();
         texture->drawQuad(-1, -1, 2, 2);
@@ -112,7 +113,7 @@ TEST_F(Textures, DirectionalBlurRadiusZeroIsOneTapAtFullStrength) {
         bool edgeSpreads;
     } cases[] = {{0, false}, {2, true}};
     for (const auto& c : cases) {
-        Demo::Texture* texture = capturedTexture(32, [](int size) {
+        std::unique_ptr<Demo::Texture> texture = capturedTexture(32, [](int size) {
             fillRect(0, 0, size / 2, size, 1, 1, 1);
         });
         texture->setNearestFilter();
@@ -151,7 +152,7 @@ TEST_F(Textures, BlursWithoutPassesOrTapsLeaveTheirMark) {
         {"no taps", [](Demo::Texture& t) { t.radialBlur(2, 0, 1, 1); }, 0},
     };
     for (const auto& c : cases) {
-        Demo::Texture* texture = capturedTexture(32, [](int size) {
+        std::unique_ptr<Demo::Texture> texture = capturedTexture(32, [](int size) {
             fillRect(0, 0, size, size, 1, 0, 0);
         });
         fillRect(0, 0, 32, 32, 0, 0, 1);  // what a pass would copy back
@@ -167,7 +168,7 @@ TEST_F(Textures, BlursWithoutPassesOrTapsLeaveTheirMark) {
 
 TEST_F(Textures, RadialBlurZoomsAboutTheCentre) {
     // A white square in the middle spreads outwards, never inwards past the texture's corner.
-    Demo::Texture* texture = capturedTexture(32, [](int) { fillRect(12, 12, 8, 8, 1, 1, 1); });
+    auto texture = capturedTexture(32, [](int) { fillRect(12, 12, 8, 8, 1, 1, 1); });
     texture->setNearestFilter();
     texture->radialBlur(1, 4, 2.0f, 1.0f);
     const Texels t = texels(*texture);

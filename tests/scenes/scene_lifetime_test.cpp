@@ -128,12 +128,27 @@ TEST_F(SceneLifetime, DeletedScenesFreeWhatTheyMade) {
     EXPECT_TRUE(messages().empty());
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool addressSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool addressSanitized = true;
+#else
+constexpr bool addressSanitized = false;
+#endif
+#else
+constexpr bool addressSanitized = false;
+#endif
+
 // What the C++ count cannot see: texture storage and display lists live in the driver's own
 // allocations. Ten reloads of every scene warm up the allocator and the driver (the resident
 // set grows by about 4 MiB over them, then moves by up to about 1.6 MiB either way); twenty
 // more must leave it within 4 MiB of where the tenth left it. A reload that kept its GL names
 // would add about 500 KiB each, 10 MiB in all.
 TEST_F(SceneLifetime, ReloadingEveryScene30TimesKeepsResidentMemoryFlat) {
+    if (addressSanitized)
+        GTEST_SKIP() << "AddressSanitizer keeps freed memory aside, so the resident set says "
+                        "nothing here; LeakSanitizer checks this build instead";
     writeSceneData();
     const std::vector<SceneCase> cases = sceneCases();
     long warm = 0;

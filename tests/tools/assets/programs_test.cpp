@@ -16,7 +16,12 @@ GLuint compile(GLenum target, const std::vector<uint8_t>& text, std::string& err
     glBindProgramARB(target, name);
     while (glGetError() != GL_NO_ERROR) {
     }
-    glProgramStringARB(target, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(text.size()), text.data());
+    // Mesa's parser reads up to a NUL whatever the length says, as the player's loader allows
+    // for: the text goes in with one after it.
+    std::vector<uint8_t> terminated(text);
+    terminated.push_back(0);
+    glProgramStringARB(target, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(text.size()),
+                       terminated.data());
     GLint position = -2;
     glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &position);
     if (glGetError() != GL_NO_ERROR || position != -1) {
