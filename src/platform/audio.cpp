@@ -205,12 +205,16 @@ bool decodeOpened(SNDFILE* file, const SF_INFO& info, std::vector<int16_t>& pcm,
         double expected = static_cast<double>(info.frames) * audioSampleRate / info.samplerate;
         pcm.reserve(static_cast<size_t>(std::min(expected * 2 + 4096, double(maxValues))));
     }
+    // Reads take at most decodeChunkFrames * 2 samples, whatever the channel count, so a file
+    // with hundreds of channels does not take megabytes per read.
+    const sf_count_t chunkFrames =
+        ok ? std::max<sf_count_t>(1, decodeChunkFrames * 2 / std::max(2, info.channels)) : 0;
     std::vector<float> input;
     std::vector<float> stereo(decodeChunkFrames * 2);
-    if (ok) input.resize(static_cast<size_t>(decodeChunkFrames) * info.channels);
+    if (ok) input.resize(static_cast<size_t>(chunkFrames) * info.channels);
     int64_t framesRead = 0;
     while (ok && pcm.size() < maxValues) {
-        sf_count_t got = sf_readf_float(file, input.data(), decodeChunkFrames);
+        sf_count_t got = sf_readf_float(file, input.data(), chunkFrames);
         if (got <= 0) break;
         framesRead += got;
         for (sf_count_t f = 0; f < got; ++f) {
