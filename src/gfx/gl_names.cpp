@@ -17,6 +17,7 @@ void deleteGLName(GLNameKind kind, unsigned int name, platform::GLContext madeIn
         // An entry point of the extension library, loaded before any program was made.
         if (glDeleteProgramsARB) glDeleteProgramsARB(1, &n);
         break;
+    case GLNameKind::Buffer: glDeleteBuffers(1, &n); break;
     }
 }
 

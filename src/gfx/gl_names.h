@@ -11,14 +11,14 @@
 
 namespace Demo {
 
-enum class GLNameKind { Texture, DisplayList, Program };
+enum class GLNameKind { Texture, DisplayList, Program, Buffer };
 
 // The context names generated now belong to: the window's while one is current, else null.
 // An owner records it beside each name it generates.
 platform::GLContext currentGLContext();
 
 // Deletes name when madeIn is the current context. Name 0 and a null or stale madeIn do
-// nothing. Program is an ARB vertex or fragment program.
+// nothing. Program is an ARB vertex or fragment program; Buffer a vertex or index buffer object.
 void deleteGLName(GLNameKind kind, unsigned int name, platform::GLContext madeIn);
 
 }  // namespace Demo

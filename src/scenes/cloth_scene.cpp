@@ -7,19 +7,47 @@
 #include "platform/gl_api.h"
 #include "scenes/tunnel_effect.h"
 
+#include <algorithm>
+
 namespace Demo {
 
-void drawCloth(const Cloth& cloth) {
-    glBegin(GL_QUADS);
+void fillClothVertices(const Cloth& cloth, std::vector<float>& vertices) {
+    const int quads = std::max(0, cloth.quadIndexCount / 4);
+    vertices.resize(size_t(quads) * 4 * clothVertexFloats);
+    float* out = vertices.data();
     for (int q = 0; q + 3 < cloth.quadIndexCount; q += 4) {
         for (int c = 0; c < 4; ++c) {
             const int n = cloth.quads[q + c];
-            glTexCoord2fv(&cloth.texCoords[2 * n]);
-            glNormal3f(cloth.normals[n].x, cloth.normals[n].y, cloth.normals[n].z);
-            glVertex3f(cloth.positions[n].x, cloth.positions[n].y, cloth.positions[n].z);
+            out[0] = cloth.texCoords[2 * n];
+            out[1] = cloth.texCoords[2 * n + 1];
+            out[2] = cloth.normals[n].x;
+            out[3] = cloth.normals[n].y;
+            out[4] = cloth.normals[n].z;
+            out[5] = cloth.positions[n].x;
+            out[6] = cloth.positions[n].y;
+            out[7] = cloth.positions[n].z;
+            out += clothVertexFloats;
         }
     }
-    glEnd();
+}
+
+void drawClothVertices(const std::vector<float>& vertices) {
+    if (vertices.empty()) return;
+    const float* v = vertices.data();
+    constexpr GLsizei bytes = clothVertexFloats * sizeof(float);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, bytes, v);
+    glNormalPointer(GL_FLOAT, bytes, v + 2);
+    glVertexPointer(3, GL_FLOAT, bytes, v + 5);
+    glDrawArrays(GL_QUADS, 0, GLsizei(vertices.size() / clothVertexFloats));
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    const float* last = v + vertices.size() - clothVertexFloats;
+    glTexCoord2f(last[0], last[1]);
+    glNormal3f(last[2], last[3], last[4]);
 }
 
 ClothScene::ClothScene() = default;
@@ -44,6 +72,7 @@ void ClothScene::render(float*, float localTime, float frameTime, float startTim
     const float t = localTime;
     const float u = clothMotionTime(t);
     advanceClothFrame(*cloth, u, restTopLeft, restTopRight);
+    fillClothVertices(*cloth, clothVertices);
 
     // The tunnel clears colour and depth and leaves texturing on, lighting, culling and
     // blending off, depth test on and white: the cloth is drawn unlit from both sides.
@@ -60,7 +89,7 @@ void ClothScene::render(float*, float localTime, float frameTime, float startTim
 
     if (u == 0.0f) {
         clothTexture->bind();
-        drawCloth(*cloth);
+        drawClothVertices(clothVertices);
         glDisable(GL_BLEND);
         return;
     }
@@ -70,7 +99,7 @@ void ClothScene::render(float*, float localTime, float frameTime, float startTim
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glossTexture->bind();
-    drawCloth(*cloth);
+    drawClothVertices(clothVertices);
 
     // Sphere-mapped highlight over what is there: destination x (1 + highlight) once the
     // alpha is 0.
@@ -78,13 +107,13 @@ void ClothScene::render(float*, float localTime, float frameTime, float startTim
     enableSphereMap();
     phongTexture->bind();
     glDepthFunc(GL_LEQUAL);
-    drawCloth(*cloth);
+    drawClothVertices(clothVertices);
     disableSphereMap();
 
     // The picture, added.
     clothTexture->bind();
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    drawCloth(*cloth);
+    drawClothVertices(clothVertices);
     clothTexture->unbind();
     glDisable(GL_BLEND);
 }

@@ -9,6 +9,7 @@
 #include "script/effect.h"
 
 #include <memory>
+#include <vector>
 
 namespace Demo {
 
@@ -50,9 +51,18 @@ public:
     Vec3 restTopRight;
     Vec3 restTopLeft;
     std::unique_ptr<TunnelEffect> tunnel;
+    // This frame's quad corners (clothVertexFloats each), filled once and drawn by every pass.
+    std::vector<float> clothVertices;
 };
 
-// All quads of the cloth in one batch: per corner its texture coordinate, normal and position.
-void drawCloth(const Cloth& cloth);
+// Floats per quad corner in a cloth vertex array: s, t, nx, ny, nz, x, y, z.
+constexpr int clothVertexFloats = 8;
+
+// Every quad of the cloth, corner by corner in quad order, into `vertices` (resized to fit).
+void fillClothVertices(const Cloth& cloth, std::vector<float>& vertices);
+// All quads of the cloth in one GL_QUADS draw of those corners: per corner its texture
+// coordinate, normal and position. Leaves the current texture coordinate and normal at the
+// last corner's, as the corners sent one call at a time would.
+void drawClothVertices(const std::vector<float>& vertices);
 
 }  // namespace Demo

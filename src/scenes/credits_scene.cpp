@@ -27,6 +27,7 @@ void CreditsScene::init(const char*) {
     for (int i = 0; i < 4; ++i) credits[i] = std::make_unique<Texture>(creditsFiles[i]);
     fractal.loadTextures("data/3q.jpg");
     skydome = std::make_unique<EbrMesh>("data/skydome.ebr");
+    skydomeTriangles.buildFlatNormals(*skydome);
     skyEnvMap = std::make_unique<Texture>("data/3d.jpg");
     skyEnvMap->setClamp();
     fractal.compile();
@@ -58,7 +59,7 @@ void CreditsScene::render(float*, float localTime, float, float, float) {
     skyEnvMap->bind();
     enableSphereMap();
     glColor4f(0.7f, 0.7f, 0.7f, 1.0f);
-    skydome->drawImmediate();
+    skydomeTriangles.draw();
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     disableSphereMap();
 
@@ -73,7 +74,7 @@ void CreditsScene::render(float*, float localTime, float, float, float) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     skyEnvMap->bind();
     enableSphereMap();
-    skydome->drawImmediate();
+    skydomeTriangles.draw();
     disableSphereMap();
 
     creditsProjection(45.0);

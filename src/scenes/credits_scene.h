@@ -4,6 +4,7 @@
 // on the right.
 #pragma once
 
+#include "gfx/triangle_buffer.h"
 #include "scenes/glowing_julia_surface.h"
 #include "script/effect.h"
 
@@ -38,6 +39,7 @@ public:
     GlowingJuliaSurface fractal;  // sphere-mapped with "data/3q.jpg"
     std::unique_ptr<Texture> skyEnvMap;
     std::unique_ptr<EbrMesh> skydome;
+    TriangleBuffer skydomeTriangles;  // the dome as EbrMesh::drawImmediate sends it
     std::unique_ptr<Texture> credits[4];
 };
 

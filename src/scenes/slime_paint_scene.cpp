@@ -67,24 +67,50 @@ void SlimePaintScene::drawBlob(Texture& texture) {
 }
 
 // Each stroke samples the trail once, at its centre, on unit 0 and spreads the brush over
-// itself on unit 1; its half-size is drawn afresh every frame.
+// itself on unit 1; its half-size is drawn afresh every frame. One GL_QUADS array draw with the
+// corners in the order they were sent one call at a time; the current texture coordinates are
+// left as the last corner sets them.
 void SlimePaintScene::drawStrokes() {
-    glBegin(GL_QUADS);
+    constexpr int stride = 6;
+    strokeVertices.resize(size_t(slimeStrokeCount) * 4 * stride);
+    float* out = strokeVertices.data();
     for (int i = 0; i < slimeStrokeCount; ++i) {
         const float x = strokePoints[3 * size_t(i)];
         const float y = strokePoints[3 * size_t(i) + 1];
         const float h = slimeStrokeHalfSize();
-        glMultiTexCoord2fARB(GL_TEXTURE0_ARB, (x + 1.0f) / 2.0f, (y + 1.0f) / 2.0f);
-        glMultiTexCoord2fARB(GL_TEXTURE1_ARB, 0.0f, 0.0f);
-        glVertex2f(x - h, y - h);
-        glMultiTexCoord2fARB(GL_TEXTURE1_ARB, 1.0f, 0.0f);
-        glVertex2f(x + h, y - h);
-        glMultiTexCoord2fARB(GL_TEXTURE1_ARB, 1.0f, 1.0f);
-        glVertex2f(x + h, y + h);
-        glMultiTexCoord2fARB(GL_TEXTURE1_ARB, 0.0f, 1.0f);
-        glVertex2f(x - h, y + h);
+        const float s0 = (x + 1.0f) / 2.0f, t0 = (y + 1.0f) / 2.0f;
+        const float corners[4][4] = {
+            {0.0f, 0.0f, x - h, y - h}, {1.0f, 0.0f, x + h, y - h},
+            {1.0f, 1.0f, x + h, y + h}, {0.0f, 1.0f, x - h, y + h}};
+        for (const auto& c : corners) {
+            out[0] = s0;
+            out[1] = t0;
+            out[2] = c[0];
+            out[3] = c[1];
+            out[4] = c[2];
+            out[5] = c[3];
+            out += stride;
+        }
     }
-    glEnd();
+    if (strokeVertices.empty()) return;
+    const float* v = strokeVertices.data();
+    constexpr GLsizei bytes = stride * sizeof(float);
+    glClientActiveTextureARB(GL_TEXTURE0_ARB);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, bytes, v);
+    glClientActiveTextureARB(GL_TEXTURE1_ARB);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, bytes, v + 2);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, bytes, v + 4);
+    glDrawArrays(GL_QUADS, 0, GLsizei(strokeVertices.size() / stride));
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glClientActiveTextureARB(GL_TEXTURE0_ARB);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    const float* last = v + strokeVertices.size() - stride;
+    glMultiTexCoord2fARB(GL_TEXTURE0_ARB, last[0], last[1]);
+    glMultiTexCoord2fARB(GL_TEXTURE1_ARB, last[2], last[3]);
 }
 
 void SlimePaintScene::render(float*, float localTime, float frameTime, float, float) {

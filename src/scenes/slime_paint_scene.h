@@ -53,6 +53,10 @@ private:
     void loadBlob();
     void drawBlob(Texture& texture);
     void drawStrokes();
+
+    // The strokes of the current frame: per corner unit 0's s, t, unit 1's s, t and x, y.
+    // Sized once, refilled every frame.
+    std::vector<float> strokeVertices;
 };
 
 }  // namespace Demo

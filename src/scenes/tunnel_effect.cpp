@@ -26,6 +26,7 @@ TunnelEffect::~TunnelEffect() = default;
 void TunnelEffect::init(const char*) {
     logo = std::make_unique<Texture>("data/design/typo.png");
     tunnelMesh = std::make_unique<EbrMesh>("data/tgtunnel.ebr");
+    tunnelTriangles.buildFlatNormals(*tunnelMesh);
     tunnelTexture = std::make_unique<Texture>("data/3.jpg");
     glowTexture = std::make_unique<Texture>(32, 32);
 }
@@ -39,11 +40,11 @@ void TunnelEffect::drawTunnel() {
 
     const float s = tunnelCopySpacing(eye[1]);
     glPushMatrix();
-    tunnelMesh->drawImmediate();
+    tunnelTriangles.draw();
     glTranslatef(0.0f, s, 0.0f);
-    tunnelMesh->drawImmediate();
+    tunnelTriangles.draw();
     glTranslatef(0.0f, s, 0.0f);
-    tunnelMesh->drawImmediate();
+    tunnelTriangles.draw();
     glPopMatrix();
     disableSphereMap();
 }

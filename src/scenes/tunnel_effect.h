@@ -4,6 +4,7 @@
 // channel 1. No type id of its own: the cloth scene creates it, sets its system and drives it.
 #pragma once
 
+#include "gfx/triangle_buffer.h"
 #include "script/effect.h"
 
 #include <memory>
@@ -19,7 +20,7 @@ public:
     ~TunnelEffect() override;
 
     // Ignores the parameter text. Loads "data/design/typo.png", "data/tgtunnel.ebr" and
-    // "data/3.jpg", and makes the 32 x 32 glow texture.
+    // "data/3.jpg", and makes the 32 x 32 glow texture and the mesh's triangle buffer.
     void init(const char* paramText) override;
     // Reads localTime and sync channel 1 only; params may be null.
     //
@@ -36,6 +37,7 @@ public:
     void drawTunnel();
 
     std::unique_ptr<EbrMesh> tunnelMesh;
+    TriangleBuffer tunnelTriangles;  // the mesh as EbrMesh::drawImmediate sends it
     std::unique_ptr<Texture> tunnelTexture;
     std::unique_ptr<Texture> glowTexture;
     std::unique_ptr<Texture> logo;
