@@ -1,35 +1,50 @@
 #include "capture/progress_bar.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <unistd.h>
 
 namespace lamina {
 
 ProgressBar::ProgressBar(std::string text, int64_t count)
-    : label(std::move(text)), total(std::max<int64_t>(1, count)),
-      start(std::chrono::steady_clock::now()), lastDraw(start) {}
+    : ProgressBar(std::move(text), count, stderr, isatty(STDERR_FILENO) == 1) {}
+
+ProgressBar::ProgressBar(std::string text, int64_t count, std::FILE* stream, bool isTerminal)
+    : label(std::move(text)), total(std::max<int64_t>(1, count)), out(stream),
+      terminal(isTerminal), start(std::chrono::steady_clock::now()), lastDraw(start) {}
+
+std::string ProgressBar::text(int64_t done, double seconds) const {
+    const int64_t shown = std::min(done, total);
+    const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
+    const double left = rate > 0 ? static_cast<double>(total - shown) / rate : 0.0;
+    char numbers[160];
+    std::snprintf(numbers, sizeof numbers, "%3d%% %lld/%lld  %.1f fps  %d:%02d left",
+                  static_cast<int>(100 * shown / total), static_cast<long long>(shown),
+                  static_cast<long long>(total), rate, static_cast<int>(left) / 60,
+                  static_cast<int>(left) % 60);
+    if (!terminal) return label + ": " + numbers;
+    const int width = 30;
+    std::string bar(static_cast<size_t>(width * shown / total), '#');
+    bar.resize(width, '.');
+    return label + " [" + bar + "] " + numbers + " ";
+}
 
 void ProgressBar::update(int64_t done) {
-    auto now = std::chrono::steady_clock::now();
-    if (drawn && done < total && now - lastDraw < std::chrono::milliseconds(250)) return;
+    const auto now = std::chrono::steady_clock::now();
+    const auto interval = terminal ? std::chrono::duration<double>(0.25)
+                                   : std::chrono::duration<double>(lineSeconds);
+    const bool last = done >= total;
+    if (drawn && !last && now - lastDraw < interval) return;
+    if (!terminal && last && lastShown >= total) return;
     lastDraw = now;
     drawn = true;
-    const double seconds = std::chrono::duration<double>(now - start).count();
-    const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
-    const double left = rate > 0 ? static_cast<double>(total - done) / rate : 0.0;
-    const int width = 30;
-    const int filled = static_cast<int>(width * std::min<int64_t>(done, total) / total);
-    std::string bar(static_cast<size_t>(filled), '#');
-    bar.resize(width, '.');
-    std::fprintf(stderr, "\r%s [%s] %3d%% %lld/%lld  %.1f fps  %d:%02d left ", label.c_str(),
-                 bar.c_str(), static_cast<int>(100 * std::min<int64_t>(done, total) / total),
-                 static_cast<long long>(done), static_cast<long long>(total), rate,
-                 static_cast<int>(left) / 60, static_cast<int>(left) % 60);
-    std::fflush(stderr);
+    lastShown = done;
+    const std::string line = text(done, std::chrono::duration<double>(now - start).count());
+    std::fprintf(out, terminal ? "\r%s" : "%s\n", line.c_str());
+    std::fflush(out);
 }
 
 void ProgressBar::finish() {
-    if (drawn) std::fprintf(stderr, "\n");
+    if (drawn && terminal) std::fprintf(out, "\n");
     drawn = false;
 }
 
