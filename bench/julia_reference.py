@@ -25,50 +25,64 @@ from vtkmodules.vtkFiltersCore import vtkFlyingEdges3D
 CREDITS = (0.34, 0.82, -0.34, 0.11)
 
 
-def julia_field(n, c, max_iterations, w):
-    """Escape values clamp(5 - |q|^2, 0, 2.5) at index i + n*j + n*n*k, as float32."""
+def julia_field(n, c, max_iterations, w, planes=32):
+    """Escape values clamp(5 - |q|^2, 0, 2.5) at index i + n*j + n*n*k, as float32.
+
+    Works through slabs of `planes` planes of constant k, which keeps numpy's temporaries in
+    the cache (several times faster than whole-grid arrays), and iterates only the points that
+    are still bounded.
+    """
     f = np.float32
     axis = f(3.0) * np.arange(n, dtype=np.float32) / f(n) - f(1.5)
-    zs, ys, xs = np.meshgrid(axis, axis, axis, indexing="ij")  # x varies fastest
-    x = xs.ravel()
-    y = ys.ravel()
-    z = zs.ravel()
-    wv = np.full(x.shape, f(w), dtype=np.float32)
+    ys, xs = np.meshgrid(axis, axis, indexing="ij")  # x varies fastest
     c0, c1, c2, c3 = (f(v) for v in c)
-    r = x * x + y * y + z * z + wv * wv
-    result = r.copy()
-    # Only the points still bounded iterate further.
-    live = np.flatnonzero(~(r > f(4.0)))
-    x, y, z, wv = x[live], y[live], z[live], wv[live]
-    for _ in range(max_iterations):
-        if live.size == 0:
-            break
-        two_x = f(2.0) * x
-        nx = x * x - y * y - z * z - wv * wv + c0
-        ny = two_x * y + c1
-        nz = two_x * z + c2
-        nw = two_x * wv + c3
-        r = nx * nx + ny * ny + nz * nz + nw * nw
-        result[live] = r
-        keep = ~(r > f(4.0))
-        live = live[keep]
-        x, y, z, wv = nx[keep], ny[keep], nz[keep], nw[keep]
-    v = f(5.0) - result
-    np.clip(v, f(0.0), f(2.5), out=v)
-    return v.reshape(n, n, n)  # axes (k, j, i)
+    out = np.empty(n * n * n, dtype=np.float32)
+    for k0 in range(0, n, planes):
+        k1 = min(n, k0 + planes)
+        x = np.tile(xs.ravel(), k1 - k0)
+        y = np.tile(ys.ravel(), k1 - k0)
+        z = np.repeat(axis[k0:k1], n * n)
+        wv = np.full(x.shape, f(w), dtype=np.float32)
+        r = x * x + y * y + z * z + wv * wv
+        result = r.copy()
+        live = np.flatnonzero(~(r > f(4.0)))
+        x, y, z, wv = x[live], y[live], z[live], wv[live]
+        for _ in range(max_iterations):
+            if live.size == 0:
+                break
+            two_x = f(2.0) * x
+            nx = x * x - y * y - z * z - wv * wv + c0
+            ny = two_x * y + c1
+            nz = two_x * z + c2
+            nw = two_x * wv + c3
+            r = nx * nx + ny * ny + nz * nz + nw * nw
+            result[live] = r
+            keep = ~(r > f(4.0))
+            live = live[keep]
+            x, y, z, wv = nx[keep], ny[keep], nz[keep], nw[keep]
+        v = f(5.0) - result
+        np.clip(v, f(0.0), f(2.5), out=v)
+        out[k0 * n * n:k1 * n * n] = v
+    return out.reshape(n, n, n)  # axes (k, j, i)
 
 
-def smooth(field):
-    """One 3x3x3 box pass over the interior, summed in the order di, dj, dk; the outer layer stays."""
+def smooth(field, planes=8):
+    """One 3x3x3 box pass over the interior, summed in the order di, dj, dk; the outer layer stays.
+
+    Slab by slab, like julia_field, for the cache.
+    """
     n = field.shape[0]
-    inner = slice(1, n - 1)
-    total = np.zeros((n - 2, n - 2, n - 2), dtype=np.float32)
-    for di in (-1, 0, 1):
-        for dj in (-1, 0, 1):
-            for dk in (-1, 0, 1):
-                total += field[1 + dk:n - 1 + dk, 1 + dj:n - 1 + dj, 1 + di:n - 1 + di]
     out = field.copy()
-    out[inner, inner, inner] = total * np.float32(1.0 / 27.0)
+    scale = np.float32(1.0 / 27.0)
+    for k0 in range(1, n - 1, planes):
+        k1 = min(n - 1, k0 + planes)
+        total = np.zeros((k1 - k0, n - 2, n - 2), dtype=np.float32)
+        for di in (-1, 0, 1):
+            for dj in (-1, 0, 1):
+                for dk in (-1, 0, 1):
+                    total += field[k0 + dk:k1 + dk, 1 + dj:n - 1 + dj, 1 + di:n - 1 + di]
+        total *= scale
+        out[k0:k1, 1:-1, 1:-1] = total
     return out
 
 

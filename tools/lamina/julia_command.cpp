@@ -77,6 +77,27 @@ bool writeEbr(const std::string& path, const Demo::IsoSurface& surface) {
     return true;
 }
 
+// The field's smallest and largest value and its sum in index order, in double precision.
+struct FieldStatistics {
+    float minimum = std::numeric_limits<float>::infinity();
+    float maximum = -std::numeric_limits<float>::infinity();
+    double sum = 0.0;
+};
+
+// Out of line: inlined into run, whose calls keep these values across, GCC leaves them in
+// memory, and the sum's chain of additions runs at the speed of a store and a load.
+[[gnu::noinline]] FieldStatistics statisticsOf(const Demo::LargeArray<float>& values) {
+    float minimum = std::numeric_limits<float>::infinity();
+    float maximum = -std::numeric_limits<float>::infinity();
+    double sum = 0.0;
+    for (float v : values) {
+        sum += v;
+        if (v < minimum) minimum = v;
+        if (v > maximum) maximum = v;
+    }
+    return {minimum, maximum, sum};
+}
+
 struct Options {
     std::vector<float> constant;
     std::string output;
@@ -93,14 +114,7 @@ void run(const Options& options) {
     if (progress) std::fprintf(stderr, "building the field...\n");
     const Demo::JuliaField field = Demo::buildJuliaField(options.constant.data());
 
-    double sum = 0.0;
-    float minimum = std::numeric_limits<float>::infinity();
-    float maximum = -std::numeric_limits<float>::infinity();
-    for (float v : field.values) {
-        sum += v;
-        if (v < minimum) minimum = v;
-        if (v > maximum) maximum = v;
-    }
+    const FieldStatistics statistics = statisticsOf(field.values);
 
     if (progress) std::fprintf(stderr, "extracting the surface...\n");
     Demo::IsoSurface surface = Demo::extractIsoSurface(field.values.data(), field.size);
@@ -110,10 +124,10 @@ void run(const Options& options) {
 
     if (options.json)
         std::printf("{\"triangles\": %d, \"field\": {\"min\": %.9g, \"max\": %.9g, \"sum\": %.17g}}\n",
-                    triangles, minimum, maximum, sum);
+                    triangles, statistics.minimum, statistics.maximum, statistics.sum);
     else
         std::printf("triangles: %d\nfield min: %.9g\nfield max: %.9g\nfield sum: %.17g\n", triangles,
-                    minimum, maximum, sum);
+                    statistics.minimum, statistics.maximum, statistics.sum);
 }
 
 }  // namespace
