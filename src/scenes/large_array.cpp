@@ -7,6 +7,9 @@
 #endif
 
 namespace Demo {
+
+#if defined(__linux__)
+
 namespace {
 
 constexpr std::size_t hugePageBytes = std::size_t{2} << 20;
@@ -15,8 +18,6 @@ constexpr std::size_t mappedFromBytes = std::size_t{256} << 10;
 std::size_t roundUp(std::size_t bytes, std::size_t step) { return (bytes + step - 1) / step * step; }
 
 }  // namespace
-
-#if defined(__linux__)
 
 void* allocateLargeBlock(std::size_t bytes) {
     if (bytes < mappedFromBytes) return ::operator new(bytes);
