@@ -275,11 +275,17 @@ IsoSurface extractIsoSurface(const float* values, int n, int threads) {
     std::vector<SlabPart> parts(static_cast<size_t>(slabCount));
     std::atomic<int> nextSlab{0};
     parallelFor(walkers, walkers, [&](int walker) {
+        // Everything a walker grows starts as a whole huge page (large_array.h).
         WalkMemory memory;
         memory.flagPlane = planeSize + 16;
+        memory.flags.reserve(largeBlockBytes);
         memory.flags.resize(3 * memory.flagPlane);
         memory.edgeIds.resize(2 * edgeKinds * planeSize);
         WalkOutput& out = outputs[static_cast<size_t>(walker)];
+        out.positions.reserve(largeBlockBytes / sizeof(float));
+        out.edgeEnds.reserve(largeBlockBytes / sizeof(uint32_t));
+        out.cells.reserve(largeBlockBytes / sizeof(CutCell));
+        out.corners.reserve(largeBlockBytes / sizeof(uint32_t));
         for (int s = nextSlab.fetch_add(1); s < slabCount; s = nextSlab.fetch_add(1)) {
             SlabPart& part = parts[static_cast<size_t>(s)];
             part.output = &out;
@@ -315,7 +321,9 @@ IsoSurface extractIsoSurface(const float* values, int n, int threads) {
 
     // The cells came in the order of k, then j, then i; a counting sort by column that keeps
     // each column's cells in that order puts them in drawing order.
-    std::vector<uint32_t> columnStart(planeSize + 1, 0);
+    LargeArray<uint32_t> columnStart;
+    columnStart.reserve(std::max(planeSize + 1, largeBlockBytes / sizeof(uint32_t)));
+    columnStart.resize(planeSize + 1, 0);
     for (const SlabPart& part : parts)
         for (size_t c = part.firstCell; c < part.lastCell; ++c) ++columnStart[part.output->cells[c].column + 1];
     for (size_t c = 0; c < planeSize; ++c) columnStart[c + 1] += columnStart[c];

@@ -12,7 +12,7 @@ namespace Demo {
 
 namespace {
 
-constexpr std::size_t hugePageBytes = std::size_t{2} << 20;
+constexpr std::size_t hugePageBytes = largeBlockBytes;
 constexpr std::size_t mappedFromBytes = std::size_t{256} << 10;
 
 std::size_t roundUp(std::size_t bytes, std::size_t step) { return (bytes + step - 1) / step * step; }

@@ -12,6 +12,10 @@
 
 namespace Demo {
 
+// A block of this size is one huge page: reserving it up front for an array that grows saves
+// the page faults of the small blocks it would otherwise pass through.
+constexpr std::size_t largeBlockBytes = std::size_t{2} << 20;
+
 // Throws std::bad_alloc when there is no memory; free with the same size.
 void* allocateLargeBlock(std::size_t bytes);
 void freeLargeBlock(void* block, std::size_t bytes) noexcept;
