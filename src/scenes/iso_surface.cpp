@@ -292,7 +292,8 @@ IsoSurface extractIsoSurface(const float* values, int n, int threads) {
             part.firstVertex = out.vertexCount();
             part.firstCell = out.cells.size();
             part.firstCorner = out.corners.size();
-            SlabWalk(grid, axis.data(), memory, out).run(1 + cellPlanes * s / slabCount, cellPlanes * (s + 1) / slabCount);
+            const int first = 1 + cellPlanes * s / slabCount, last = cellPlanes * (s + 1) / slabCount;
+            SlabWalk(grid, axis.data(), memory, out).run(first, last);
             part.lastVertex = out.vertexCount();
             part.lastCell = out.cells.size();
             part.lastCorner = out.corners.size();
@@ -351,8 +352,8 @@ void computeIsoSurfaceNormals(IsoSurface& surface, const float* values, int n, i
     const uint32_t N = static_cast<uint32_t>(n), planeSize = N * N;
     auto normalAt = [&](uint32_t index, float normal[3]) {
         const uint32_t rest = index % planeSize;
-        gridNormal(values, n, static_cast<int>(rest % N), static_cast<int>(rest / N), static_cast<int>(index / planeSize),
-                   normal);
+        gridNormal(values, n, static_cast<int>(rest % N), static_cast<int>(rest / N),
+                   static_cast<int>(index / planeSize), normal);
     };
     const int pieces = static_cast<int>(std::min<size_t>(count, 4 * static_cast<size_t>(threads)));
     parallelFor(pieces, threads, [&](int piece) {

@@ -87,7 +87,8 @@ TEST(IsoSurface, DrawsTheCellsTrianglesBitForBitInCellOrder) {
         {"credits 23", [] { return juliaGrid(creditsConstant, 23); }},
         {"awkward 19", [] { return gridWith(19, awkward); }},
         {"awkward 3", [] { return gridWith(3, awkward); }},
-        {"one corner below", [] { return gridWith(4, [](int i, int j, int k) { return i + j + k == 3 ? 0.0f : 2.0f; }); }},
+        {"a diagonal below",
+         [] { return gridWith(4, [](int i, int j, int k) { return i + j + k == 3 ? 0.0f : 2.0f; }); }},
     };
     for (const auto& c : cases) {
         const IsoGrid grid = c.grid();

@@ -122,7 +122,8 @@ std::vector<float> plainField(const JuliaField& shape, int n, float w, int passe
     for (size_t i = 0; i < N; ++i)
         for (size_t j = 0; j < N; ++j)
             for (size_t k = 0; k < N; ++k) {
-                const float v = 5.0f - shape.escapeValue(3.0f * i / n - 1.5f, 3.0f * j / n - 1.5f, 3.0f * k / n - 1.5f, w);
+                const float v =
+                    5.0f - shape.escapeValue(3.0f * i / n - 1.5f, 3.0f * j / n - 1.5f, 3.0f * k / n - 1.5f, w);
                 source[at(i, j, k)] = std::min(std::max(v, 0.0f), 2.5f);
             }
     for (int pass = 0; pass < passes; ++pass) {
