@@ -20,7 +20,7 @@ public:
     // active unit).
     void loadTextures(const char* envMapPath);
     // Builds the surface and records it in a new display list. Needs a current GL context;
-    // takes about a second at the scenes' size.
+    // building takes about a tenth of a second at the scenes' size on two cores.
     void compile();
     // The recorded surface in whatever state is set: normals and positions only.
     void draw() const;
@@ -31,7 +31,7 @@ public:
     float constant[4];
     JuliaSurfaceSettings settings;
     std::unique_ptr<JuliaField> julia;
-    std::unique_ptr<IsoGrid> surface;  // points and cells freed once compiled
+    std::unique_ptr<IsoGrid> surface;  // values freed once compiled
     int triangles = 0;
     std::unique_ptr<Texture> envMap;
     std::unique_ptr<Texture> glowTexture;

@@ -1,9 +1,11 @@
 // The marching-cubes grid over a JuliaField: N^3 points with position, normal and value, and
-// the (N - 1)^3 cells between them. Extraction needs no GL; the triangles go to a sink, which
+// the (N - 1)^3 cells between them. Only the values are stored; positions, normals and cell
+// corners follow from the indices. Extraction needs no GL; the triangles go to a sink, which
 // the surface compiler points at a display list and the tools at plain arrays.
 #pragma once
 
 #include "platform/platform.h"
+#include "scenes/large_array.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -41,10 +43,17 @@ public:
     virtual void endTriangles() {}
 };
 
+// Point (i, j, k) of a grid of n points per axis sits at (2i/n - 1, 2j/n - 1, 1 - 2k/n): z falls
+// as k grows.
+void gridPosition(int n, int i, int j, int k, float position[3]);
+// The unit normal at point (i, j, k) of the n^3 values (index i + n*j + n*n*k) from central
+// differences, lower minus higher index on each axis. The outer layer (an index 0 or n - 1)
+// and a point with no gradient get a zero normal.
+void gridNormal(const float* values, int n, int i, int j, int k, float normal[3]);
+
 class IsoGrid {
 public:
-    // Positions (2i/N - 1, 2j/N - 1, 1 - 2k/N): z falls as k grows. Normals start at zero, and
-    // the outer layer (an index 0 or N - 1) keeps them so.
+    // All values zero.
     explicit IsoGrid(int n);
     // Deletes the display list, when one was compiled, while its context is current
     // (gl_names.h). Moving hands the list over; copying would delete it twice.
@@ -56,20 +65,19 @@ public:
     // Takes every point's value from the field's sample with the same (i, j, k); the field
     // must have this grid's size.
     void loadValues(const JuliaField& field);
-    // Unit normals of the inner points from central differences, lower minus higher index
-    // on each axis. A point with no gradient keeps a zero normal.
-    void computeNormals();
+    // Position, normal (gridPosition, gridNormal) and value of a point.
+    GridPoint point(int i, int j, int k) const;
+    GridCell cell(int i, int j, int k) const;
     // The surface vertex on the edge from p1 to p2, whose values lie on either side of the level.
     static SurfaceVertex interpolateEdge(const GridPoint& p1, const GridPoint& p2);
     // Sends the cell's triangles to the sink and returns how many.
     int polygoniseCell(const GridCell& cell, SurfaceSink& sink) const;
-    // One batch with the triangles of every cell whose indices all lie in 1 .. N - 2.
+    // One batch with the triangles of every cell whose indices all lie in 1 .. N - 2, cell by
+    // cell in the order of i, then j, then k (k fastest): the vertices polygoniseCell gives,
+    // extracted once per cut edge (iso_surface.h).
     int drawSurface(SurfaceSink& sink) const;
-    // Frees the points and cells; size and the display list stay.
+    // Frees the values; size and the display list stay.
     void releaseGrid();
-
-    const GridPoint& point(int i, int j, int k) const { return points[pointIndex(i, j, k)]; }
-    const GridCell& cell(int i, int j, int k) const { return cells[cellIndex(i, j, k)]; }
 
     std::size_t pointIndex(int i, int j, int k) const {
         const std::size_t n = static_cast<std::size_t>(size);
@@ -81,11 +89,14 @@ public:
     }
 
     int size = 0;
-    std::vector<GridPoint> points;
-    std::vector<GridCell> cells;
+    // Value of point (i, j, k) at pointIndex(i, j, k).
+    LargeArray<float> values;
     // GL display-list name of the compiled surface, owned by the grid; 0 until compiled.
     unsigned int displayList = 0;
     platform::GLContext displayListContext = nullptr;  // the context it was compiled in
+
+private:
+    GridPoint pointAt(uint32_t index) const;
 };
 
 }  // namespace Demo

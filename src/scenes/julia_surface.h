@@ -1,5 +1,5 @@
-// The Julia surface the fractal scenes show, as plain data: the field and the grid with its
-// normals, built once in init. No GL; julia_display_list.h records it for drawing.
+// The Julia surface the fractal scenes show, as plain data: the field and the grid of its
+// values, built once in init. No GL; julia_display_list.h records it for drawing.
 #pragma once
 
 #include "scenes/iso_grid.h"
@@ -23,7 +23,11 @@ struct JuliaSurface {
     std::unique_ptr<IsoGrid> surface;
 };
 
-// Field built, grid valued and normals computed: everything up to drawing.
+// The field for constant c, sampled and smoothed with the settings.
+JuliaField buildJuliaField(const float constant[4], const JuliaSurfaceSettings& settings = {});
+
+// Field built and grid valued: everything up to drawing, which extracts the surface
+// (IsoGrid::drawSurface).
 JuliaSurface prepareJuliaSurface(const float constant[4], const JuliaSurfaceSettings& settings = {});
 
 }  // namespace Demo

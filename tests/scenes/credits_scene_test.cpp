@@ -57,7 +57,7 @@ TEST_F(CreditsSceneDrawing, CreditsSceneLoadsItsDataAndBuildsTheSurface) {
     EXPECT_EQ(scene->fractal.julia->size, 40);
     EXPECT_EQ(scene->fractal.julia->constant[1], 0.82f);
     // The grid is released once compiled; the display list holds the surface.
-    EXPECT_TRUE(scene->fractal.surface->points.empty());
+    EXPECT_TRUE(scene->fractal.surface->values.empty());
     EXPECT_NE(scene->fractal.surface->displayList, 0u);
     EXPECT_GT(scene->fractal.triangles, 100);
     GLint wrap = 0;

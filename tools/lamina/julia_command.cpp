@@ -5,6 +5,7 @@
 #include "atomic_output.h"
 
 #include "gfx/ebr_writer.h"
+#include "scenes/iso_surface.h"
 #include "scenes/julia_surface.h"
 
 #include <unistd.h>
@@ -21,25 +22,11 @@
 namespace lamina {
 namespace {
 
-// Keeps the triangles as an indexed mesh; vertices with identical positions are shared, so a
-// reader that computes smooth normals from shared vertices sees one connected surface.
-class MeshSink : public Demo::SurfaceSink {
-public:
-    void vertex(const Demo::SurfaceVertex& v) override {
-        Key key;
-        std::memcpy(key.bits, v.position, sizeof key.bits);
-        auto found = index.find(key);
-        if (found == index.end()) {
-            found = index.emplace(key, static_cast<uint32_t>(positions.size() / 3)).first;
-            positions.insert(positions.end(), v.position, v.position + 3);
-        }
-        indices.push_back(found->second);
-    }
-
-    std::vector<float> positions;
-    std::vector<uint32_t> indices;
-
-private:
+// The triangles as one indexed part named "julia" with texture coordinate (0, 0). Vertices
+// with identical positions are shared, so a reader that computes smooth normals from shared
+// vertices sees one connected surface; they are numbered in the order the triangles first use
+// them. Each surface vertex is looked up once: its first use settles its number.
+Demo::EbrPartData meshOf(const Demo::IsoSurface& surface) {
     struct Key {
         uint32_t bits[3];
         bool operator==(const Key& o) const { return std::memcmp(bits, o.bits, sizeof bits) == 0; }
@@ -52,26 +39,35 @@ private:
             return static_cast<size_t>(h ^ (h >> 29));
         }
     };
-    std::unordered_map<Key, uint32_t, KeyHash> index;
-};
+    constexpr uint32_t unnumbered = std::numeric_limits<uint32_t>::max();
+    std::vector<uint32_t> numberOf(surface.vertexCount(), unnumbered);
+    std::unordered_map<Key, uint32_t, KeyHash> byPosition;
+    byPosition.reserve(surface.vertexCount());
+    Demo::EbrPartData part;
+    part.name = "julia";
+    part.indices.reserve(surface.triangles.size());
+    for (uint32_t vertex : surface.triangles) {
+        uint32_t& number = numberOf[vertex];
+        if (number == unnumbered) {
+            const float* position = &surface.positions[3 * static_cast<size_t>(vertex)];
+            Key key;
+            std::memcpy(key.bits, position, sizeof key.bits);
+            const auto found = byPosition.emplace(key, static_cast<uint32_t>(part.positions.size() / 3));
+            if (found.second) part.positions.insert(part.positions.end(), position, position + 3);
+            number = found.first->second;
+        }
+        part.indices.push_back(number);
+    }
+    return part;
+}
 
-// Counts triangles only, for runs that write no mesh.
-class CountingSink : public Demo::SurfaceSink {
-public:
-    void vertex(const Demo::SurfaceVertex&) override {}
-};
-
-// One part named "julia": the grid's positions with texture coordinate (0, 0).
-bool writeEbr(const std::string& path, MeshSink& mesh) {
-    if (mesh.positions.size() / 3 > static_cast<size_t>(std::numeric_limits<int32_t>::max()) ||
-        mesh.indices.size() / 3 > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+bool writeEbr(const std::string& path, const Demo::IsoSurface& surface) {
+    const Demo::EbrPartData part = meshOf(surface);
+    if (part.positions.size() / 3 > static_cast<size_t>(std::numeric_limits<int32_t>::max()) ||
+        part.indices.size() / 3 > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
         std::fprintf(stderr, "lamina julia: %s: the mesh is too large for the format\n", path.c_str());
         return false;
     }
-    Demo::EbrPartData part;
-    part.name = "julia";
-    part.positions = std::move(mesh.positions);
-    part.indices = std::move(mesh.indices);
     const std::vector<unsigned char> bytes = Demo::encodeEbr({part});
     std::string error;
     if (!writeFileAtomically(path, bytes.data(), bytes.size(), error)) {
@@ -79,6 +75,27 @@ bool writeEbr(const std::string& path, MeshSink& mesh) {
         return false;
     }
     return true;
+}
+
+// The field's smallest and largest value and its sum in index order, in double precision.
+struct FieldStatistics {
+    float minimum = std::numeric_limits<float>::infinity();
+    float maximum = -std::numeric_limits<float>::infinity();
+    double sum = 0.0;
+};
+
+// Out of line: inlined into run, whose calls keep these values across, GCC leaves them in
+// memory, and the sum's chain of additions runs at the speed of a store and a load.
+[[gnu::noinline]] FieldStatistics statisticsOf(const Demo::LargeArray<float>& values) {
+    float minimum = std::numeric_limits<float>::infinity();
+    float maximum = -std::numeric_limits<float>::infinity();
+    double sum = 0.0;
+    for (float v : values) {
+        sum += v;
+        if (v < minimum) minimum = v;
+        if (v > maximum) maximum = v;
+    }
+    return {minimum, maximum, sum};
 }
 
 struct Options {
@@ -94,35 +111,23 @@ void run(const Options& options) {
             throw CLI::RuntimeError(1);
         }
     const bool progress = isatty(STDERR_FILENO);
-    if (progress) std::fprintf(stderr, "building the field and the grid...\n");
-    const Demo::JuliaSurface built = Demo::prepareJuliaSurface(options.constant.data());
+    if (progress) std::fprintf(stderr, "building the field...\n");
+    const Demo::JuliaField field = Demo::buildJuliaField(options.constant.data());
 
-    double sum = 0.0;
-    float minimum = std::numeric_limits<float>::infinity();
-    float maximum = -std::numeric_limits<float>::infinity();
-    for (float v : built.julia->values) {
-        sum += v;
-        if (v < minimum) minimum = v;
-        if (v > maximum) maximum = v;
-    }
+    const FieldStatistics statistics = statisticsOf(field.values);
 
     if (progress) std::fprintf(stderr, "extracting the surface...\n");
-    int triangles = 0;
-    if (!options.output.empty()) {
-        MeshSink mesh;
-        triangles = built.surface->drawSurface(mesh);
-        if (!writeEbr(options.output, mesh)) throw CLI::RuntimeError(1);
-    } else {
-        CountingSink counter;
-        triangles = built.surface->drawSurface(counter);
-    }
+    Demo::IsoSurface surface = Demo::extractIsoSurface(field.values.data(), field.size);
+    Demo::computeIsoSurfaceNormals(surface, field.values.data(), field.size);
+    const int triangles = surface.triangleCount();
+    if (!options.output.empty() && !writeEbr(options.output, surface)) throw CLI::RuntimeError(1);
 
     if (options.json)
         std::printf("{\"triangles\": %d, \"field\": {\"min\": %.9g, \"max\": %.9g, \"sum\": %.17g}}\n",
-                    triangles, minimum, maximum, sum);
+                    triangles, statistics.minimum, statistics.maximum, statistics.sum);
     else
         std::printf("triangles: %d\nfield min: %.9g\nfield max: %.9g\nfield sum: %.17g\n", triangles,
-                    minimum, maximum, sum);
+                    statistics.minimum, statistics.maximum, statistics.sum);
 }
 
 }  // namespace

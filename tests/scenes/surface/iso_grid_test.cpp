@@ -42,14 +42,13 @@ std::array<float, 3> positionOf(const SurfaceVertex& v) { return {v.position[0],
 
 TEST(IsoGrid, PointsSpanTheBoxWithZMirroredAndCellsNameTheirCorners) {
     const IsoGrid grid(4);
-    ASSERT_EQ(grid.points.size(), 64u);
-    ASSERT_EQ(grid.cells.size(), 27u);
+    ASSERT_EQ(grid.values.size(), 64u);
     const struct {
         int i, j, k;
         std::array<float, 3> position;
     } points[] = {{0, 0, 0, {-1, -1, 1}}, {3, 3, 3, {0.5f, 0.5f, -0.5f}}, {1, 2, 3, {-0.5f, 0, -0.5f}}};
     for (const auto& p : points) {
-        const GridPoint& g = grid.point(p.i, p.j, p.k);
+        const GridPoint g = grid.point(p.i, p.j, p.k);
         EXPECT_EQ((std::array<float, 3>{g.position[0], g.position[1], g.position[2]}), p.position);
         EXPECT_EQ(grid.pointIndex(p.i, p.j, p.k), static_cast<size_t>(p.i + 4 * p.j + 16 * p.k));
         EXPECT_EQ(g.normal[0], 0.0f);
@@ -58,7 +57,8 @@ TEST(IsoGrid, PointsSpanTheBoxWithZMirroredAndCellsNameTheirCorners) {
     const int corners[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1},
                                {0, 1, 0}, {1, 1, 0}, {1, 1, 1}, {0, 1, 1}};
     EXPECT_EQ(grid.cellIndex(1, 0, 2), static_cast<size_t>(1 + 3 * 0 + 9 * 2));
-    const Demo::GridCell& cell = grid.cell(1, 0, 2);
+    EXPECT_EQ(grid.cellIndex(2, 2, 2), 26u) << "27 cells";
+    const Demo::GridCell cell = grid.cell(1, 0, 2);
     for (int c = 0; c < 8; ++c)
         EXPECT_EQ(cell.corners[c], grid.pointIndex(1 + corners[c][0], 0 + corners[c][1], 2 + corners[c][2]))
             << "corner " << c;
@@ -71,11 +71,10 @@ TEST(IsoGrid, LoadValuesTakesTheSampleWithTheSameIndices) {
 }
 
 TEST(IsoGrid, NormalsPointDownTheGradientAndStayZeroOnTheOuterLayer) {
-    IsoGrid grid = gridWith(4, [](int i, int j, int k) { return float(i + 2 * j + 3 * k * k); });
-    grid.computeNormals();
+    const IsoGrid grid = gridWith(4, [](int i, int j, int k) { return float(i + 2 * j + 3 * k * k); });
     // At (1, 1, 1): differences (v(0,1,1) - v(2,1,1), ...) = (-2, -4, 3*0 - 3*4 = -12).
     const float length = std::sqrt(4.0f + 16.0f + 144.0f);
-    const GridPoint& p = grid.point(1, 1, 1);
+    const GridPoint p = grid.point(1, 1, 1);
     EXPECT_FLOAT_EQ(p.normal[0], -2.0f / length);
     EXPECT_FLOAT_EQ(p.normal[1], -4.0f / length);
     EXPECT_FLOAT_EQ(p.normal[2], -12.0f / length);
@@ -83,7 +82,7 @@ TEST(IsoGrid, NormalsPointDownTheGradientAndStayZeroOnTheOuterLayer) {
         for (int j = 0; j < 4; ++j)
             for (int k = 0; k < 4; ++k) {
                 const bool outer = i == 0 || j == 0 || k == 0 || i == 3 || j == 3 || k == 3;
-                const GridPoint& q = grid.point(i, j, k);
+                const GridPoint q = grid.point(i, j, k);
                 const float len = std::sqrt(q.normal[0] * q.normal[0] + q.normal[1] * q.normal[1] +
                                             q.normal[2] * q.normal[2]);
                 EXPECT_FLOAT_EQ(len, outer ? 0.0f : 1.0f) << i << "," << j << "," << k;
@@ -91,8 +90,7 @@ TEST(IsoGrid, NormalsPointDownTheGradientAndStayZeroOnTheOuterLayer) {
 }
 
 TEST(IsoGrid, AFlatNeighbourhoodGivesAZeroNormalNotNaN) {
-    IsoGrid grid = gridWith(3, [](int, int, int) { return 2.5f; });
-    grid.computeNormals();
+    const IsoGrid grid = gridWith(3, [](int, int, int) { return 2.5f; });
     for (float c : grid.point(1, 1, 1).normal) EXPECT_EQ(c, 0.0f);
 }
 

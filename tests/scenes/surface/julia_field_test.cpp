@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
+#include <vector>
 
 using Demo::JuliaField;
 
@@ -107,4 +109,64 @@ TEST(JuliaField, TwoPassesSmoothTheSmoothedField) {
             for (int dk = 1; dk <= 3; ++dk) sum += once.values[at(di, dj, dk)];
     EXPECT_EQ(twice.values[at(2, 2, 2)], sum * (1.0f / 27.0f));
     EXPECT_EQ(twice.values[at(0, 3, 5)], once.values[at(0, 3, 5)]);
+}
+
+namespace {
+
+// The field as a plain loop makes it: escapeValue at every point, then each pass summing the
+// 27 neighbours of an inner point in the order (di, dj, dk), dk fastest.
+std::vector<float> plainField(const JuliaField& shape, int n, float w, int passes) {
+    const size_t N = static_cast<size_t>(n);
+    auto at = [N](size_t i, size_t j, size_t k) { return i + N * j + N * N * k; };
+    std::vector<float> source(N * N * N);
+    for (size_t i = 0; i < N; ++i)
+        for (size_t j = 0; j < N; ++j)
+            for (size_t k = 0; k < N; ++k) {
+                const float v =
+                    5.0f - shape.escapeValue(3.0f * i / n - 1.5f, 3.0f * j / n - 1.5f, 3.0f * k / n - 1.5f, w);
+                source[at(i, j, k)] = std::min(std::max(v, 0.0f), 2.5f);
+            }
+    for (int pass = 0; pass < passes; ++pass) {
+        std::vector<float> smoothed = source;
+        for (size_t i = 1; i + 1 < N; ++i)
+            for (size_t j = 1; j + 1 < N; ++j)
+                for (size_t k = 1; k + 1 < N; ++k) {
+                    float sum = 0.0f;
+                    for (size_t di = i - 1; di <= i + 1; ++di)
+                        for (size_t dj = j - 1; dj <= j + 1; ++dj)
+                            for (size_t dk = k - 1; dk <= k + 1; ++dk) sum += source[at(di, dj, dk)];
+                    smoothed[at(i, j, k)] = sum * (1.0f / 27.0f);
+                }
+        source = smoothed;
+    }
+    return source;
+}
+
+}  // namespace
+
+// The build works on vectors of points and on several threads, each smoothing its own planes
+// in place; none of that may change a value. Sizes that are not whole vectors, thread counts
+// that split the planes unevenly and more than one pass are the places it could.
+TEST(JuliaField, BuildGivesThePlainLoopsValuesBitForBit) {
+    const struct {
+        float c[4];
+        int n;
+        float w;
+        int passes;
+    } cases[] = {
+        {{0.34f, 0.82f, -0.34f, 0.11f}, 37, 0.0f, 1},   {{-0.925f, -0.256f, 0.347f, -0.1f}, 21, 0.0f, 2},
+        {{-0.2f, 0.6f, 0.2f, 0.2f}, 16, 0.3f, 1},       {{0.5f, 0.5f, 0.5f, 0.5f}, 17, -0.2f, 0},
+        {{0.34f, 0.82f, -0.34f, 0.11f}, 3, 0.0f, 3},    {{0.34f, 0.82f, -0.34f, 0.11f}, 2, 0.0f, 1},
+    };
+    for (const auto& c : cases) {
+        const JuliaField shape = fieldWith(c.c[0], c.c[1], c.c[2], c.c[3], 7);
+        const std::vector<float> expected = plainField(shape, c.n, c.w, c.passes);
+        for (int threads : {1, 2, 3, 7}) {
+            JuliaField field = fieldWith(c.c[0], c.c[1], c.c[2], c.c[3], 7);
+            field.build(7, c.n, c.w, c.passes, threads);
+            ASSERT_EQ(field.values.size(), expected.size());
+            EXPECT_EQ(std::memcmp(field.values.data(), expected.data(), expected.size() * sizeof(float)), 0)
+                << "n " << c.n << ", " << c.passes << " passes, " << threads << " threads";
+        }
+    }
 }

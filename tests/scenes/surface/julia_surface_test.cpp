@@ -35,7 +35,7 @@ int tableCount(const IsoGrid& grid) {
             for (int k = 1; k < grid.size - 1; ++k) {
                 int caseIndex = 0;
                 for (int b = 0; b < 8; ++b)
-                    if (grid.points[grid.cell(i, j, k).corners[b]].value < 1.0f) caseIndex |= 1 << b;
+                    if (grid.values[grid.cell(i, j, k).corners[b]] < 1.0f) caseIndex |= 1 << b;
                 for (int n = 0; Demo::marchingCubesTriangleTable[caseIndex][n] != -1; n += 3) ++count;
             }
     return count;
@@ -70,8 +70,7 @@ TEST_F(JuliaSurfaceDrawing, CompileJuliaSurfaceRecordsADisplayListThatDraws) {
     EXPECT_GT(triangles, 100);
     ASSERT_NE(built.surface->displayList, 0u);
     EXPECT_TRUE(glIsList(built.surface->displayList));
-    EXPECT_TRUE(built.surface->points.empty()) << "grid released";
-    EXPECT_TRUE(built.surface->cells.empty());
+    EXPECT_TRUE(built.surface->values.empty()) << "grid released";
     EXPECT_EQ(built.surface->size, smallGrid.size);
     EXPECT_EQ(built.julia->values.size(), 40u * 40u * 40u) << "the field stays";
 
