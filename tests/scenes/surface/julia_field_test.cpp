@@ -76,7 +76,7 @@ TEST(JuliaField, OneSmoothingPassAveragesTheInteriorAndKeepsTheOuterLayer) {
     raw.build(4, n, 0.0f, 0);
     JuliaField smooth = fieldWith(-0.2f, 0.6f, 0.1f, 0.0f, 4);
     smooth.build(4, n, 0.0f, 1);
-    auto at = [n](int i, int j, int k) { return static_cast<size_t>(i + n * j + n * n * k); };
+    auto at = [&](int i, int j, int k) { return static_cast<size_t>(i + n * j + n * n * k); };
     int inner = 0;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
@@ -102,7 +102,7 @@ TEST(JuliaField, TwoPassesSmoothTheSmoothedField) {
     once.build(7, n, 0.0f, 1);
     JuliaField twice = fieldWith(0.34f, 0.82f, -0.34f, 0.11f, 7);
     twice.build(7, n, 0.0f, 2);
-    auto at = [n](int i, int j, int k) { return static_cast<size_t>(i + n * j + n * n * k); };
+    auto at = [&](int i, int j, int k) { return static_cast<size_t>(i + n * j + n * n * k); };
     float sum = 0;
     for (int di = 1; di <= 3; ++di)
         for (int dj = 1; dj <= 3; ++dj)

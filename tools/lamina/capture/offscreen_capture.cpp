@@ -1,6 +1,8 @@
 #include "capture/offscreen_capture.h"
 
 #include "capture/frame_images.h"
+#include "capture/frame_pipeline.h"
+#include "capture/pixel_reader.h"
 #include "capture/progress_bar.h"
 #include "capture/video_writer.h"
 #include "platform/gl_api.h"
@@ -28,74 +30,100 @@ namespace {
 constexpr int renderWidth = Demo::showWidth;
 constexpr int renderHeight = Demo::showHeight;
 
-// Everything the present hook needs; the hook runs inside System::play for every frame.
+// Everything the present hook needs; the hook runs inside System::play for every frame. The
+// GL thread draws, starts each frame's read and renders its sound; the pipeline's worker
+// scales and writes the frames while the next ones draw.
 struct FrameSink {
     const CaptureOptions* options = nullptr;
     float firstFrameTime = 0.0f;
     long expectedFrames = 1;
-    long frame = 0;
-    std::vector<uint8_t> rendered;  // the frame as drawn, renderWidth x renderHeight
-    std::vector<uint8_t> pixels;    // the frame at the output size
-    SwsContext* scaler = nullptr;   // null when the two sizes agree
+    long frame = 0;                 // frames drawn
+    SwsContext* scaler = nullptr;   // null when the two sizes agree; used by the worker only
+    std::vector<uint8_t> scaled;    // the frame at the output size, when scaled; worker only
     std::vector<int16_t> pcm;
-    std::vector<float> samples;
     VideoWriter* video = nullptr;
     ContactSheet* sheet = nullptr;
     std::vector<long> sheetFrames;  // ascending frame numbers that go on the sheet
-    size_t nextSheetFrame = 0;
+    size_t nextSheetFrame = 0;      // worker only
     ProgressBar* progress = nullptr;
-    std::string error;
+    PixelReader* reader = nullptr;
+    FramePipeline* pipeline = nullptr;
+    std::vector<float> pendingSamples;  // the sound of the frame whose read is outstanding
+    std::string error;              // a failure of the GL thread's own
 
     // Audio frames [first, last) of the clock's 44100 Hz grid that belong to video frame i.
     int64_t audioFrameAt(long i) const {
         return static_cast<int64_t>(i) * platform::audioSampleRate / options->fps;
     }
 
-    void present() {
-        const int w = options->width, h = options->height;
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadBuffer(GL_BACK);
-        if (scaler) {
-            glReadPixels(0, 0, renderWidth, renderHeight, GL_RGB, GL_UNSIGNED_BYTE, rendered.data());
-            const uint8_t* source[1] = {rendered.data()};
-            const int sourceStride[1] = {renderWidth * 3};
-            uint8_t* target[1] = {pixels.data()};
-            const int targetStride[1] = {w * 3};
-            sws_scale(scaler, source, sourceStride, 0, renderHeight, target, targetStride);
-        } else {
-            glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    // Takes the outstanding read's pixels into a frame for the worker.
+    void collectPending() {
+        if (!reader->pending()) return;
+        CapturedFrame out = pipeline->recycled();
+        out.index = frame - 1;
+        out.pixels.resize(static_cast<size_t>(renderWidth) * renderHeight * 3);
+        if (!reader->collect(out.pixels.data())) {
+            error = "cannot read frame " + std::to_string(out.index) + " back from GL";
+            return;
         }
+        out.samples.swap(pendingSamples);
+        pipeline->submit(std::move(out));
+    }
 
-        if (!options->pngDir.empty() && error.empty()) {
-            char name[32];
-            std::snprintf(name, sizeof name, "frame-%06ld.png", frame);
-            const std::string path = (fs::path(options->pngDir) / name).string();
-            if (!writePngFrame(path, pixels.data(), w, h)) error = "cannot write " + path;
-        }
-        if (video && error.empty()) {
+    void present() {
+        // The previous frame's read had this frame's drawing to complete in.
+        if (error.empty()) collectPending();
+        reader->start();
+        pendingSamples.clear();
+        if (video) {
             const int64_t first = audioFrameAt(frame);
             const int64_t count = audioFrameAt(frame + 1) - first;
             pcm.resize(static_cast<size_t>(count) * 2);
-            samples.resize(pcm.size());
+            pendingSamples.resize(pcm.size());
             platform::renderAudio(first, count, pcm.data());
-            for (size_t i = 0; i < pcm.size(); ++i) samples[i] = static_cast<float>(pcm[i]) / 32768.0f;
-            if (!video->writeFrame(pixels.data()) ||
-                !video->writeAudio(samples.data(), static_cast<int>(count)))
-                error = video->error();
-        }
-        if (sheet && nextSheetFrame < sheetFrames.size() && sheetFrames[nextSheetFrame] == frame) {
-            char label[32];
-            std::snprintf(label, sizeof label, "%.2f s",
-                          firstFrameTime + static_cast<double>(frame) / options->fps);
-            sheet->add(pixels.data(), w, h, label);
-            ++nextSheetFrame;
+            for (size_t i = 0; i < pcm.size(); ++i)
+                pendingSamples[i] = static_cast<float>(pcm[i]) / 32768.0f;
         }
         ++frame;
         if (progress) progress->update(std::min(frame, expectedFrames));
         // The next frame happens exactly one frame period later.
         platform::stepClock(1);
         // A failed output ends the capture: the player stops on Escape.
-        if (!error.empty()) platform::setEscapeHeld(true);
+        if (!error.empty() || !pipeline->error().empty()) platform::setEscapeHeld(true);
+    }
+
+    // Worker: everything that goes out for one frame.
+    std::string write(const CapturedFrame& captured) {
+        const int w = options->width, h = options->height;
+        const uint8_t* pixels = captured.pixels.data();
+        if (scaler) {
+            scaled.resize(static_cast<size_t>(w) * h * 3);
+            const uint8_t* source[1] = {captured.pixels.data()};
+            const int sourceStride[1] = {renderWidth * 3};
+            uint8_t* target[1] = {scaled.data()};
+            const int targetStride[1] = {w * 3};
+            sws_scale(scaler, source, sourceStride, 0, renderHeight, target, targetStride);
+            pixels = scaled.data();
+        }
+        if (!options->pngDir.empty()) {
+            char name[32];
+            std::snprintf(name, sizeof name, "frame-%06ld.png", captured.index);
+            const std::string path = (fs::path(options->pngDir) / name).string();
+            if (!writePngFrame(path, pixels, w, h)) return "cannot write " + path;
+        }
+        if (video && (!video->writeFrame(pixels) ||
+                      !video->writeAudio(captured.samples.data(),
+                                         static_cast<int>(captured.samples.size() / 2))))
+            return video->error();
+        if (sheet && nextSheetFrame < sheetFrames.size() &&
+            sheetFrames[nextSheetFrame] == captured.index) {
+            char label[32];
+            std::snprintf(label, sizeof label, "%.2f s",
+                          firstFrameTime + static_cast<double>(captured.index) / options->fps);
+            sheet->add(pixels, w, h, label);
+            ++nextSheetFrame;
+        }
+        return "";
     }
 };
 
@@ -174,9 +202,7 @@ CaptureResult runCapture(const CaptureOptions& given) {
             sink.firstFrameTime = player.startTime(options.from);
             const double span = static_cast<double>(options.to) - sink.firstFrameTime;
             sink.expectedFrames = span > 0 ? static_cast<long>(std::ceil(span * options.fps)) + 1 : 1;
-            sink.pixels.resize(static_cast<size_t>(options.width) * options.height * 3);
             if (options.width != renderWidth || options.height != renderHeight) {
-                sink.rendered.resize(static_cast<size_t>(renderWidth) * renderHeight * 3);
                 sink.scaler = sws_getContext(renderWidth, renderHeight, AV_PIX_FMT_RGB24,
                                              options.width, options.height, AV_PIX_FMT_RGB24,
                                              SWS_AREA, nullptr, nullptr, nullptr);
@@ -197,9 +223,17 @@ CaptureResult runCapture(const CaptureOptions& given) {
                 progress = std::make_unique<ProgressBar>("capture", sink.expectedFrames);
                 sink.progress = progress.get();
             }
+            PixelReader reader(renderWidth, renderHeight);
+            // A few frames may wait for the worker; more would only hold memory.
+            FramePipeline pipeline([&sink](const CapturedFrame& f) { return sink.write(f); }, 4);
+            sink.reader = &reader;
+            sink.pipeline = &pipeline;
             platform::setPresentHook(presentHook, &sink);
             const auto started = std::chrono::steady_clock::now();
             player.play(options.from, options.to);
+            if (sink.error.empty()) sink.collectPending();  // the last frame drawn
+            const std::string written = pipeline.finish();
+            if (sink.error.empty()) sink.error = written;
             result.seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
             platform::setPresentHook(nullptr, nullptr);
