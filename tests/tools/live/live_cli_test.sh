@@ -61,7 +61,11 @@ done
 ask status
 after=$(field rss_kb)
 echo "live cli: resident memory after 10 reloads ${before} kB, after 100 ${after} kB"
-[ $((after - before)) -lt 30000 ] || fail "memory grew by $((after - before)) kB over 90 reloads"
+# AddressSanitizer keeps freed memory aside, so in a sanitised build the resident set says
+# nothing about leaks; LeakSanitizer checks them there instead.
+if [ "${LAMINA_SANITIZED:-0}" != 1 ]; then
+  [ $((after - before)) -lt 30000 ] || fail "memory grew by $((after - before)) kB over 90 reloads"
+fi
 
 # Bad commands get an error reply and the session goes on; quit ends it.
 ask "jump 3"
