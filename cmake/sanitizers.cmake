@@ -6,8 +6,14 @@
 # traces, no recovery from undefined behaviour, the leak suppressions in leak_suppressions.txt,
 # and why one check is off), so the same holds without any environment variable. ASAN_OPTIONS, UBSAN_OPTIONS and
 # LSAN_OPTIONS still override them.
+# -O1 with line tables only (after the build type's own -O and -g, so these win): the usual
+# setting for sanitised code, quicker to compile than full debug info, and reports still name
+# file and line.
 set(lamina_sanitize_flags -fsanitize=address,undefined -fno-sanitize-recover=all
-    -fno-omit-frame-pointer)
+    -fno-omit-frame-pointer -O1)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  list(APPEND lamina_sanitize_flags -gline-tables-only)
+endif()
 add_compile_options(${lamina_sanitize_flags})
 add_link_options(-fsanitize=address,undefined)
 
