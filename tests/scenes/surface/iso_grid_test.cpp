@@ -1,5 +1,6 @@
 #include "scenes/iso_grid.h"
 #include "scenes/julia_field.h"
+#include "scenes/surface/surface_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -14,27 +15,8 @@ using Demo::SurfaceVertex;
 
 namespace {
 
-class RecordingSink : public Demo::SurfaceSink {
-public:
-    void beginTriangles() override { ++begins; }
-    void vertex(const SurfaceVertex& v) override { vertices.push_back(v); }
-    void endTriangles() override { ++ends; }
-    int begins = 0, ends = 0;
-    std::vector<SurfaceVertex> vertices;
-};
-
-// A grid of n points per axis whose values come from f(i, j, k), loaded through a field.
-IsoGrid gridWith(int n, const std::function<float(int, int, int)>& f) {
-    Demo::JuliaField field;
-    field.size = n;
-    field.values.resize(static_cast<size_t>(n) * n * n);
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            for (int k = 0; k < n; ++k) field.values[i + n * j + n * n * k] = f(i, j, k);
-    IsoGrid grid(n);
-    grid.loadValues(field);
-    return grid;
-}
+using surfacetest::gridWith;
+using surfacetest::RecordingSink;
 
 std::array<float, 3> positionOf(const SurfaceVertex& v) { return {v.position[0], v.position[1], v.position[2]}; }
 

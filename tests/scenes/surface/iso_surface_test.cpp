@@ -1,6 +1,7 @@
 #include "scenes/iso_surface.h"
 #include "scenes/julia_field.h"
 #include "scenes/julia_surface.h"
+#include "scenes/surface/surface_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -16,26 +17,8 @@ using Demo::SurfaceVertex;
 
 namespace {
 
-class RecordingSink : public Demo::SurfaceSink {
-public:
-    void beginTriangles() override { ++begins; }
-    void vertex(const SurfaceVertex& v) override { vertices.push_back(v); }
-    void endTriangles() override { ++ends; }
-    int begins = 0, ends = 0;
-    std::vector<SurfaceVertex> vertices;
-};
-
-IsoGrid gridWith(int n, const std::function<float(int, int, int)>& f) {
-    Demo::JuliaField field;
-    field.size = n;
-    field.values.resize(static_cast<size_t>(n) * n * n);
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            for (int k = 0; k < n; ++k) field.values[i + n * j + n * n * k] = f(i, j, k);
-    IsoGrid grid(n);
-    grid.loadValues(field);
-    return grid;
-}
+using surfacetest::gridWith;
+using surfacetest::RecordingSink;
 
 IsoGrid juliaGrid(const float constant[4], int n) {
     const Demo::JuliaSurfaceSettings settings{7, n, 0.0f, 1};

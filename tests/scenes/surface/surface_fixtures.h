@@ -1,0 +1,35 @@
+// Fixtures the surface tests share: a sink that records what a surface draws, and a grid
+// loaded from any function of the point's indices.
+#pragma once
+
+#include "scenes/iso_grid.h"
+#include "scenes/julia_field.h"
+
+#include <functional>
+#include <vector>
+
+namespace surfacetest {
+
+class RecordingSink : public Demo::SurfaceSink {
+public:
+    void beginTriangles() override { ++begins; }
+    void vertex(const Demo::SurfaceVertex& v) override { vertices.push_back(v); }
+    void endTriangles() override { ++ends; }
+    int begins = 0, ends = 0;
+    std::vector<Demo::SurfaceVertex> vertices;
+};
+
+// A grid of n points per axis whose values come from f(i, j, k), loaded through a field.
+inline Demo::IsoGrid gridWith(int n, const std::function<float(int, int, int)>& f) {
+    Demo::JuliaField field;
+    field.size = n;
+    field.values.resize(static_cast<size_t>(n) * n * n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            for (int k = 0; k < n; ++k) field.values[i + n * j + n * n * k] = f(i, j, k);
+    Demo::IsoGrid grid(n);
+    grid.loadValues(field);
+    return grid;
+}
+
+}  // namespace surfacetest
