@@ -186,14 +186,15 @@ std::string truncationProblem(SNDFILE* file, const SF_INFO& info, int64_t frames
 
 // Decodes the whole opened file into 16-bit stereo at 44100 Hz and closes it. Other rates go
 // through SDL's converter; mono is doubled; of more channels the first two are kept. problem
-// says what is wrong with the file, also when it decoded.
-bool decodeOpened(SNDFILE* file, const SF_INFO& info, std::vector<int16_t>& pcm, std::string& problem) {
+// says what is wrong with the file, also when it decoded. At most maxSeconds are kept.
+bool decodeOpened(SNDFILE* file, const SF_INFO& info, int maxSeconds, std::vector<int16_t>& pcm,
+                  std::string& problem) {
     bool ok = info.channels >= 1 && info.channels <= 256 && info.samplerate >= 1000 &&
               info.samplerate <= 768000;
     if (!ok)
         problem = "corrupt (" + std::to_string(info.channels) + " channels at " +
                   std::to_string(info.samplerate) + " Hz)";
-    const size_t maxValues = static_cast<size_t>(maxAudioStreamSeconds) * audioSampleRate * 2;
+    const size_t maxValues = static_cast<size_t>(std::max(0, maxSeconds)) * audioSampleRate * 2;
     SDL_AudioStream* converter = nullptr;
     if (ok && info.samplerate != audioSampleRate) {
         converter = SDL_NewAudioStream(AUDIO_F32SYS, 2, info.samplerate, AUDIO_S16SYS, 2,
@@ -263,7 +264,7 @@ bool decodeFile(const char* path, std::vector<int16_t>& pcm, std::string& proble
         problem = "not a sound file (" + plainReason(sf_strerror(nullptr)) + ")";
         return false;
     }
-    return decodeOpened(file, info, pcm, problem);
+    return decodeOpened(file, info, maxAudioStreamSeconds, pcm, problem);
 }
 
 // Bytes in memory as libsndfile's virtual file: reads, seeks and the length, never a write.
@@ -422,7 +423,8 @@ AudioStream openAudioStream(const char* path, std::string* problem) {
     return static_cast<AudioStream>(slot + 1);
 }
 
-bool decodeAudioBytes(const uint8_t* data, size_t size, std::vector<int16_t>& pcm) {
+bool decodeAudioBytes(const uint8_t* data, size_t size, std::vector<int16_t>& pcm,
+                      int maxSeconds) {
     pcm.clear();
     if (!data || size > static_cast<size_t>(std::numeric_limits<sf_count_t>::max())) return false;
     MemoryFile memory{data, static_cast<sf_count_t>(size), 0};
@@ -430,7 +432,7 @@ bool decodeAudioBytes(const uint8_t* data, size_t size, std::vector<int16_t>& pc
     SF_INFO info{};
     SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &memory);
     std::string problem;
-    const bool ok = file && decodeOpened(file, info, pcm, problem);
+    const bool ok = file && decodeOpened(file, info, maxSeconds, pcm, problem);
     if (!ok) pcm.clear();
     return ok;
 }

@@ -205,9 +205,10 @@ void closeAudio();
 constexpr int maxAudioStreamSeconds = 600;
 AudioStream openAudioStream(const char* path, std::string* problem = nullptr);
 // The decoder of openAudioStream on a whole file held in memory: pcm gets the interleaved
-// 16-bit stereo at 44100 Hz a stream of it would play. Needs no started audio. False, with pcm
-// empty, when the bytes cannot be opened or decoded.
-bool decodeAudioBytes(const uint8_t* data, size_t size, std::vector<int16_t>& pcm);
+// 16-bit stereo at 44100 Hz a stream of it would play, at most maxSeconds of it. Needs no
+// started audio. False, with pcm empty, when the bytes cannot be opened or decoded.
+bool decodeAudioBytes(const uint8_t* data, size_t size, std::vector<int16_t>& pcm,
+                      int maxSeconds = maxAudioStreamSeconds);
 // Stops the stream and frees its samples; the handle names no stream afterwards, and a stream
 // opened later may get it again. No stream: nothing happens.
 void closeAudioStream(AudioStream stream);

@@ -250,6 +250,19 @@ TEST_F(OfflineAudioTest, BytesInMemoryDecodeAsTheirFile) {
         EXPECT_EQ(pcm, std::vector<int16_t>(played.samples, played.samples + played.frames * 2));
     }
 
+    // A length limit keeps exactly the first seconds of the full decode.
+    const std::string longPath = audiotest::tempPath("long.wav");
+    const double amplitude[1] = {0.5};
+    audiotest::writeSine(longPath, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 2.5, 440.0, amplitude);
+    std::ifstream longIn(longPath, std::ios::binary);
+    const std::vector<uint8_t> longBytes((std::istreambuf_iterator<char>(longIn)),
+                                         std::istreambuf_iterator<char>());
+    std::vector<int16_t> whole, first;
+    ASSERT_TRUE(platform::decodeAudioBytes(longBytes.data(), longBytes.size(), whole));
+    ASSERT_TRUE(platform::decodeAudioBytes(longBytes.data(), longBytes.size(), first, 1));
+    ASSERT_EQ(whole.size(), size_t(2.5 * 44100) * 2);
+    EXPECT_EQ(first, std::vector<int16_t>(whole.begin(), whole.begin() + 44100 * 2));
+
     const std::string text = "OggS but not really an ogg file";
     const struct {
         const char* name;
