@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Captures the show once for each of its data files missing, cut to half its length and
-# overwritten with noise of the same length, and checks that each capture exits 0 and that its
-# stderr names the damaged file (as the show names it, data/...) in one line per load: a file
-# that several effects load (sphere.ebr) gives the same line once for each of them.
+# Captures the whole show once for each of its data files missing, empty, cut to half its
+# length and overwritten with noise of the same length, and checks that each capture runs to
+# the end, exits 0 and names the damaged file on stderr (as the show names it, data/...) in one
+# line per load: a file that several effects load (sphere.ebr) gives the same line once for
+# each of them.
 #
 #   scripts/damaged-data-check.sh [BUILD_DIR [data/FILE ...]]
 #
 # BUILD_DIR defaults to build; with no files every file under BUILD_DIR/show/data is tried
-# (three captures each, about ten seconds apiece: this takes a while and is not part of
-# ctest). Prints one line per capture and a summary; exits 1 when any capture failed the
-# check. data/load.ogg and data/loading.png belong to the players' loading screen, which
+# (four captures each of the whole show at 1 frame a second, about 25 seconds apiece: this
+# takes over an hour and is not part of ctest; CAPTURE_ARGS="--fps 2 --to 30" checks the first
+# half minute instead). Prints one line per capture and a summary; exits 1 when any capture
+# failed the check. data/load.ogg and data/loading.png belong to the players' loading screen, which
 # lamina capture does not show, so for them no line is expected.
 set -euo pipefail
 build=${1:-build}
@@ -19,6 +21,7 @@ show=$build/show
 [ -x "$lamina" ] || { echo "no $lamina; build first" >&2; exit 2; }
 [ -f "$show/demo.demo" ] || { echo "no show in $show" >&2; exit 2; }
 
+read -r -a capture_args <<< "${CAPTURE_ARGS:---fps 1}"
 files=("$@")
 if [ ${#files[@]} -eq 0 ]; then
   while IFS= read -r f; do files+=("$f"); done < <(cd "$show" && find data -type f | sort)
@@ -36,14 +39,15 @@ for file in "${files[@]}"; do
   expected=1
   case "$file" in data/load.ogg|data/loading.png) expected=0 ;; esac
   size=$(stat -c %s "$show/$file")
-  for damage in missing half noise; do
+  for damage in missing empty half noise; do
     case "$damage" in
       missing) rm "$copy/$file" ;;
+      empty) : > "$copy/$file" ;;
       half) head -c $((size / 2)) "$show/$file" > "$copy/$file" ;;
       noise) head -c "$size" /dev/urandom > "$copy/$file" ;;
     esac
     status=0
-    "$lamina" capture "$copy" --fps 2 --to 30 --no-progress > "$work/out" 2> "$work/err" || status=$?
+    "$lamina" capture "$copy" "${capture_args[@]}" --no-progress > "$work/out" 2> "$work/err" || status=$?
     # Lines that name the file: the path followed by ": ", as every loader writes it.
     named=$(grep -cF -- "$file: " "$work/err" || true)
     distinct=$(grep -F -- "$file: " "$work/err" | sort -u | wc -l)

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake pkg-config git ccache
+  build-essential cmake pkg-config git ccache ninja-build
   # platform layer: window, GL context, audio device; GL, GLU, GLEW on Mesa (llvmpipe)
   libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libglew-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   # image, sound and spectrum

@@ -37,8 +37,6 @@ GLuint boundTexture() {
     return GLuint(name);
 }
 
-const std::vector<platform::RecordedMessage>& messages() { return platform::recordedMessages(); }
-
 }  // namespace
 
 TEST_F(BindingEffects, TextureBindingLeavesTheLastGivenTextureBound) {
@@ -56,7 +54,7 @@ TEST_F(BindingEffects, TextureBindingLeavesTheLastGivenTextureBound) {
     };
     for (const auto& c : cases) {
         auto effect = made<Demo::TextureBindingEffect>(15, system.get(), c.text);
-        EXPECT_TRUE(messages().empty()) << c.text;
+        EXPECT_TRUE(platform::recordedMessages().empty()) << c.text;
         Demo::Texture* textures[] = {effect->texture0.get(), effect->texture1.get(),
                                      effect->texture2.get()};
         for (int i = 0; i < 3; ++i)
@@ -95,7 +93,7 @@ TEST_F(BindingEffects, ProgramBindingFeedsTenLocalsAndStaysBound) {
         // Given: bound, enabled, locals 0 to 9 from params 0 to 39.
         auto effect = made<Demo::Effect>(c.id, system.get(),
                                          std::string(c.key) + "=" + dir + c.file + "\r\n");
-        EXPECT_TRUE(messages().empty()) << c.key;
+        EXPECT_TRUE(platform::recordedMessages().empty()) << c.key;
         glDisable(c.target);
         render(*effect, params);
         EXPECT_TRUE(glIsEnabled(c.target)) << c.key;
@@ -121,8 +119,8 @@ TEST_F(BindingEffects, ProgramBindingFeedsTenLocalsAndStaysBound) {
         std::string spaceless = c.key;
         spaceless.erase(spaceless.find(' '), 1);
         made<Demo::Effect>(c.id, system.get(), spaceless + "=" + dir + c.file + "\r\n");
-        ASSERT_EQ(messages().size(), 1u);
-        EXPECT_EQ(messages()[0].title, c.key);
+        ASSERT_EQ(platform::recordedMessages().size(), 1u);
+        EXPECT_EQ(platform::recordedMessages()[0].title, c.key);
         platform::clearRecordedMessages();
     }
 }

@@ -58,15 +58,13 @@ void identityView() {
 
 bool lit(int x, int y) { return readPixel(x, y).g > 200; }
 
-const std::vector<platform::RecordedMessage>& messages() { return platform::recordedMessages(); }
-
 }  // namespace
 
 // Translation · rotation X · Y · Z · scale, all from the event parameters.
 TEST_F(MeshEffect, MeshEffectPlacesTheMeshFromItsParameters) {
     const std::string dir = testsupport::freshDirectory("mesh_effect");
     auto effect = madeMesh(system.get(), keys(writeSquare(dir)));
-    EXPECT_TRUE(messages().empty());
+    EXPECT_TRUE(platform::recordedMessages().empty());
     ASSERT_EQ(effect->mesh->partCount, 1);
     const struct {
         const char* name;
@@ -127,7 +125,7 @@ TEST_F(MeshEffect, MeshEffectWithPrograms) {
     testsupport::writeBytes(dir + "/fp.txt", {fp.begin(), fp.end()});
     auto effect = madeMesh(system.get(),
                            keys(writeSquare(dir), "", "", "", dir + "/vp.txt", dir + "/fp.txt"));
-    EXPECT_TRUE(messages().empty());
+    EXPECT_TRUE(platform::recordedMessages().empty());
     ASSERT_NE(effect->vertexProgram, nullptr);
     ASSERT_NE(effect->fragmentProgram, nullptr);
     identityView();
@@ -144,10 +142,10 @@ TEST_F(MeshEffect, MeshEffectWithPrograms) {
 
 TEST_F(MeshEffect, MeshEffectWithoutAMeshSaysSoAndDrawsNothing) {
     auto effect = madeMesh(system.get(), keys(""));
-    ASSERT_EQ(messages().size(), 2u);
-    EXPECT_EQ(messages()[0].text, "Error: MeshFile not specified");
-    EXPECT_EQ(messages()[1].text, "Error: .ebr file not found");
-    EXPECT_EQ(messages()[1].title, "");
+    ASSERT_EQ(platform::recordedMessages().size(), 2u);
+    EXPECT_EQ(platform::recordedMessages()[0].text, "Error: MeshFile not specified");
+    EXPECT_EQ(platform::recordedMessages()[1].text, "Error: .ebr file not found");
+    EXPECT_EQ(platform::recordedMessages()[1].title, "");
     ASSERT_NE(effect->mesh, nullptr);
     identityView();
     float params[100] = {0, 0, 0, 0, 0, 0, 1, 1, 1, 1};
@@ -157,6 +155,6 @@ TEST_F(MeshEffect, MeshEffectWithoutAMeshSaysSoAndDrawsNothing) {
     // Without the key at all, findParam's own message comes first.
     platform::clearRecordedMessages();
     madeMesh(system.get(), "Texture0=\r\nTexture1=\r\nTexture2=\r\nVertexProgram=\r\nFragmentProgram=\r\n");
-    ASSERT_EQ(messages().size(), 3u);
-    EXPECT_EQ(messages()[0].title, "MeshFile");
+    ASSERT_EQ(platform::recordedMessages().size(), 3u);
+    EXPECT_EQ(platform::recordedMessages()[0].title, "MeshFile");
 }

@@ -24,8 +24,6 @@ std::string writeText(const std::string& dir, const char* name, const std::strin
     return path;
 }
 
-const std::vector<platform::RecordedMessage>& messages() { return platform::recordedMessages(); }
-
 struct ProgramKind {
     const char* name;
     GLenum target;
@@ -77,11 +75,11 @@ TEST_F(GpuPrograms, ProgramFilesCompileOrSayWhyNot) {
             void (*bind)(void*) = nullptr;
             std::shared_ptr<void> object;
             kind.load(path.c_str(), name, bind, object);
-            ASSERT_EQ(messages().size(), c.expected.size()) << kind.name << " " << c.file;
+            ASSERT_EQ(platform::recordedMessages().size(), c.expected.size()) << kind.name << " " << c.file;
             for (size_t i = 0; i < c.expected.size(); ++i) {
-                EXPECT_EQ(messages()[i].title, c.expected[i].first);
-                EXPECT_EQ(messages()[i].text, c.expected[i].second);
-                EXPECT_FALSE(messages()[i].hasOwner);
+                EXPECT_EQ(platform::recordedMessages()[i].title, c.expected[i].first);
+                EXPECT_EQ(platform::recordedMessages()[i].text, c.expected[i].second);
+                EXPECT_FALSE(platform::recordedMessages()[i].hasOwner);
             }
             // The object exists and binds whatever happened.
             EXPECT_NE(name, 0u);
@@ -107,7 +105,7 @@ TEST_F(GpuPrograms, APendingGLErrorIsNotACompileError) {
         void (*bind)(void*) = nullptr;
         std::shared_ptr<void> object;
         kind.load(path.c_str(), name, bind, object);
-        EXPECT_TRUE(messages().empty()) << kind.name;
+        EXPECT_TRUE(platform::recordedMessages().empty()) << kind.name;
     }
 }
 
@@ -176,12 +174,12 @@ TEST_F(GpuPrograms, ProgramTextIsTheFileUpToItsFirstNulAndAtMost64MiB) {
             GLint instructions = 0;
             glGetProgramivARB(kind.target, GL_PROGRAM_INSTRUCTIONS_ARB, &instructions);
             if (c.compiles) {
-                EXPECT_TRUE(messages().empty()) << kind.name << " " << c.file;
+                EXPECT_TRUE(platform::recordedMessages().empty()) << kind.name << " " << c.file;
                 EXPECT_GT(instructions, 0) << kind.name << " " << c.file;
             } else {
-                ASSERT_EQ(messages().size(), 1u) << kind.name << " " << c.file;
-                EXPECT_EQ(messages()[0].text, "Error reading file");
-                EXPECT_EQ(messages()[0].title, "PELK Error");
+                ASSERT_EQ(platform::recordedMessages().size(), 1u) << kind.name << " " << c.file;
+                EXPECT_EQ(platform::recordedMessages()[0].text, "Error reading file");
+                EXPECT_EQ(platform::recordedMessages()[0].title, "PELK Error");
                 EXPECT_EQ(instructions, 0) << "nothing compiled: " << kind.name << " " << c.file;
             }
             while (glGetError() != GL_NO_ERROR) {

@@ -31,8 +31,6 @@ GLint levelParameter(int level, GLenum name) {
     return value;
 }
 
-const std::vector<platform::RecordedMessage>& messages() { return platform::recordedMessages(); }
-
 }  // namespace
 
 TEST(ImageLoading, ExtensionIsEverythingAfterTheFirstDot) {
@@ -75,11 +73,11 @@ TEST_F(ImageUploads, TheNamePicksTheDecoder) {
         EXPECT_EQ(texture.height, c.loads ? 2 : 0) << c.name;
         EXPECT_TRUE(texture.flipOnDraw);
         if (*c.message) {
-            ASSERT_EQ(messages().size(), 1u) << c.name;
-            EXPECT_EQ(messages()[0].text, c.message);
-            EXPECT_EQ(messages()[0].title, path);
+            ASSERT_EQ(platform::recordedMessages().size(), 1u) << c.name;
+            EXPECT_EQ(platform::recordedMessages()[0].text, c.message);
+            EXPECT_EQ(platform::recordedMessages()[0].title, path);
         } else {
-            EXPECT_TRUE(messages().empty()) << c.name;
+            EXPECT_TRUE(platform::recordedMessages().empty()) << c.name;
         }
     }
 }
@@ -143,7 +141,7 @@ TEST_F(ImageUploads, JpegUploadsRgbWithAFullMipmapChain) {
         ASSERT_NE(texture.glName, 0u) << c.name;
         EXPECT_EQ(texture.width, 5);
         EXPECT_EQ(texture.height, 6);
-        EXPECT_TRUE(messages().empty());
+        EXPECT_TRUE(platform::recordedMessages().empty());
         GLint minFilter = 0;
         glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
         EXPECT_EQ(minFilter, GL_LINEAR_MIPMAP_NEAREST);
@@ -214,11 +212,11 @@ TEST_F(ImageUploads, BadImagesLeaveAnEmptyTexture) {
         EXPECT_EQ(texture.width, 0) << c.name;
         EXPECT_EQ(texture.height, 0) << c.name;
         if (*c.message) {
-            ASSERT_EQ(messages().size(), 1u) << c.name;
-            EXPECT_EQ(messages()[0].text, c.message) << c.name;
-            EXPECT_EQ(messages()[0].title, path);
+            ASSERT_EQ(platform::recordedMessages().size(), 1u) << c.name;
+            EXPECT_EQ(platform::recordedMessages()[0].text, c.message) << c.name;
+            EXPECT_EQ(platform::recordedMessages()[0].title, path);
         } else {
-            EXPECT_TRUE(messages().empty()) << c.name;
+            EXPECT_TRUE(platform::recordedMessages().empty()) << c.name;
         }
     }
 
@@ -231,9 +229,9 @@ TEST_F(ImageUploads, BadImagesLeaveAnEmptyTexture) {
         Demo::Texture texture(path.c_str());
         EXPECT_EQ(texture.glName, 0u) << name;
         EXPECT_EQ(texture.width, 0) << name;
-        ASSERT_EQ(messages().size(), 1u) << name;
-        EXPECT_EQ(messages()[0].text, "Unable to load JPG File!") << name;
-        EXPECT_EQ(messages()[0].title, path);
+        ASSERT_EQ(platform::recordedMessages().size(), 1u) << name;
+        EXPECT_EQ(platform::recordedMessages()[0].text, "Unable to load JPG File!") << name;
+        EXPECT_EQ(platform::recordedMessages()[0].title, path);
     }
 }
 
@@ -247,7 +245,7 @@ TEST_F(ImageUploads, JpegCutInItsScanStillLoads) {
     Demo::Texture texture((dir + "/cut.jpg").c_str());
     EXPECT_NE(texture.glName, 0u);
     EXPECT_EQ(texture.width, 64);
-    EXPECT_TRUE(messages().empty());
+    EXPECT_TRUE(platform::recordedMessages().empty());
 }
 
 TEST(PngDecoder, RejectsPicturesTheirDataCannotHold) {
@@ -315,5 +313,5 @@ TEST(JpegDecoder, BytesInMemoryDecodeAsTheirFile) {
     platform::clearRecordedMessages();
     for (const auto& bytes : bad)
         EXPECT_EQ(Demo::decodeJpeg(bytes.data(), bytes.size()), nullptr) << bytes.size() << " bytes";
-    EXPECT_TRUE(messages().empty());
+    EXPECT_TRUE(platform::recordedMessages().empty());
 }

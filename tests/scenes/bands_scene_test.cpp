@@ -11,11 +11,10 @@
 #include <memory>
 
 using scenetest::enabled;
+using scenetest::smallSurface;
 using testsupport::readPixel;
 
 namespace {
-
-const Demo::JuliaSurfaceSettings smallSurface{7, 40, 0.0f, 1};
 
 void writeBandsData() {
     scenetest::writePicture("data/bigpart.jpg", {60, 200, 60});

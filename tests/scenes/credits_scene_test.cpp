@@ -11,12 +11,10 @@
 #include <memory>
 
 using scenetest::enabled;
+using scenetest::smallSurface;
 using testsupport::readPixel;
 
 namespace {
-
-// A grid of 40 points per axis: the same surface, coarser, built in a few milliseconds.
-const Demo::JuliaSurfaceSettings smallSurface{7, 40, 0.0f, 1};
 
 // Credits pictures red, green, blue and white; grey sphere maps; a room-sized box as the dome.
 void writeCreditsData() {

@@ -59,7 +59,7 @@ void writeSceneData() {
 }
 
 // The fractal scenes on a coarse grid, built in milliseconds.
-const Demo::JuliaSurfaceSettings smallSurface{7, 24, 0.0f, 1};
+const Demo::JuliaSurfaceSettings coarseSurface{7, 24, 0.0f, 1};
 
 std::unique_ptr<Demo::Effect> fromFactory(int id) {
     return std::unique_ptr<Demo::Effect>(Demo::createEffect(id));
@@ -78,8 +78,8 @@ std::vector<SceneCase> sceneCases() {
         {"fur sphere", [] { return fromFactory(64); }},
         {"slime paint", [] { return fromFactory(65); }},
         {"cloth", [] { return fromFactory(66); }},
-        {"bands", [] { return std::make_unique<Demo::BandsScene>(smallSurface); }},
-        {"credits", [] { return std::make_unique<Demo::CreditsScene>(smallSurface); }},
+        {"bands", [] { return std::make_unique<Demo::BandsScene>(coarseSurface); }},
+        {"credits", [] { return std::make_unique<Demo::CreditsScene>(coarseSurface); }},
     };
 }
 

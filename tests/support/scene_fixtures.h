@@ -5,6 +5,7 @@
 #include "gfx/ebr_writer.h"
 #include "platform/gl_api.h"
 #include "platform/platform.h"
+#include "scenes/julia_surface.h"
 #include "scenes/scene_effect_types.h"
 #include "script/effect_factory.h"
 #include "support/headless_gl.h"
@@ -68,6 +69,10 @@ inline void writePicture(const std::string& path, Colour colour, int size = 8) {
     ASSERT_TRUE(png ? testsupport::writePng(path, picture) : testsupport::writeJpeg(path, picture))
         << path;
 }
+
+// The fractal surface on a grid of 40 points per axis: the same shape, coarser, built in a few
+// milliseconds.
+inline const Demo::JuliaSurfaceSettings smallSurface{7, 40, 0.0f, 1};
 
 // A one-part .ebr mesh.
 inline void writeMesh(const std::string& path, const Demo::EbrPartData& part) {

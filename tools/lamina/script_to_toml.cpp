@@ -71,7 +71,7 @@ bool validUtf8(const std::string& s) {
 }
 
 // A TOML basic string; control characters, quotes and backslashes escaped.
-std::string quoted(const std::string& s) {
+std::string tomlQuoted(const std::string& s) {
     std::string out = "\"";
     for (char ch : s) {
         unsigned char c = static_cast<unsigned char>(ch);
@@ -117,11 +117,11 @@ std::string textEntry(const std::string& text) {
         lines.push_back(line);
         pos = end + 2;
     }
-    if (!asLines) return "text = " + quoted(text) + "\n";
+    if (!asLines) return "text = " + tomlQuoted(text) + "\n";
     if (lines.empty()) return "text = []\n";
-    if (lines.size() == 1) return "text = [" + quoted(lines[0]) + "]\n";
+    if (lines.size() == 1) return "text = [" + tomlQuoted(lines[0]) + "]\n";
     std::string s = "text = [\n";
-    for (const std::string& line : lines) s += "  " + quoted(line) + ",\n";
+    for (const std::string& line : lines) s += "  " + tomlQuoted(line) + ",\n";
     return s + "]\n";
 }
 
@@ -230,8 +230,8 @@ std::string scriptToToml(const Demo::DemoScript& script) {
             !trackChannels.add(Demo::parseSyncTracksText(e.text), refused))
             type = nullptr;
         out << "\n[[effect]]\n";
-        out << "name = " << quoted(effectName(script, i)) << "\n";
-        if (type) out << "type = " << quoted(type) << "\n";
+        out << "name = " << tomlQuoted(effectName(script, i)) << "\n";
+        if (type) out << "type = " << tomlQuoted(type) << "\n";
         else out << "type = " << e.typeId << "\n";
         out << textEntry(e.text);
     }
@@ -239,7 +239,7 @@ std::string scriptToToml(const Demo::DemoScript& script) {
         const Demo::TimelineEvent& e = script.events[i];
         out << "\n[[event]]  # " << i << "\n";
         if (e.effectIndex >= 0 && static_cast<size_t>(e.effectIndex) < script.effects.size())
-            out << "effect = " << quoted(effectName(script, static_cast<size_t>(e.effectIndex))) << "\n";
+            out << "effect = " << tomlQuoted(effectName(script, static_cast<size_t>(e.effectIndex))) << "\n";
         else
             out << "effect = " << e.effectIndex << "\n";
         out << "start = " << floatText(e.start) << "\n";

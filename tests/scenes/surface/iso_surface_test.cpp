@@ -17,6 +17,8 @@ using Demo::SurfaceVertex;
 
 namespace {
 
+using surfacetest::bandsConstant;
+using surfacetest::creditsConstant;
 using surfacetest::gridWith;
 using surfacetest::RecordingSink;
 
@@ -53,8 +55,6 @@ float awkward(int i, int j, int k) {
     return choices[h % 8];
 }
 
-const float creditsConstant[4] = {0.34f, 0.82f, -0.34f, 0.11f};
-const float bandsConstant[4] = {-0.925f, -0.256f, 0.347f, -0.1f};
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include "platform/gl_api.h"
 #include "support/headless_gl.h"
+#include "scenes/surface/surface_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,12 @@
 
 using Demo::IsoGrid;
 using Demo::JuliaSurfaceSettings;
+using surfacetest::creditsConstant;
 class JuliaSurfaceDrawing : public testsupport::HeadlessGLTest {};
 
 namespace {
 
 // The credits scene's constant on a grid small enough for a test.
-const float creditsConstant[4] = {0.34f, 0.82f, -0.34f, 0.11f};
 const JuliaSurfaceSettings smallGrid{7, 40, 0.0f, 1};
 
 class CountingSink : public Demo::SurfaceSink {

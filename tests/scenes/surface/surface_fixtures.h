@@ -10,6 +10,10 @@
 
 namespace surfacetest {
 
+// The constants of the credits and the bands scenes' surfaces.
+inline constexpr float creditsConstant[4] = {0.34f, 0.82f, -0.34f, 0.11f};
+inline constexpr float bandsConstant[4] = {-0.925f, -0.256f, 0.347f, -0.1f};
+
 class RecordingSink : public Demo::SurfaceSink {
 public:
     void beginTriangles() override { ++begins; }
