@@ -11,9 +11,13 @@ const char *__asan_default_options(void)
      * The allocation/deallocation pairing check is off: LLVM, which Mesa's software driver
      * compiles shaders with, frees with free() what its operator new allocated whenever the
      * driver drops a compiled shader, and a report of that kind cannot be suppressed by
-     * library. Every other kind of error stays on. */
+     * library. Every other kind of error stays on.
+     * Dynamic TLS is not tracked (intercept_tls_get_addr=0): on a loaded machine the leak check
+     * at exit now and then read a driver thread's dynamic TLS block through a stale address and
+     * died ("Tracer caught signal 11"), failing a capture that had finished cleanly. Only the GL
+     * driver's threads use dynamic TLS; the program's own TLS and every stack are still scanned. */
     return "detect_leaks=1:check_initialization_order=1:detect_stack_use_after_return=1:"
-           "alloc_dealloc_mismatch=0";
+           "alloc_dealloc_mismatch=0:intercept_tls_get_addr=0";
 }
 
 const char *__ubsan_default_options(void)
