@@ -21,9 +21,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace platform {
 namespace {
@@ -184,6 +189,22 @@ std::string truncationProblem(SNDFILE* file, const SF_INFO& info, int64_t frames
     return "";
 }
 
+// Offers the 2 MiB-aligned part of a large buffer to the kernel for transparent huge pages, so
+// that filling it faults once per 2 MiB instead of once per 4 KiB: a decoded soundtrack is tens
+// of megabytes, and under a hypervisor its page faults cost as much as decoding it. Advice
+// only; where it is refused the buffer keeps ordinary pages.
+void adviseHugePages(const void* data, size_t bytes) {
+#if defined(__linux__)
+    constexpr uintptr_t hugePage = uintptr_t{2} << 20;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + hugePage - 1) & ~(hugePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(hugePage - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
 // Decodes the whole opened file into 16-bit stereo at 44100 Hz and closes it. Other rates go
 // through SDL's converter; mono is doubled; of more channels the first two are kept. problem
 // says what is wrong with the file, also when it decoded. At most maxSeconds are kept.
@@ -205,6 +226,7 @@ bool decodeOpened(SNDFILE* file, const SF_INFO& info, int maxSeconds, std::vecto
         // The header's frame count is a hint only; the reserve is bounded like the decode.
         double expected = static_cast<double>(info.frames) * audioSampleRate / info.samplerate;
         pcm.reserve(static_cast<size_t>(std::min(expected * 2 + 4096, double(maxValues))));
+        adviseHugePages(pcm.data(), pcm.capacity() * sizeof(int16_t));
     }
     // Reads take at most decodeChunkFrames * 2 samples, whatever the channel count, so a file
     // with hundreds of channels does not take megabytes per read.
