@@ -7,12 +7,12 @@
 #
 #   scripts/damaged-data-check.sh [BUILD_DIR [data/FILE ...]]
 #
-# BUILD_DIR defaults to build; with no files every file under BUILD_DIR/show/data is tried
-# (four captures each of the whole show at 1 frame a second, about 25 seconds apiece: this
-# takes over an hour and is not part of ctest; CAPTURE_ARGS="--fps 2 --to 30" checks the first
-# half minute instead). Prints one line per capture and a summary; exits 1 when any capture
-# failed the check. data/load.ogg and data/loading.png belong to the players' loading screen, which
-# lamina capture does not show, so for them no line is expected.
+# BUILD_DIR defaults to build; with no files every file under BUILD_DIR/show/data is tried but
+# the build's hidden stamp (four captures each of the whole show at 1 frame a second, about 25
+# seconds apiece: this takes over an hour and is not part of ctest; CAPTURE_ARGS="--fps 2
+# --to 30" checks the first half minute instead). Prints one line per capture and a summary;
+# exits 1 when any capture failed the check. data/load.ogg and data/loading.png belong to the
+# players' loading screen, which lamina capture does not show, so for them no line is expected.
 set -euo pipefail
 build=${1:-build}
 shift || true
@@ -24,7 +24,7 @@ show=$build/show
 read -r -a capture_args <<< "${CAPTURE_ARGS:---fps 1}"
 files=("$@")
 if [ ${#files[@]} -eq 0 ]; then
-  while IFS= read -r f; do files+=("$f"); done < <(cd "$show" && find data -type f | sort)
+  while IFS= read -r f; do files+=("$f"); done < <(cd "$show" && find data -type f ! -name '.*' | sort)
 fi
 
 work=$(mktemp -d)
@@ -50,7 +50,7 @@ for file in "${files[@]}"; do
     "$lamina" capture "$copy" "${capture_args[@]}" --no-progress > "$work/out" 2> "$work/err" || status=$?
     # Lines that name the file: the path followed by ": ", as every loader writes it.
     named=$(grep -cF -- "$file: " "$work/err" || true)
-    distinct=$(grep -F -- "$file: " "$work/err" | sort -u | wc -l)
+    distinct=$({ grep -F -- "$file: " "$work/err" || true; } | sort -u | wc -l)
     runs=$((runs + 1))
     if [ "$status" -eq 0 ] && [ "$distinct" -eq "$expected" ] && { [ "$expected" -eq 0 ] || [ "$named" -ge 1 ]; }; then
       line=$(grep -F -- "$file: " "$work/err" | head -n 1 || true)
