@@ -8,8 +8,8 @@
 #   scripts/damaged-data-check.sh [BUILD_DIR [data/FILE ...]]
 #
 # BUILD_DIR defaults to build; with no files every file under BUILD_DIR/show/data is tried but
-# the build's hidden stamp (four captures each of the whole show at 1 frame a second, about 25
-# seconds apiece: this takes over an hour and is not part of ctest; CAPTURE_ARGS="--fps 2
+# the build's hidden stamp (four captures each of the whole show at 1 frame a second, about 12
+# seconds apiece: this takes about 40 minutes and is not part of ctest; CAPTURE_ARGS="--fps 2
 # --to 30" checks the first half minute instead). Prints one line per capture and a summary;
 # exits 1 when any capture failed the check. data/load.ogg and data/loading.png belong to the
 # players' loading screen, which lamina capture does not show, so for them no line is expected.
