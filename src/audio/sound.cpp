@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace Demo {
 namespace {
@@ -14,6 +15,27 @@ const char* const messageTitle = "BASS";
 platform::Window* soundOwner = nullptr;
 bool audioStarted = false;
 StreamHandle current = 0;
+
+// A stream opened while its file still decodes, with the name it was opened by: what the
+// decode finds is reported once it is waited for.
+struct DecodingStream {
+    std::string fileName;
+    StreamHandle stream;
+};
+std::vector<DecodingStream> decoding;
+
+void reportDecode(const DecodingStream& opened) {
+    std::string problem;
+    const platform::AudioDecode result = platform::finishAudioStream(opened.stream, &problem);
+    // Audio closed and started again since the open: the handle is gone or names another file.
+    platform::AudioPcm pcm;
+    if (result == platform::AudioDecode::NoStream || !platform::audioStreamPcm(opened.stream, pcm) ||
+        opened.fileName != pcm.path)
+        return;
+    if (!problem.empty()) reportFileProblem(opened.fileName, problem);
+    if (result == platform::AudioDecode::Failed)
+        platform::showMessage("BASS error, file not found?", messageTitle, soundOwner != nullptr);
+}
 
 }  // namespace
 
@@ -26,16 +48,27 @@ void initSound(platform::Window* window) {
 }
 
 StreamHandle openStream(const char* fileName) {
+    // Earlier opens are reported first, so lines keep the order of the opens.
+    finishOpeningStreams();
     std::string problem;
-    current = platform::openAudioStream(fileName, &problem);
+    current = platform::startAudioStream(fileName, &problem);
     // The box does not name the file; the line beside it does.
     if (!problem.empty()) reportFileProblem(fileName, problem);
     if (current == 0)
         platform::showMessage("BASS error, file not found?", messageTitle, soundOwner != nullptr);
+    else
+        decoding.push_back({fileName, current});
     return current;
 }
 
+void finishOpeningStreams() {
+    std::vector<DecodingStream> opened;
+    opened.swap(decoding);
+    for (const DecodingStream& stream : opened) reportDecode(stream);
+}
+
 void playStream(double position) {
+    finishOpeningStreams();
     // The byte position is a 32-bit value. It is set before playing starts, so the device
     // never plays the old position in between.
     double bytes = std::trunc(position * static_cast<double>(platform::audioBytesPerSecond));
@@ -48,11 +81,15 @@ void playStream(double position) {
 
 void stopStream(StreamHandle stream) { platform::stopAudioStream(stream); }
 
-void readSpectrum(float* buffer) { platform::readAudioSpectrum(current, buffer); }
+void readSpectrum(float* buffer) {
+    finishOpeningStreams();
+    platform::readAudioSpectrum(current, buffer);
+}
 
 StreamHandle currentStream() { return current; }
 
 StreamPlace streamPlace(StreamHandle stream) {
+    finishOpeningStreams();
     StreamPlace place;
     place.frame = std::max<int64_t>(0, platform::audioStreamPosition(stream));
     place.playing = platform::isAudioStreamPlaying(stream);
@@ -60,6 +97,7 @@ StreamPlace streamPlace(StreamHandle stream) {
 }
 
 void restoreStreamPlace(StreamHandle stream, const StreamPlace& place) {
+    finishOpeningStreams();
     if (stream == 0) return;
     platform::stopAudioStream(stream);
     platform::AudioPcm pcm;

@@ -17,10 +17,18 @@ using StreamHandle = uint32_t;  // 0 when opening failed
 
 // Remembers window as the owner of later messages; the first call only also starts audio.
 void initSound(platform::Window* window);
-// Decodes the file and makes it the current stream (0 when it cannot be opened). A file that
+// Opens the file and makes it the current stream (0 when it cannot be opened). A file that
 // cannot be used, or was cut short and plays only what it holds, is named in one line on
 // stderr with what is wrong (file_problem.h), beside the box of a failed open.
+//
+// The samples are decoded on a worker thread, so a show's loading goes on meanwhile. Whether
+// the file opens is known and reported here; what its decode finds (cut short, or corrupt
+// further in, which leaves the stream silent and shows the same box) is reported by the
+// first call below that waits for it: playing, reading the spectrum, a place, the next open,
+// or finishOpeningStreams.
 StreamHandle openStream(const char* fileName);
+// Waits for every stream still decoding and reports what each decode found.
+void finishOpeningStreams();
 // Starts the current stream at position seconds into it, by the byte rule
 // trunc(position * platform::audioBytesPerSecond), computed in double. A position before the
 // start or beyond the stream is not applied: the stream then plays from where it was.

@@ -9,7 +9,12 @@
 namespace Demo {
 
 // The decoded soundtrack goes with the effect, so reloading a show does not pile up copies.
-SoundFileEffect::~SoundFileEffect() { platform::closeAudioStream(stream); }
+// A decode that is still to be reported is reported first: a sound effect dropped before it
+// ever played still names a damaged file.
+SoundFileEffect::~SoundFileEffect() {
+    finishOpeningStreams();
+    platform::closeAudioStream(stream);
+}
 
 void SoundFileEffect::init(const char* paramText) {
     loaded = false;

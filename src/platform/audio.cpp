@@ -1,10 +1,16 @@
 // Audio output, file streams decoded at open, and the spectrum of what is heard.
 //
 // Threads: everything here runs on the main thread except mixIntoDevice, which SDL calls on
-// its audio thread. The two share only the stream table (published once, never changed while
-// the device is open), each stream's decoded samples (immutable once published), two atomics
-// per stream (playing, cursor), the muted flag and the mode (set before the device opens).
-// The callback never blocks, allocates or reads a file.
+// its audio thread, and the decode of a stream started with startAudioStream, which runs on a
+// thread of its own. The main thread and the callback share only the stream table (published
+// once, never changed while the device is open), each stream's decoded samples (immutable
+// once published), two atomics per stream (playing, cursor), the muted flag and the mode (set
+// before the device opens). The callback never blocks, allocates or reads a file.
+//
+// A decoding stream is in the table but does not play: the worker alone touches its samples
+// and its decode results until the main thread joins it, and every call that uses the stream
+// joins first, so only a joined stream is ever started, and the callback only mixes started
+// streams.
 //
 // Who leads: with Device and DummyDevice the device's cursor is the position and the clock
 // only estimates within it; Offline and ClockedDevice take the position from the play history
@@ -24,6 +30,8 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #if defined(__linux__)
@@ -49,12 +57,27 @@ struct PlaySegment {
 struct Stream {
     std::string path;
     std::vector<int16_t> pcm;  // interleaved stereo; immutable once published
-    int64_t frames = 0;
+    int64_t frames = 0;        // set when the decode is joined
     // Shared with the device callback.
     std::atomic<bool> playing{false};
     std::atomic<int64_t> cursor{0};  // the next frame the callback mixes
     // Main thread only: every play, stop and move, in order.
     std::vector<PlaySegment> history;
+    // The decode. A worker owns pcm, decodeOk and decodeProblem until it is joined.
+    std::thread decoder;
+    std::atomic<bool> decodeEnded{false};
+    std::atomic<bool> cancelDecode{false};
+    bool decodeOk = true;
+    std::string decodeProblem;
+
+    Stream() = default;
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+    // A stream freed while it decodes stops the decode at its next chunk.
+    ~Stream() {
+        cancelDecode.store(true);
+        if (decoder.joinable()) decoder.join();
+    }
 };
 
 struct AudioState {
@@ -80,9 +103,25 @@ struct Spectrum {
 
 Spectrum spectrum;
 
-Stream* findStream(AudioStream handle) {
+// The stream of a handle as it is, decoding or not.
+Stream* streamInTable(AudioStream handle) {
     if (handle == 0 || handle > static_cast<AudioStream>(audio.streamCount.load())) return nullptr;
     return audio.streams[handle - 1].load();
+}
+
+// Waits for a stream's decode, if it has one still to join; afterwards its samples are final.
+void joinDecode(Stream& stream) {
+    if (!stream.decoder.joinable()) return;
+    stream.decoder.join();
+    if (!stream.decodeOk) stream.pcm = std::vector<int16_t>();
+    stream.frames = static_cast<int64_t>(stream.pcm.size() / 2);
+}
+
+// The stream of a handle with its decode finished: what every call that uses one works on.
+Stream* findStream(AudioStream handle) {
+    Stream* stream = streamInTable(handle);
+    if (stream) joinDecode(*stream);
+    return stream;
 }
 
 int16_t toSample16(float value) {
@@ -205,16 +244,23 @@ void adviseHugePages(const void* data, size_t bytes) {
 #endif
 }
 
+// What is wrong with a header no stream can be made of, or "" when it can be decoded.
+std::string headerProblem(const SF_INFO& info) {
+    if (info.channels >= 1 && info.channels <= 256 && info.samplerate >= 1000 &&
+        info.samplerate <= 768000)
+        return "";
+    return "corrupt (" + std::to_string(info.channels) + " channels at " +
+           std::to_string(info.samplerate) + " Hz)";
+}
+
 // Decodes the whole opened file into 16-bit stereo at 44100 Hz and closes it. Other rates go
 // through SDL's converter; mono is doubled; of more channels the first two are kept. problem
-// says what is wrong with the file, also when it decoded. At most maxSeconds are kept.
+// says what is wrong with the file, also when it decoded. At most maxSeconds are kept. A set
+// cancel stops the decode between two chunks; what it gives then is not used.
 bool decodeOpened(SNDFILE* file, const SF_INFO& info, int maxSeconds, std::vector<int16_t>& pcm,
-                  std::string& problem) {
-    bool ok = info.channels >= 1 && info.channels <= 256 && info.samplerate >= 1000 &&
-              info.samplerate <= 768000;
-    if (!ok)
-        problem = "corrupt (" + std::to_string(info.channels) + " channels at " +
-                  std::to_string(info.samplerate) + " Hz)";
+                  std::string& problem, const std::atomic<bool>* cancel = nullptr) {
+    problem = headerProblem(info);
+    bool ok = problem.empty();
     const size_t maxValues = static_cast<size_t>(std::max(0, maxSeconds)) * audioSampleRate * 2;
     SDL_AudioStream* converter = nullptr;
     if (ok && info.samplerate != audioSampleRate) {
@@ -236,7 +282,7 @@ bool decodeOpened(SNDFILE* file, const SF_INFO& info, int maxSeconds, std::vecto
     std::vector<float> stereo(decodeChunkFrames * 2);
     if (ok) input.resize(static_cast<size_t>(chunkFrames) * info.channels);
     int64_t framesRead = 0;
-    while (ok && pcm.size() < maxValues) {
+    while (ok && pcm.size() < maxValues && !(cancel && cancel->load(std::memory_order_relaxed))) {
         sf_count_t got = sf_readf_float(file, input.data(), chunkFrames);
         if (got <= 0) break;
         framesRead += got;
@@ -277,16 +323,72 @@ bool decodeOpened(SNDFILE* file, const SF_INFO& info, int maxSeconds, std::vecto
     return ok;
 }
 
-bool decodeFile(const char* path, std::vector<int16_t>& pcm, std::string& problem) {
+// Opens a sound file and checks its header: null, with problem saying why, when no stream can
+// be made of it.
+SNDFILE* openSoundFile(const char* path, SF_INFO& info, std::string& problem) {
     problem = openProblem(path);
-    if (!problem.empty()) return false;
-    SF_INFO info{};
+    if (!problem.empty()) return nullptr;
+    info = SF_INFO{};
     SNDFILE* file = sf_open(path, SFM_READ, &info);
     if (!file) {
         problem = "not a sound file (" + plainReason(sf_strerror(nullptr)) + ")";
-        return false;
+        return nullptr;
     }
-    return decodeOpened(file, info, maxAudioStreamSeconds, pcm, problem);
+    problem = headerProblem(info);
+    if (problem.empty()) return file;
+    sf_close(file);
+    return nullptr;
+}
+
+// Decodes into the stream on this thread, or on a worker when background is set and a thread
+// can be had.
+void decodeInto(Stream& stream, SNDFILE* file, const SF_INFO& info, bool background) {
+    auto decode = [&stream, file, info] {
+        stream.decodeOk = decodeOpened(file, info, maxAudioStreamSeconds, stream.pcm,
+                                       stream.decodeProblem, &stream.cancelDecode);
+        stream.decodeEnded.store(true, std::memory_order_release);
+    };
+    if (background) {
+        try {
+            stream.decoder = std::thread(decode);
+            return;
+        } catch (const std::system_error&) {
+            // No thread to be had: decode here.
+        }
+    }
+    decode();
+    stream.frames = static_cast<int64_t>(stream.pcm.size() / 2);
+    if (!stream.decodeOk) {
+        stream.pcm = std::vector<int16_t>();
+        stream.frames = 0;
+    }
+}
+
+// openAudioStream and startAudioStream: the file is opened and its header checked here, the
+// stream published, and its samples decoded here or on a worker.
+AudioStream createStream(const char* path, std::string* problem, bool background) {
+    if (problem) problem->clear();
+    if (!audio.started || !path) return 0;
+    int count = audio.streamCount.load();
+    // A slot a closed stream left is taken before a new one.
+    int slot = 0;
+    while (slot < count && audio.streams[slot].load()) ++slot;
+    if (slot >= maxStreams) return 0;
+    SF_INFO info{};
+    std::string openFailure;
+    SNDFILE* file = openSoundFile(path, info, openFailure);
+    if (!file) {
+        if (problem) *problem = openFailure;
+        return 0;
+    }
+    Stream* stream = new Stream;
+    stream->path = path;
+    decodeInto(*stream, file, info, background);
+    // Publish the stream before the callback can count it. It is not playing, so the callback
+    // leaves it alone until its decode is joined and it is started.
+    audio.streams[slot].store(stream, std::memory_order_release);
+    if (slot == count) audio.streamCount.store(count + 1, std::memory_order_release);
+    return static_cast<AudioStream>(slot + 1);
 }
 
 // Bytes in memory as libsndfile's virtual file: reads, seeks and the length, never a write.
@@ -422,27 +524,28 @@ void closeAudio() {
 }
 
 AudioStream openAudioStream(const char* path, std::string* problem) {
+    const AudioStream stream = createStream(path, problem, false);
+    if (stream == 0) return 0;
+    if (finishAudioStream(stream, problem) == AudioDecode::Decoded) return stream;
+    closeAudioStream(stream);
+    return 0;
+}
+
+AudioStream startAudioStream(const char* path, std::string* problem) {
+    return createStream(path, problem, true);
+}
+
+bool isAudioStreamDecoded(AudioStream handle) {
+    const Stream* stream = streamInTable(handle);
+    return stream && (!stream->decoder.joinable() || stream->decodeEnded.load(std::memory_order_acquire));
+}
+
+AudioDecode finishAudioStream(AudioStream handle, std::string* problem) {
     if (problem) problem->clear();
-    if (!audio.started || !path) return 0;
-    int count = audio.streamCount.load();
-    // A slot a closed stream left is taken before a new one.
-    int slot = 0;
-    while (slot < count && audio.streams[slot].load()) ++slot;
-    if (slot >= maxStreams) return 0;
-    Stream* stream = new Stream;
-    std::string fileProblem;
-    const bool decoded = decodeFile(path, stream->pcm, fileProblem);
-    if (problem) *problem = fileProblem;
-    if (!decoded) {
-        delete stream;
-        return 0;
-    }
-    stream->path = path;
-    stream->frames = static_cast<int64_t>(stream->pcm.size() / 2);
-    // Publish the finished stream before the callback can count it.
-    audio.streams[slot].store(stream, std::memory_order_release);
-    if (slot == count) audio.streamCount.store(count + 1, std::memory_order_release);
-    return static_cast<AudioStream>(slot + 1);
+    Stream* stream = findStream(handle);
+    if (!stream) return AudioDecode::NoStream;
+    if (problem) *problem = stream->decodeProblem;
+    return stream->decodeOk ? AudioDecode::Decoded : AudioDecode::Failed;
 }
 
 bool decodeAudioBytes(const uint8_t* data, size_t size, std::vector<int16_t>& pcm,
@@ -460,7 +563,8 @@ bool decodeAudioBytes(const uint8_t* data, size_t size, std::vector<int16_t>& pc
 }
 
 void closeAudioStream(AudioStream handle) {
-    Stream* stream = findStream(handle);
+    // A decode still running is cancelled by the stream's destructor, not waited for whole.
+    Stream* stream = streamInTable(handle);
     if (!stream) return;
     // The callback may be mixing the stream right now: take it out while the callback cannot
     // run, then free it.

@@ -204,6 +204,20 @@ void closeAudio();
 // whole or audio is not started.
 constexpr int maxAudioStreamSeconds = 600;
 AudioStream openAudioStream(const char* path, std::string* problem = nullptr);
+// openAudioStream without the wait, so that loading goes on while a long file decodes: the
+// file is opened and its header checked now, and the stream is returned at once while its
+// samples are decoded on a worker thread. problem then says only why no stream was made;
+// what the decode finds is given by finishAudioStream. Every other call on the stream waits
+// for the decode to end first, so it behaves as a stream from openAudioStream does; closing
+// it cancels the decode.
+AudioStream startAudioStream(const char* path, std::string* problem = nullptr);
+// Whether the stream's decode has ended; never waits. False for no stream.
+bool isAudioStreamDecoded(AudioStream stream);
+// Waits for the stream's decode and says what it found. problem is as openAudioStream's for a
+// stream it made, or for one it gave none ("corrupt (...)"): with Failed the stream holds no
+// samples. NoStream, with problem empty, for no stream.
+enum class AudioDecode { NoStream, Decoded, Failed };
+AudioDecode finishAudioStream(AudioStream stream, std::string* problem = nullptr);
 // The decoder of openAudioStream on a whole file held in memory: pcm gets the interleaved
 // 16-bit stereo at 44100 Hz a stream of it would play, at most maxSeconds of it. Needs no
 // started audio. False, with pcm empty, when the bytes cannot be opened or decoded.

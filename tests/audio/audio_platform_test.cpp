@@ -101,6 +101,72 @@ TEST_F(OfflineAudioTest, ClosedStreamsFreeTheirSlots) {
     platform::closeAudioStream(0);  // no stream: nothing happens
 }
 
+// A stream opened in the background is the stream openAudioStream gives, whole or cut short:
+// the same samples, and the same words, from finishAudioStream instead of the open. Only a
+// file that gives no stream is reported by the open itself.
+TEST_F(OfflineAudioTest, BackgroundOpenGivesTheSameStreamAndProblem) {
+    const std::string whole = audiotest::tempPath("whole.ogg");
+    const double amplitude[2] = {0.5, 0.25};
+    audiotest::writeSine(whole, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 48000, 2, 8.0, 440.0, amplitude);
+    std::ifstream in(whole, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string cut = audiotest::tempPath("cut.ogg");
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() * 3 / 4);
+
+    for (const std::string& path : {whole, cut}) {
+        SCOPED_TRACE(path);
+        std::string openProblem = "x", startProblem = "x", decodeProblem = "x";
+        const platform::AudioStream opened = platform::openAudioStream(path.c_str(), &openProblem);
+        const platform::AudioStream started = platform::startAudioStream(path.c_str(), &startProblem);
+        ASSERT_NE(opened, 0u);
+        ASSERT_NE(started, 0u);
+        EXPECT_EQ(startProblem, "");
+        EXPECT_EQ(platform::finishAudioStream(started, &decodeProblem), platform::AudioDecode::Decoded);
+        EXPECT_TRUE(platform::isAudioStreamDecoded(started));
+        EXPECT_EQ(decodeProblem, openProblem);
+        platform::AudioPcm a, b;
+        ASSERT_TRUE(platform::audioStreamPcm(opened, a));
+        ASSERT_TRUE(platform::audioStreamPcm(started, b));
+        ASSERT_GT(a.frames, 0);
+        EXPECT_EQ(openProblem.empty(), path == whole) << openProblem;
+        EXPECT_TRUE(std::equal(a.samples, a.samples + a.frames * 2, b.samples, b.samples + b.frames * 2));
+    }
+    std::string problem;
+    EXPECT_EQ(platform::startAudioStream(audiotest::tempPath("missing.ogg").c_str(), &problem), 0u);
+    EXPECT_EQ(problem, "cannot open (No such file or directory)");
+    EXPECT_EQ(platform::finishAudioStream(0, &problem), platform::AudioDecode::NoStream);
+    EXPECT_EQ(problem, "");
+}
+
+// Every call on a stream still decoding waits for it, so it plays from the position set like
+// any other; closing one mid-decode (here several times over) cancels the decode, and closing
+// audio with streams decoding frees them all.
+TEST_F(OfflineAudioTest, DecodingStreamsWaitWhenUsedAndCloseWhileDecoding) {
+    const std::string path = audiotest::tempPath("long.flac");
+    const double amplitude[1] = {0.5};
+    audiotest::writeSine(path, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 22050, 1, 60.0, 440.0, amplitude);
+
+    const platform::AudioStream stream = platform::startAudioStream(path.c_str());
+    ASSERT_NE(stream, 0u);
+    ASSERT_TRUE(platform::setAudioStreamPosition(stream, 4 * 44100 * 50));
+    ASSERT_TRUE(platform::playAudioStream(stream));
+    platform::stepClock(441);
+    EXPECT_EQ(platform::audioStreamPosition(stream), 44100 * 50 + 441);
+    platform::AudioPcm pcm;
+    ASSERT_TRUE(platform::audioStreamPcm(stream, pcm));
+    EXPECT_EQ(pcm.frames, 44100 * 60);
+
+    for (int i = 0; i < 5; ++i) {
+        const platform::AudioStream dropped = platform::startAudioStream(path.c_str());
+        ASSERT_NE(dropped, 0u);
+        platform::closeAudioStream(dropped);
+        EXPECT_EQ(platform::finishAudioStream(dropped), platform::AudioDecode::NoStream);
+    }
+    ASSERT_NE(platform::startAudioStream(path.c_str()), 0u);
+    ASSERT_NE(platform::startAudioStream(path.c_str()), 0u);
+    platform::closeAudio();
+}
+
 // Offline, a playing stream moves with the clock sample for sample; stopping freezes it, a
 // stopped stream sounds silent, and playing again goes on from where it stopped.
 TEST_F(OfflineAudioTest, PositionFollowsTheClockAndStopFreezesIt) {

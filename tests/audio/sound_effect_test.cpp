@@ -8,7 +8,9 @@
 #include "support/headless_gl.h"
 
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -151,6 +153,39 @@ TEST_F(SoundEffectTest, SoundFileValuesAndTheirMessages) {
         EXPECT_EQ(messages(), c.afterRender);
         EXPECT_EQ(system->syncChannels[0], 7.0f) << "nothing to read the spectrum of";
     }
+}
+
+// A soundtrack cut short decodes while the show loads on: its one line comes when the stream
+// is first waited for (the first render), or when the effect is dropped without having played.
+TEST_F(SoundEffectTest, ACutSoundtrackIsNamedOnceWhetherItPlaysOrNot) {
+    std::ifstream in(tone, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string cut = audiotest::tempPath("cut.wav");
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    const std::string line = cut + ": truncated (";
+    auto countLines = [&line](const std::string& said) {
+        size_t count = 0;
+        for (size_t at = said.find(line); at != std::string::npos; at = said.find(line, at + 1)) ++count;
+        return count;
+    };
+    for (bool plays : {true, false}) {
+        SCOPED_TRACE(plays ? "plays" : "dropped");
+        testing::internal::CaptureStderr();
+        auto effect = makeEffect(48, "Sound file=" + cut + "\r\n");
+        if (plays) {
+            float params[100] = {};
+            effect->render(params, 0.1f, 0.016f, 0.0f, 10.0f);
+            effect->render(params, 0.2f, 0.016f, 0.0f, 10.0f);
+            EXPECT_EQ(countLines(testing::internal::GetCapturedStderr()), 1u);
+            testing::internal::CaptureStderr();
+            effect.reset();
+            EXPECT_EQ(countLines(testing::internal::GetCapturedStderr()), 0u);
+        } else {
+            effect.reset();
+            EXPECT_EQ(countLines(testing::internal::GetCapturedStderr()), 1u);
+        }
+    }
+    EXPECT_TRUE(platform::recordedMessages().empty());
 }
 
 // The second init makes its stream current: both effects then start and read that one.

@@ -171,9 +171,15 @@ TEST_F(FileProblemsTest, EachDamagedFileIsNamedInOneLine) {
         {"mesh.ebr", meshBytes(), [](const std::string& p) { Demo::EbrMesh m(p.c_str()); }},
         {"shape.vp", programBytes(), [](const std::string& p) { Demo::VertexProgram v(p.c_str()); }},
         {"music.ogg", soundBytes(folder, SF_FORMAT_OGG | SF_FORMAT_VORBIS, "whole.ogg"),
-         [](const std::string& p) { Demo::openStream(p.c_str()); }},
+         [](const std::string& p) {
+             Demo::openStream(p.c_str());
+             Demo::finishOpeningStreams();
+         }},
         {"music.wav", soundBytes(folder, SF_FORMAT_WAV | SF_FORMAT_PCM_16, "whole.wav"),
-         [](const std::string& p) { Demo::openStream(p.c_str()); }},
+         [](const std::string& p) {
+             Demo::openStream(p.c_str());
+             Demo::finishOpeningStreams();
+         }},
         {"notes.mid", midiBytes(), [](const std::string& p) {
              Demo::MidiFileEffect effect;
              effect.init(("MIDI File=" + p + "\r\n").c_str());
