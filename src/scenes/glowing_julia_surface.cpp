@@ -2,7 +2,7 @@
 
 #include "gfx/texture.h"
 #include "platform/gl_api.h"
-#include "scenes/julia_display_list.h"
+#include "scenes/julia_surface_buffer.h"
 
 namespace Demo {
 
@@ -17,12 +17,12 @@ void GlowingJuliaSurface::loadTextures(const char* envMapPath) {
 }
 
 void GlowingJuliaSurface::compile() {
-    JuliaSurface built = compileJuliaSurface(constant, settings, &triangles);
+    JuliaSurface built = buildJuliaSurfaceBuffer(constant, settings, mesh, &triangles);
     julia = std::move(built.julia);
     surface = std::move(built.surface);
 }
 
-void GlowingJuliaSurface::draw() const { glCallList(surface->displayList); }
+void GlowingJuliaSurface::draw() const { mesh.draw(); }
 
 void GlowingJuliaSurface::addGlow() {
     glDisable(GL_FOG);

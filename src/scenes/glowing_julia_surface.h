@@ -1,8 +1,9 @@
-// What the two fractal scenes share: a quaternion Julia surface in a display list, the picture
+// What the two fractal scenes share: a quaternion Julia surface in buffer objects, the picture
 // it is sphere-mapped with, and the 64 x 64 texture that holds a blurred copy of the view, added
 // over the frame as a glow. Each scene sets up its own cameras and passes around these.
 #pragma once
 
+#include "gfx/triangle_buffer.h"
 #include "scenes/julia_surface.h"
 
 #include <memory>
@@ -19,10 +20,10 @@ public:
     // Loads the sphere map from envMapPath, then makes the glow texture (left bound on the
     // active unit).
     void loadTextures(const char* envMapPath);
-    // Builds the surface and records it in a new display list. Needs a current GL context;
-    // building takes about a tenth of a second at the scenes' size on two cores.
+    // Builds the surface and puts it into the buffer. Needs a current GL context; building
+    // takes about a tenth of a second at the scenes' size on two cores.
     void compile();
-    // The recorded surface in whatever state is set: normals and positions only.
+    // The surface in whatever state is set: normals and positions only (TriangleBuffer::draw).
     void draw() const;
     // The glow texture added over the whole window: fog off, blending on with (ONE, ONE),
     // and both left so.
@@ -32,6 +33,7 @@ public:
     JuliaSurfaceSettings settings;
     std::unique_ptr<JuliaField> julia;
     std::unique_ptr<IsoGrid> surface;  // values freed once compiled
+    TriangleBuffer mesh;
     int triangles = 0;
     std::unique_ptr<Texture> envMap;
     std::unique_ptr<Texture> glowTexture;

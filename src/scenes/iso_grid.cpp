@@ -1,6 +1,5 @@
 #include "scenes/iso_grid.h"
 
-#include "gfx/gl_names.h"
 #include "scenes/iso_surface.h"
 #include "scenes/julia_field.h"
 #include "scenes/marching_cubes_tables.h"
@@ -108,13 +107,9 @@ int IsoGrid::drawSurface(SurfaceSink& sink) const {
     return drawIsoSurface(surface, sink);
 }
 
-IsoGrid::~IsoGrid() { deleteGLName(GLNameKind::DisplayList, displayList, displayListContext); }
+IsoGrid::~IsoGrid() = default;
 
-IsoGrid::IsoGrid(IsoGrid&& other) noexcept
-    : size(other.size),
-      values(std::move(other.values)),
-      displayList(std::exchange(other.displayList, 0u)),
-      displayListContext(std::exchange(other.displayListContext, nullptr)) {}
+IsoGrid::IsoGrid(IsoGrid&& other) noexcept : size(other.size), values(std::move(other.values)) {}
 
 void IsoGrid::releaseGrid() { LargeArray<float>().swap(values); }
 

@@ -1,10 +1,9 @@
 // The marching-cubes grid over a JuliaField: N^3 points with position, normal and value, and
 // the (N - 1)^3 cells between them. Only the values are stored; positions, normals and cell
-// corners follow from the indices. Extraction needs no GL; the triangles go to a sink, which
-// the surface compiler points at a display list and the tools at plain arrays.
+// corners follow from the indices. No GL: the triangles go to a sink (the tools point it at
+// plain arrays), and julia_surface_buffer.h puts the indexed surface into buffer objects.
 #pragma once
 
-#include "platform/platform.h"
 #include "scenes/large_array.h"
 
 #include <cstddef>
@@ -55,8 +54,6 @@ class IsoGrid {
 public:
     // All values zero.
     explicit IsoGrid(int n);
-    // Deletes the display list, when one was compiled, while its context is current
-    // (gl_names.h). Moving hands the list over; copying would delete it twice.
     ~IsoGrid();
     IsoGrid(IsoGrid&& other) noexcept;
     IsoGrid(const IsoGrid&) = delete;
@@ -76,7 +73,7 @@ public:
     // cell in the order of i, then j, then k (k fastest): the vertices polygoniseCell gives,
     // extracted once per cut edge (iso_surface.h).
     int drawSurface(SurfaceSink& sink) const;
-    // Frees the values; size and the display list stay.
+    // Frees the values; size stays.
     void releaseGrid();
 
     std::size_t pointIndex(int i, int j, int k) const {
@@ -91,9 +88,6 @@ public:
     int size = 0;
     // Value of point (i, j, k) at pointIndex(i, j, k).
     LargeArray<float> values;
-    // GL display-list name of the compiled surface, owned by the grid; 0 until compiled.
-    unsigned int displayList = 0;
-    platform::GLContext displayListContext = nullptr;  // the context it was compiled in
 
 private:
     GridPoint pointAt(uint32_t index) const;

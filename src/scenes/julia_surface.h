@@ -1,5 +1,5 @@
 // The Julia surface the fractal scenes show, as plain data: the field and the grid of its
-// values, built once in init. No GL; julia_display_list.h records it for drawing.
+// values, built once in init. No GL; julia_surface_buffer.h puts it into buffers for drawing.
 #pragma once
 
 #include "scenes/iso_grid.h"

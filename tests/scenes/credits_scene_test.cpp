@@ -54,10 +54,10 @@ TEST_F(CreditsSceneDrawing, CreditsSceneLoadsItsDataAndBuildsTheSurface) {
     ASSERT_NE(scene->fractal.julia, nullptr);
     EXPECT_EQ(scene->fractal.julia->size, 40);
     EXPECT_EQ(scene->fractal.julia->constant[1], 0.82f);
-    // The grid is released once compiled; the display list holds the surface.
+    // The grid is released once compiled; the buffer holds the surface.
     EXPECT_TRUE(scene->fractal.surface->values.empty());
-    EXPECT_NE(scene->fractal.surface->displayList, 0u);
     EXPECT_GT(scene->fractal.triangles, 100);
+    EXPECT_EQ(scene->fractal.mesh.triangleCount(), scene->fractal.triangles);
     GLint wrap = 0;
     glBindTexture(GL_TEXTURE_2D, scene->skyEnvMap->glName);
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);

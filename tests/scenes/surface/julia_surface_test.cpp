@@ -1,4 +1,5 @@
-#include "scenes/julia_display_list.h"
+#include "gfx/triangle_buffer.h"
+#include "scenes/julia_surface_buffer.h"
 #include "scenes/julia_surface.h"
 #include "scenes/marching_cubes_tables.h"
 
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -64,55 +66,71 @@ TEST(JuliaSurface, TriangleCountIsStableAndMatchesTheCaseTable) {
     EXPECT_EQ(tableCount(*first.surface), count);
 }
 
-TEST_F(JuliaSurfaceDrawing, CompileJuliaSurfaceRecordsADisplayListThatDraws) {
+namespace {
+
+// The surface's triangles as immediate-mode calls, normal then position per vertex.
+class ImmediateSink : public Demo::SurfaceSink {
+public:
+    void beginTriangles() override { glBegin(GL_TRIANGLES); }
+    void vertex(const Demo::SurfaceVertex& v) override {
+        glNormal3fv(v.normal);
+        glVertex3fv(v.position);
+    }
+    void endTriangles() override { glEnd(); }
+};
+
+std::vector<unsigned char> drawnPixels(const std::function<void()>& draw) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    draw();
+    std::vector<unsigned char> pixels(800 * 600 * 4);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, 800, 600, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+}  // namespace
+
+// The buffer draws exactly what sending the grid's triangles one vertex at a time draws, lit
+// and depth-tested, to the pixel; the grid is released and the field kept.
+TEST_F(JuliaSurfaceDrawing, TheBufferDrawsThePixelsOfTheImmediateTriangles) {
     int triangles = 0;
-    const Demo::JuliaSurface built = Demo::compileJuliaSurface(creditsConstant, smallGrid, &triangles);
+    Demo::TriangleBuffer buffer;
+    const Demo::JuliaSurface built = Demo::buildJuliaSurfaceBuffer(creditsConstant, smallGrid, buffer, &triangles);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_GT(triangles, 100);
-    ASSERT_NE(built.surface->displayList, 0u);
-    EXPECT_TRUE(glIsList(built.surface->displayList));
+    EXPECT_EQ(buffer.triangleCount(), triangles);
     EXPECT_TRUE(built.surface->values.empty()) << "grid released";
     EXPECT_EQ(built.surface->size, smallGrid.size);
     EXPECT_EQ(built.julia->values.size(), 40u * 40u * 40u) << "the field stays";
+    const Demo::JuliaSurface again = Demo::prepareJuliaSurface(creditsConstant, smallGrid);
 
-    // The grid spans [-1, 1) in x and y: with identity matrices the list draws in the window.
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_CULL_FACE);
+    // The grid spans [-1, 1) in x and y: with identity matrices it draws in the window.
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glColor4f(1, 1, 1, 1);
-    std::vector<unsigned char> before(800 * 600 * 4), after(800 * 600 * 4);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, 800, 600, GL_RGBA, GL_UNSIGNED_BYTE, before.data());
-    glCallList(built.surface->displayList);
-    glReadPixels(0, 0, 800, 600, GL_RGBA, GL_UNSIGNED_BYTE, after.data());
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_NORMALIZE);
+    const float light[4] = {0.3f, 0.5f, 1.0f, 0.0f};
+    glLightfv(GL_LIGHT0, GL_POSITION, light);
+    const auto immediate = drawnPixels([&again] {
+        ImmediateSink sink;
+        again.surface->drawSurface(sink);
+    });
+    const auto buffered = drawnPixels([&buffer] { buffer.draw(); });
+    glDisable(GL_LIGHTING);
+    glDisable(GL_LIGHT0);
+    glDisable(GL_NORMALIZE);
+    glDisable(GL_DEPTH_TEST);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    long lit = 0, litBefore = 0;
-    for (size_t p = 0; p < after.size(); p += 4) {
-        lit += after[p] == 255;
-        litBefore += before[p] == 255;
-    }
-    EXPECT_EQ(litBefore, 0);
+    long lit = 0;
+    for (size_t p = 0; p < buffered.size(); p += 4) lit += buffered[p] > 0;
     EXPECT_GT(lit, 800 * 600 / 100) << "the surface covers part of the window";
     EXPECT_LT(lit, 800 * 600) << "and not all of it";
-}
-
-// The grid owns its display list: a move hands it over, and deleting the grid deletes it.
-TEST_F(JuliaSurfaceDrawing, TheGridDeletesItsDisplayList) {
-    Demo::JuliaSurface built = Demo::compileJuliaSurface(creditsConstant, smallGrid);
-    const GLuint list = built.surface->displayList;
-    ASSERT_TRUE(glIsList(list));
-    auto moved = std::make_unique<IsoGrid>(std::move(*built.surface));
-    EXPECT_EQ(built.surface->displayList, 0u);
-    built.surface.reset();
-    EXPECT_TRUE(glIsList(list)) << "the moved-from grid deleted nothing";
-    EXPECT_EQ(moved->displayList, list);
-    moved.reset();
-    EXPECT_FALSE(glIsList(list));
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_TRUE(immediate == buffered) << "the buffer draws other pixels than the triangles";
 }
