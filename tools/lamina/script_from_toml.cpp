@@ -403,10 +403,12 @@ bool Compiler::compile(const toml::table& root, Demo::DemoScript& script) {
 }
 
 // toml++ 3.3 decides whether a non-ASCII character is whitespace through a table with
-// undefined behaviour for some code points (U+00A1..U+0499 among them). It asks only where TOML
-// allows no non-ASCII character at all (outside strings and comments, after a backslash), and
-// at the first character after a line-ending backslash in a multi-line string. Such text is
-// refused here, before the parser sees it: the line of the first such byte, or 0 for none.
+// undefined behaviour for some code points (U+00A1..U+0499, U+2D8E..U+3187 and U+FB36..U+FEFE
+// but for a few). It asks only where TOML allows no non-ASCII character at all (outside strings
+// and comments, after a backslash), and at the first character after a line-ending backslash in
+// a multi-line string. Such text is refused here, before the parser sees it: the line of the
+// first such byte, or 0 for none. This scan's idea of where strings are is TOML's for a
+// well-formed document only; asciiShape below covers the others.
 long unsafeNonAsciiLine(const std::string& text, const char*& what) {
     enum class In { Normal, Comment, Basic, Literal, MultiBasic, MultiLiteral } in = In::Normal;
     auto isAscii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
@@ -469,6 +471,23 @@ long unsafeNonAsciiLine(const std::string& text, const char*& what) {
     return 0;
 }
 
+// The text with every byte outside ASCII (but a leading byte order mark) replaced by an ASCII
+// letter: line for line the same document to the parser, which reads it without ever
+// classifying a character outside ASCII. In a malformed document a quote inside a bare value
+// is no string to the parser, so a character the scan above took for part of a string can
+// reach the parser's table; parsing this copy first lets only well-formed documents through.
+std::string asciiShape(const std::string& text) {
+    std::string shape = text;
+    const size_t from = shape.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    for (size_t i = from; i < shape.size(); ++i)
+        if (static_cast<unsigned char>(shape[i]) >= 0x80) shape[i] = 'x';
+    return shape;
+}
+
+std::string parseError(const std::string& fileName, const toml::parse_error& e) {
+    return fileName + ":" + std::to_string(e.source().begin.line) + ": " + std::string(e.description());
+}
+
 }  // namespace
 
 bool scriptFromToml(const std::string& text, const std::string& fileName, Demo::DemoScript& script,
@@ -483,9 +502,10 @@ bool scriptFromToml(const std::string& text, const std::string& fileName, Demo::
     }
     toml::table root;
     try {
+        toml::parse(asciiShape(text), fileName);
         root = toml::parse(text, fileName);
     } catch (const toml::parse_error& e) {
-        error = fileName + ":" + std::to_string(e.source().begin.line) + ": " + std::string(e.description());
+        error = parseError(fileName, e);
         return false;
     }
     return Compiler(fileName, error).compile(root, script);

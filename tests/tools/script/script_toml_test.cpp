@@ -145,8 +145,9 @@ TEST(ScriptToml, CompileErrorsNameFileLineAndKey) {
 }
 
 // Characters outside ASCII where TOML allows none are refused with their line before the TOML
-// library classifies them (it has undefined behaviour for some of them, U+2C60 and U+00E9
-// among them); in strings and comments they compile as before.
+// library classifies them (it has undefined behaviour for some of them, U+2C60, U+00E9 and
+// U+FD7F among them), also where a malformed value makes a quote no string; in strings and
+// comments they compile as before.
 TEST(ScriptToml, CharactersOutsideAsciiOnlyInStringsAndComments) {
     const std::string head = "[[effect]]\nname = \"f\"\ntype = \"fade\"\n";  // lines 1-3
     const struct {
@@ -160,6 +161,10 @@ TEST(ScriptToml, CharactersOutsideAsciiOnlyInStringsAndComments) {
         {head + "text = \"\"\"\\\xE2\xB1\xA0\"\"\"\n", "show.toml:4: a character outside ASCII after"},
         {head + "text = \"\"\"a\\  \n\n  \xC2\xA7\"\"\"\n",
          "show.toml:6: a character outside ASCII first after a line-ending backslash"},
+        // A quote inside a malformed bare value starts no string for the parser (found by the
+        // fuzzer: U+FD7F where the parser looks for the value's end).
+        {head + "time_offset =--=---'\"\xEF\xB5\xBF = 1\n", "show.toml:4: "},
+        {head + "time_offset = 1'\xC3\xA9\n", "show.toml:4: "},
     };
     for (const auto& c : refused) {
         Demo::DemoScript script;
