@@ -52,13 +52,8 @@ void TriangleBuffer::buildFlatNormals(const EbrMesh& mesh) {
 
 void TriangleBuffer::build(const std::vector<float>& normals, const std::vector<float>& positions,
                            const std::vector<uint32_t>& indices) {
-    build(normals.data(), positions.data(), std::min(normals.size(), positions.size()) / 3,
-          indices.data(), indices.size());
-}
-
-void TriangleBuffer::build(const float* normals, const float* positions, size_t vertices,
-                           const uint32_t* indices, size_t indexCount) {
     release();
+    const size_t vertices = std::min(normals.size(), positions.size()) / 3;
     std::vector<float> interleaved(vertices * 6);
     for (size_t v = 0; v < vertices; ++v) {
         for (int k = 0; k < 3; ++k) {
@@ -67,11 +62,11 @@ void TriangleBuffer::build(const float* normals, const float* positions, size_t 
         }
     }
     std::vector<uint32_t> kept;
-    kept.reserve(indexCount);
-    for (size_t i = 0; i + 2 < indexCount; i += 3) {
+    kept.reserve(indices.size());
+    for (size_t i = 0; i + 2 < indices.size(); i += 3) {
         if (indices[i] >= vertices || indices[i + 1] >= vertices || indices[i + 2] >= vertices)
             continue;
-        kept.insert(kept.end(), indices + i, indices + i + 3);
+        kept.insert(kept.end(), indices.begin() + long(i), indices.begin() + long(i) + 3);
     }
     if (kept.empty()) return;
 

@@ -8,7 +8,6 @@
 
 #include "platform/platform.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -31,10 +30,6 @@ public:
     // every three entries of `indices` are one triangle. Needs a current GL context.
     void build(const std::vector<float>& normals, const std::vector<float>& positions,
                const std::vector<uint32_t>& indices);
-    // The same from arrays: vertexCount vertices of three floats in each of normals and
-    // positions, indexCount indices.
-    void build(const float* normals, const float* positions, size_t vertexCount,
-               const uint32_t* indices, size_t indexCount);
 
     // GL_TRIANGLES with normals and positions from the buffers; colour and texture
     // coordinates are the current ones. Leaves no buffer bound, the vertex and normal arrays

@@ -109,12 +109,17 @@ Stream* streamInTable(AudioStream handle) {
     return audio.streams[handle - 1].load();
 }
 
+// Makes an ended decode's samples the stream's: none when the decode failed.
+void settleDecode(Stream& stream) {
+    if (!stream.decodeOk) stream.pcm = std::vector<int16_t>();
+    stream.frames = static_cast<int64_t>(stream.pcm.size() / 2);
+}
+
 // Waits for a stream's decode, if it has one still to join; afterwards its samples are final.
 void joinDecode(Stream& stream) {
     if (!stream.decoder.joinable()) return;
     stream.decoder.join();
-    if (!stream.decodeOk) stream.pcm = std::vector<int16_t>();
-    stream.frames = static_cast<int64_t>(stream.pcm.size() / 2);
+    settleDecode(stream);
 }
 
 // The stream of a handle with its decode finished: what every call that uses one works on.
@@ -357,11 +362,7 @@ void decodeInto(Stream& stream, SNDFILE* file, const SF_INFO& info, bool backgro
         }
     }
     decode();
-    stream.frames = static_cast<int64_t>(stream.pcm.size() / 2);
-    if (!stream.decodeOk) {
-        stream.pcm = std::vector<int16_t>();
-        stream.frames = 0;
-    }
+    settleDecode(stream);
 }
 
 // openAudioStream and startAudioStream: the file is opened and its header checked here, the
