@@ -1,7 +1,11 @@
 #include "capture/frame_pipeline.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <thread>
 #include <vector>
 
 namespace {
@@ -42,6 +46,29 @@ TEST(FramePipeline, TheFirstFailureIsKeptAndLaterFramesAreDropped) {
     EXPECT_EQ(pipeline.finish(), "cannot write frame 3");
     EXPECT_EQ(written, (std::vector<long>{0, 1, 2, 3}));
     EXPECT_EQ(pipeline.error(), "cannot write frame 3");
+}
+
+// Writing must not take cores from drawing: the worker, and any thread an encoder starts
+// from it, run at the lowest priority, while the thread that submits keeps its own.
+TEST(FramePipeline, WritesAtTheLowestPriorityWithoutChangingTheSubmitter) {
+    const auto threadNiceness = [] {
+        return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+    };
+    const int submitterBefore = threadNiceness();
+    int writerNiceness = 0, helperNiceness = 0;
+    lamina::FramePipeline pipeline(
+        [&](const lamina::CapturedFrame&) {
+            writerNiceness = threadNiceness();
+            std::thread helper([&] { helperNiceness = threadNiceness(); });
+            helper.join();
+            return std::string();
+        },
+        1);
+    pipeline.submit(frameNumbered(pipeline, 0));
+    EXPECT_EQ(pipeline.finish(), "");
+    EXPECT_EQ(writerNiceness, 19);
+    EXPECT_EQ(helperNiceness, 19);
+    EXPECT_EQ(threadNiceness(), submitterBefore);
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 // Captured frames travel from the GL thread to one worker thread that writes them (PNG files,
 // video, contact sheet) in the order they were drawn, while the next frames draw.
+//
+// The worker runs at the lowest scheduling priority: drawing (the GL thread and the
+// rasteriser's threads) always goes first, and writing fills the time drawing leaves idle,
+// such as the GL thread's vertex work while the rasteriser waits. The queue holds enough
+// frames to ride out stretches where drawing keeps every core busy.
 #pragma once
 
 #include <condition_variable>

@@ -224,8 +224,9 @@ CaptureResult runCapture(const CaptureOptions& given) {
                 sink.progress = progress.get();
             }
             PixelReader reader(renderWidth, renderHeight);
-            // A few frames may wait for the worker; more would only hold memory.
-            FramePipeline pipeline([&sink](const CapturedFrame& f) { return sink.write(f); }, 4);
+            // Sixteen frames (23 MB) may wait for the low-priority worker while drawing keeps
+            // both cores busy; it catches up when drawing leaves time.
+            FramePipeline pipeline([&sink](const CapturedFrame& f) { return sink.write(f); }, 16);
             sink.reader = &reader;
             sink.pipeline = &pipeline;
             platform::setPresentHook(presentHook, &sink);

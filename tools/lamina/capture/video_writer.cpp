@@ -110,6 +110,10 @@ bool VideoWriter::open(const std::string& path, int width, int height, int fps,
     s.video->framerate = AVRational{fps, 1};
     s.video->gop_size = fps * 2;
     s.video->pix_fmt = AV_PIX_FMT_YUV420P;
+    // x264 encodes on the calling thread, the capture's low-priority worker, instead of
+    // starting normal-priority threads of its own that would take cores from the drawing.
+    // One thread also makes the file's bytes the same on any number of cores.
+    s.video->thread_count = 1;
     av_opt_set(s.video->priv_data, "preset", "veryfast", 0);
     av_opt_set(s.video->priv_data, "crf", "20", 0);
     if (s.format->oformat->flags & AVFMT_GLOBALHEADER) s.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
