@@ -4,8 +4,8 @@
 //
 // DIR holds the data/ folder (as `lamina assets DIR` writes it). Each measured frame is the
 // player's clear, the scene's update and render, finished with glFinish; the scene's clock
-// advances 1/60 s per frame as in the player. Init times (the Julia surfaces take about a
-// second each) and the surfaces' triangle counts go to stderr. To look at the scenes, capture
+// advances 1/60 s per frame as in the player. Init times, the wait for the Julia surfaces
+// (which build on worker threads from init on) and their triangle counts go to stderr. To look at the scenes, capture
 // the show: `lamina capture build/show --png-dir D`.
 #include "platform/gl_api.h"
 #include "platform/platform.h"
@@ -91,6 +91,12 @@ int main(int argc, char** argv) {
     auto cloth = timedInit("cloth", &system, 66);
     auto bands = timedInit("bands", &system, 63);
     auto credits = timedInit("credits", &system, 67);
+    // The surfaces build on workers from init on; this waits for them and uploads them.
+    const auto waitStart = std::chrono::steady_clock::now();
+    static_cast<Demo::CreditsScene*>(credits.get())->fractal.finishBuild();
+    static_cast<Demo::BandsScene*>(bands.get())->fractal.finishBuild();
+    std::fprintf(stderr, "surfaces ready %.3f s after the last init\n",
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - waitStart).count());
     std::fprintf(stderr, "surface triangles: credits %d, bands %d\n",
                  static_cast<Demo::CreditsScene*>(credits.get())->fractal.triangles,
                  static_cast<Demo::BandsScene*>(bands.get())->fractal.triangles);

@@ -34,11 +34,12 @@ void BandsScene::init(const char*) {
     fractal.loadTextures("data/bigpart.jpg");
     bands = std::make_unique<EbrMesh>("data/bands.ebr");
     logo = std::make_unique<Texture>("data/design/fractal.png");
-    fractal.compile();
+    fractal.startBuild();
 }
 
 void BandsScene::render(float*, float localTime, float, float, float) {
     const float t = localTime;
+    fractal.finishBuild();
     const float logoAlpha = bandsLogoAlpha(t);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);

@@ -24,7 +24,8 @@ public:
     ~BandsScene() override;
 
     // Ignores the parameter text. Loads "data/bigpart.jpg", the mesh "data/bands.ebr" and the
-    // logo "data/design/fractal.png", makes the 64 x 64 glow texture and compiles the surface.
+    // logo "data/design/fractal.png", makes the 64 x 64 glow texture and starts building the
+    // surface; the first render waits for it (GlowingJuliaSurface).
     void init(const char* paramText) override;
     // Reads localTime and sync channel 0 only.
     //

@@ -30,11 +30,12 @@ void CreditsScene::init(const char*) {
     skydomeTriangles.buildFlatNormals(*skydome);
     skyEnvMap = std::make_unique<Texture>("data/3d.jpg");
     skyEnvMap->setClamp();
-    fractal.compile();
+    fractal.startBuild();
 }
 
 void CreditsScene::render(float*, float localTime, float, float, float) {
     const float t = localTime;
+    fractal.finishBuild();
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
 

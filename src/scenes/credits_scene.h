@@ -26,7 +26,7 @@ public:
 
     // Ignores the parameter text. Loads the four credits pictures, "data/3q.jpg", the sky dome
     // "data/skydome.ebr" and "data/3d.jpg" (clamped), makes the 64 x 64 glow texture and
-    // compiles the surface.
+    // starts building the surface; the first render waits for it (GlowingJuliaSurface).
     void init(const char* paramText) override;
     // Reads localTime and sync channel 0 only.
     //

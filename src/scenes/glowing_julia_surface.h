@@ -5,7 +5,10 @@
 
 #include "gfx/triangle_buffer.h"
 #include "scenes/julia_surface.h"
+#include "scenes/julia_surface_buffer.h"
 
+#include <atomic>
+#include <future>
 #include <memory>
 
 namespace Demo {
@@ -20,10 +23,18 @@ public:
     // Loads the sphere map from envMapPath, then makes the glow texture (left bound on the
     // active unit).
     void loadTextures(const char* envMapPath);
-    // Builds the surface and puts it into the buffer. Needs a current GL context; building
-    // takes about a tenth of a second at the scenes' size on two cores.
+    // Starts building the surface on a worker thread of the lowest priority, so the show goes
+    // on loading and plays its first frames meanwhile, and the build takes the time they leave
+    // idle. Building takes about a tenth of a second at the scenes' size on two idle cores.
+    void startBuild();
+    // Waits for the build if it is still running and puts the surface into the buffer; does
+    // nothing once that is done. Needs a current GL context. The scenes call it before they
+    // draw, so they draw the same surface whenever the build ends.
+    void finishBuild();
+    // startBuild and finishBuild in one: the surface is in the buffer when it returns.
     void compile();
     // The surface in whatever state is set: normals and positions only (TriangleBuffer::draw).
+    // Draws nothing until finishBuild.
     void draw() const;
     // The glow texture added over the whole window: fog off, blending on with (ONE, ONE),
     // and both left so.
@@ -37,6 +48,12 @@ public:
     int triangles = 0;
     std::unique_ptr<Texture> envMap;
     std::unique_ptr<Texture> glowTexture;
+
+private:
+    // A build still running is told to stop when the surface goes before it ends, such as
+    // when a short capture or the program ends during loading.
+    std::atomic<bool> cancelBuild{false};
+    std::future<JuliaSurfaceMesh> pendingBuild;
 };
 
 }  // namespace Demo

@@ -3,47 +3,68 @@
 #include "gfx/triangle_buffer.h"
 #include "scenes/iso_surface.h"
 
-#include <cstdint>
-#include <vector>
+#include <utility>
 
 namespace Demo {
 namespace {
 
-// The surface's vertices renumbered in the order the triangles first use them, so each stretch
-// of triangles refers to a short stretch of vertices.
-void putInBuffer(const IsoSurface& surface, TriangleBuffer& buffer) {
+bool stopped(const std::atomic<bool>* cancel) {
+    return cancel && cancel->load(std::memory_order_relaxed);
+}
+
+void renumberInFirstUse(const IsoSurface& surface, JuliaSurfaceMesh& mesh) {
     constexpr uint32_t unused = UINT32_MAX;
     std::vector<uint32_t> renumbered(surface.vertexCount(), unused);
-    std::vector<uint32_t> indices(surface.triangles.size());
-    std::vector<float> normals, positions;
-    normals.reserve(surface.normals.size());
-    positions.reserve(surface.positions.size());
+    mesh.indices.resize(surface.triangles.size());
+    mesh.normals.reserve(surface.normals.size());
+    mesh.positions.reserve(surface.positions.size());
     for (size_t n = 0; n < surface.triangles.size(); ++n) {
         const uint32_t old = surface.triangles[n];
         if (renumbered[old] == unused) {
-            renumbered[old] = static_cast<uint32_t>(positions.size() / 3);
-            normals.insert(normals.end(), &surface.normals[3 * size_t(old)], &surface.normals[3 * size_t(old)] + 3);
-            positions.insert(positions.end(), &surface.positions[3 * size_t(old)], &surface.positions[3 * size_t(old)] + 3);
+            renumbered[old] = static_cast<uint32_t>(mesh.positions.size() / 3);
+            const float* normal = &surface.normals[3 * size_t(old)];
+            const float* position = &surface.positions[3 * size_t(old)];
+            mesh.normals.insert(mesh.normals.end(), normal, normal + 3);
+            mesh.positions.insert(mesh.positions.end(), position, position + 3);
         }
-        indices[n] = renumbered[old];
+        mesh.indices[n] = renumbered[old];
     }
-    buffer.build(normals, positions, indices);
 }
 
 }  // namespace
 
-JuliaSurface buildJuliaSurfaceBuffer(const float constant[4], const JuliaSurfaceSettings& settings,
-                                     TriangleBuffer& buffer, int* triangles) {
-    JuliaSurface result = prepareJuliaSurface(constant, settings);
-    IsoGrid& grid = *result.surface;
-    {
+JuliaSurfaceMesh buildJuliaSurfaceMesh(const float constant[4], const JuliaSurfaceSettings& settings,
+                                       const std::atomic<bool>* cancel) {
+    JuliaSurfaceMesh mesh;
+    mesh.built = prepareJuliaSurface(constant, settings);
+    IsoGrid& grid = *mesh.built.surface;
+    if (!stopped(cancel)) {
         IsoSurface surface = extractIsoSurface(grid.values.data(), grid.size);
-        computeIsoSurfaceNormals(surface, grid.values.data(), grid.size);
-        putInBuffer(surface, buffer);
-        if (triangles) *triangles = surface.triangleCount();
+        if (!stopped(cancel)) {
+            computeIsoSurfaceNormals(surface, grid.values.data(), grid.size);
+            renumberInFirstUse(surface, mesh);
+        }
     }
     grid.releaseGrid();
-    return result;
+    if (stopped(cancel)) {
+        mesh.cancelled = true;
+        mesh.normals.clear();
+        mesh.positions.clear();
+        mesh.indices.clear();
+    }
+    return mesh;
+}
+
+void putJuliaSurfaceInBuffer(const JuliaSurfaceMesh& mesh, TriangleBuffer& buffer) {
+    buffer.build(mesh.normals, mesh.positions, mesh.indices);
+}
+
+JuliaSurface buildJuliaSurfaceBuffer(const float constant[4], const JuliaSurfaceSettings& settings,
+                                     TriangleBuffer& buffer, int* triangles) {
+    JuliaSurfaceMesh mesh = buildJuliaSurfaceMesh(constant, settings);
+    putJuliaSurfaceInBuffer(mesh, buffer);
+    if (triangles) *triangles = mesh.triangleCount();
+    return std::move(mesh.built);
 }
 
 }  // namespace Demo

@@ -55,6 +55,7 @@ TEST_F(BandsSceneDrawing, BandsSceneLeavesTheStateItDescribes) {
     writeBandsData();
     auto scene = initBands(system.get());
     EXPECT_TRUE(platform::recordedMessages().empty());
+    scene->fractal.finishBuild();  // as the first render does
     EXPECT_GT(scene->fractal.triangles, 100);
     EXPECT_EQ(scene->fractal.julia->constant[0], -0.925f);
     system->syncChannels[0] = 0.5f;

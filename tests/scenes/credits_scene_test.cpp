@@ -51,6 +51,8 @@ TEST_F(CreditsSceneDrawing, CreditsSceneLoadsItsDataAndBuildsTheSurface) {
     EXPECT_EQ(scene->skydome->partCount, 1);
     EXPECT_EQ(scene->fractal.glowTexture->width, 64);
     EXPECT_EQ(scene->fractal.glowTexture->height, 64);
+    // The surface builds on a worker; the first render would wait for it as this does.
+    scene->fractal.finishBuild();
     ASSERT_NE(scene->fractal.julia, nullptr);
     EXPECT_EQ(scene->fractal.julia->size, 40);
     EXPECT_EQ(scene->fractal.julia->constant[1], 0.82f);

@@ -1,4 +1,5 @@
 #include "gfx/triangle_buffer.h"
+#include "scenes/glowing_julia_surface.h"
 #include "scenes/julia_surface_buffer.h"
 #include "scenes/julia_surface.h"
 #include "scenes/marching_cubes_tables.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -134,3 +136,38 @@ TEST_F(JuliaSurfaceDrawing, TheBufferDrawsThePixelsOfTheImmediateTriangles) {
     EXPECT_LT(lit, 800 * 600) << "and not all of it";
     EXPECT_TRUE(immediate == buffered) << "the buffer draws other pixels than the triangles";
 }
+
+// A build told to stop (the surface went before the show needed it) ends without triangles and
+// still frees its grid; a surface deleted while its build runs waits for it rather than leave
+// the worker writing into freed memory.
+TEST(JuliaSurface, ABuildThatIsStoppedEndsEarlyAndItsSurfaceCanGoMidBuild) {
+    const std::atomic<bool> stop{true};
+    const Demo::JuliaSurfaceMesh mesh = Demo::buildJuliaSurfaceMesh(creditsConstant, smallGrid, &stop);
+    EXPECT_TRUE(mesh.cancelled);
+    EXPECT_EQ(mesh.triangleCount(), 0);
+    EXPECT_TRUE(mesh.normals.empty() && mesh.positions.empty());
+    EXPECT_TRUE(mesh.built.surface->values.empty()) << "grid released";
+
+    for (int round = 0; round < 3; ++round) {
+        auto surface = std::make_unique<Demo::GlowingJuliaSurface>(creditsConstant, smallGrid);
+        surface->startBuild();
+        surface.reset();
+    }
+}
+
+// The scenes start the build in init and finish it in their first render: what arrives in the
+// buffer is the build made on the spot.
+TEST_F(JuliaSurfaceDrawing, ABackgroundBuildGivesTheSurfaceOfADirectBuild) {
+    Demo::GlowingJuliaSurface surface(creditsConstant, smallGrid);
+    surface.startBuild();
+    surface.finishBuild();
+    surface.finishBuild();  // once done, does nothing
+    const Demo::JuliaSurfaceMesh direct = Demo::buildJuliaSurfaceMesh(creditsConstant, smallGrid);
+    EXPECT_FALSE(direct.cancelled);
+    EXPECT_EQ(surface.triangles, direct.triangleCount());
+    EXPECT_EQ(surface.mesh.triangleCount(), direct.triangleCount());
+    ASSERT_NE(surface.julia, nullptr);
+    EXPECT_EQ(surface.julia->values.size(), 40u * 40u * 40u);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+

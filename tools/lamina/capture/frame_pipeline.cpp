@@ -1,22 +1,11 @@
 #include "capture/frame_pipeline.h"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include "base/background_priority.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace lamina {
-namespace {
-
-// Gives the calling thread (and the threads it starts later) the lowest priority. Raising a
-// thread's niceness needs no rights; if it fails anyway the worker runs at normal priority.
-void runAtLowestPriority() {
-    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
-}
-
-}  // namespace
 
 FramePipeline::FramePipeline(Writer writer, size_t queueDepth)
     : write(std::move(writer)), depth(std::max<size_t>(1, queueDepth)),
@@ -56,7 +45,7 @@ std::string FramePipeline::error() const {
 }
 
 void FramePipeline::run() {
-    runAtLowestPriority();
+    Demo::runThisThreadInBackground();
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
         changed.wait(lock, [this] { return !queue.empty() || closing; });
