@@ -38,6 +38,10 @@
 #include <sys/mman.h>
 #endif
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace platform {
 namespace {
 
@@ -129,11 +133,17 @@ Stream* findStream(AudioStream handle) {
     return stream;
 }
 
+// The nearest 16-bit sample, ties to even (lrint in the default rounding mode), clamped; NaN
+// gives -32768. Inline: the soundtrack's decode converts some twenty million samples with it.
 int16_t toSample16(float value) {
     float scaled = value * 32768.0f;
     if (!(scaled > -32768.0f)) return -32768;  // also NaN
     if (scaled > 32767.0f) return 32767;
+#if defined(__SSE__)
+    return static_cast<int16_t>(_mm_cvtss_si32(_mm_set_ss(scaled)));
+#else
     return static_cast<int16_t>(std::lrint(scaled));
+#endif
 }
 
 int16_t clip16(int32_t value) {
@@ -301,7 +311,10 @@ bool decodeOpened(SNDFILE* file, const SF_INFO& info, int maxSeconds, std::vecto
                                     static_cast<int>(got * 2 * sizeof(float))) == 0;
             drainConverter(converter, pcm);
         } else {
-            for (sf_count_t k = 0; k < got * 2; ++k) pcm.push_back(toSample16(stereo[k]));
+            const size_t at = pcm.size();
+            pcm.resize(at + static_cast<size_t>(got) * 2);
+            int16_t* out = pcm.data() + at;
+            for (sf_count_t k = 0; k < got * 2; ++k) out[k] = toSample16(stereo[k]);
         }
     }
     if (ok && converter) {
