@@ -5,8 +5,8 @@
 // DIR holds the data/ folder (as `lamina assets DIR` writes it). Each measured frame is the
 // player's clear, the scene's update and render, finished with glFinish; the scene's clock
 // advances 1/60 s per frame as in the player. Init times, the wait for the Julia surfaces
-// (which build on worker threads from init on) and their triangle counts go to stderr. To look at the scenes, capture
-// the show: `lamina capture build/show --png-dir D`.
+// (which build on worker threads from init on) and their triangle counts go to stderr. To
+// look at the scenes, capture the show: `lamina capture build/show --png-dir D`.
 #include "platform/gl_api.h"
 #include "platform/platform.h"
 #include "player/show_player.h"
