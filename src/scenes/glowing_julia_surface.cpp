@@ -39,11 +39,6 @@ void GlowingJuliaSurface::finishBuild() {
     surface = std::move(built.built.surface);
 }
 
-void GlowingJuliaSurface::compile() {
-    startBuild();
-    finishBuild();
-}
-
 void GlowingJuliaSurface::draw() const { mesh.draw(); }
 
 void GlowingJuliaSurface::addGlow() {

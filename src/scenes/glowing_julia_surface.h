@@ -31,8 +31,6 @@ public:
     // nothing once that is done. Needs a current GL context. The scenes call it before they
     // draw, so they draw the same surface whenever the build ends.
     void finishBuild();
-    // startBuild and finishBuild in one: the surface is in the buffer when it returns.
-    void compile();
     // The surface in whatever state is set: normals and positions only (TriangleBuffer::draw).
     // Draws nothing until finishBuild.
     void draw() const;
@@ -43,7 +41,7 @@ public:
     float constant[4];
     JuliaSurfaceSettings settings;
     std::unique_ptr<JuliaField> julia;
-    std::unique_ptr<IsoGrid> surface;  // values freed once compiled
+    std::unique_ptr<IsoGrid> surface;  // values freed once built
     TriangleBuffer mesh;
     int triangles = 0;
     std::unique_ptr<Texture> envMap;

@@ -3,8 +3,6 @@
 #include "gfx/triangle_buffer.h"
 #include "scenes/iso_surface.h"
 
-#include <utility>
-
 namespace Demo {
 namespace {
 
@@ -57,14 +55,6 @@ JuliaSurfaceMesh buildJuliaSurfaceMesh(const float constant[4], const JuliaSurfa
 
 void putJuliaSurfaceInBuffer(const JuliaSurfaceMesh& mesh, TriangleBuffer& buffer) {
     buffer.build(mesh.normals, mesh.positions, mesh.indices);
-}
-
-JuliaSurface buildJuliaSurfaceBuffer(const float constant[4], const JuliaSurfaceSettings& settings,
-                                     TriangleBuffer& buffer, int* triangles) {
-    JuliaSurfaceMesh mesh = buildJuliaSurfaceMesh(constant, settings);
-    putJuliaSurfaceInBuffer(mesh, buffer);
-    if (triangles) *triangles = mesh.triangleCount();
-    return std::move(mesh.built);
 }
 
 }  // namespace Demo

@@ -34,9 +34,4 @@ JuliaSurfaceMesh buildJuliaSurfaceMesh(const float constant[4], const JuliaSurfa
 // triangles, vertices and order IsoGrid::drawSurface sends. Needs a current GL context.
 void putJuliaSurfaceInBuffer(const JuliaSurfaceMesh& mesh, TriangleBuffer& buffer);
 
-// Both of the above on the calling thread. Returns the triangle count through `triangles` when
-// given.
-JuliaSurface buildJuliaSurfaceBuffer(const float constant[4], const JuliaSurfaceSettings& settings,
-                                     TriangleBuffer& buffer, int* triangles = nullptr);
-
 }  // namespace Demo

@@ -96,9 +96,11 @@ std::vector<unsigned char> drawnPixels(const std::function<void()>& draw) {
 // The buffer draws exactly what sending the grid's triangles one vertex at a time draws, lit
 // and depth-tested, to the pixel; the grid is released and the field kept.
 TEST_F(JuliaSurfaceDrawing, TheBufferDrawsThePixelsOfTheImmediateTriangles) {
-    int triangles = 0;
     Demo::TriangleBuffer buffer;
-    const Demo::JuliaSurface built = Demo::buildJuliaSurfaceBuffer(creditsConstant, smallGrid, buffer, &triangles);
+    const Demo::JuliaSurfaceMesh mesh = Demo::buildJuliaSurfaceMesh(creditsConstant, smallGrid);
+    Demo::putJuliaSurfaceInBuffer(mesh, buffer);
+    const int triangles = mesh.triangleCount();
+    const Demo::JuliaSurface& built = mesh.built;
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_GT(triangles, 100);
     EXPECT_EQ(buffer.triangleCount(), triangles);
