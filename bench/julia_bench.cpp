@@ -7,9 +7,9 @@
 // Prints the median and the fastest of R runs (default 7) in milliseconds. T threads (default
 // 0: one per hardware thread); the results do not depend on T. A plain program rather than a
 // Google Benchmark one, so that peak memory is that of one build at a time.
-#include "scenes/iso_surface.h"
-#include "scenes/julia_field.h"
-#include "scenes/julia_surface.h"
+#include "surface/iso_surface.h"
+#include "surface/julia_field.h"
+#include "surface/julia_surface.h"
 
 #include <sys/resource.h>
 

@@ -1,6 +1,6 @@
 // Any text as a script's TOML form: it compiles or says where it fails, and what compiles
 // decompiles to TOML that compiles back to the same demo file bytes.
-#include "script_toml.h"
+#include "script/script_toml.h"
 
 #include "platform/platform.h"
 #include "script/demo_file.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "gfx/triangle_buffer.h"
-#include "scenes/julia_surface.h"
+#include "surface/julia_surface.h"
 #include "scenes/julia_surface_buffer.h"
 
 #include <atomic>

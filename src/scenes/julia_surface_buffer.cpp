@@ -1,7 +1,7 @@
 #include "scenes/julia_surface_buffer.h"
 
 #include "gfx/triangle_buffer.h"
-#include "scenes/iso_surface.h"
+#include "surface/iso_surface.h"
 
 namespace Demo {
 namespace {

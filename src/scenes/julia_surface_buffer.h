@@ -1,7 +1,7 @@
 // The Julia surface in GL buffer objects, so a scene draws it with one indexed call.
 #pragma once
 
-#include "scenes/julia_surface.h"
+#include "surface/julia_surface.h"
 
 #include <atomic>
 #include <cstdint>

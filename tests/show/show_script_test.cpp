@@ -2,7 +2,7 @@
 // scenes on the music's phrases, starts the soundtrack and the MIDI sync with the demo and
 // ends in black before the player stops at 219 s.
 #include "assets/asset_set.h"
-#include "script_toml.h"
+#include "script/script_toml.h"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,11 @@
 #include "gfx/ebr_writer.h"
 #include "platform/gl_api.h"
 #include "platform/platform.h"
-#include "scenes/julia_surface.h"
 #include "scenes/scene_effect_types.h"
 #include "script/effect_factory.h"
 #include "support/headless_gl.h"
 #include "support/image_fixtures.h"
+#include "surface/julia_surface.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "atomic_output.h"
 
 #include "gfx/ebr_writer.h"
-#include "scenes/iso_surface.h"
-#include "scenes/julia_surface.h"
+#include "surface/iso_surface.h"
+#include "surface/julia_surface.h"
 
 #include <unistd.h>
 

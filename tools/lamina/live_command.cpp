@@ -1,7 +1,7 @@
 // lamina live SHOW.toml: plays a show while it is edited, driven by keys in its window and by
 // commands on stdin (one a line, one reply a line on stdout, starting "ok" or "error").
 #include "commands.h"
-#include "live/live_command.h"
+#include "live/stdin_command.h"
 #include "live/live_session.h"
 #include "live/resident_memory.h"
 #include "live/status_json.h"

@@ -2,7 +2,7 @@
 // and commented), DIR/demo.demo compiled from it, and DIR/data with every file it needs,
 // generated from the recipes in content/starter.
 #include "commands.h"
-#include "script_toml.h"
+#include "script/script_toml.h"
 
 #include "assets/asset_set.h"
 #include "assets/music.h"

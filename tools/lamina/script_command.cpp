@@ -1,9 +1,9 @@
 // lamina script compile | decompile | curve | types: the demo file and its TOML text form.
 #include "commands.h"
-#include "curve_plot.h"
-#include "effect_type_list.h"
 #include "atomic_output.h"
-#include "script_toml.h"
+#include "curve_plot.h"
+#include "script/effect_type_list.h"
+#include "script/script_toml.h"
 #include "timeline_command.h"
 
 #include "base/file_reader.h"

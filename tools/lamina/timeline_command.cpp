@@ -1,6 +1,6 @@
 #include "timeline_command.h"
 
-#include "script_toml.h"
+#include "script/script_toml.h"
 #include "timeline/timeline_picture.h"
 
 #include "base/file_reader.h"

@@ -6,7 +6,7 @@
 #include "gfx/ebr_writer.h"
 #include "script/demo_file.h"
 #include "script/system.h"
-#include "script_toml.h"
+#include "script/script_toml.h"
 #include "tracks/sync_track.h"
 #include "tracks/track_file.h"
 

@@ -1,4 +1,4 @@
-#include "script_toml.h"
+#include "script/script_toml.h"
 
 #include "script/effect_factory.h"
 #include "player/effect_types.h"

@@ -1,7 +1,7 @@
 // `lamina script timeline` on a small show written here: where its bars, marks, notes and
 // waveform land in the PNG, and what it does with missing media and bad input.
 #include "timeline_command.h"
-#include "script_toml.h"
+#include "script/script_toml.h"
 #include "timeline/timeline_layout.h"
 #include "timeline/timeline_picture.h"
 

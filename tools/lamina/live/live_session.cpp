@@ -14,7 +14,7 @@
 #include "player/script_swap.h"
 #include "player/show_player.h"
 #include "script/demo_file.h"
-#include "script_toml.h"
+#include "script/script_toml.h"
 #include "shell/gl_window.h"
 #include "tracks/track_file.h"
 

@@ -1,7 +1,7 @@
 // Compiling the TOML form of a demo script. Every error names the file, the line and the key.
-#include "script_toml.h"
+#include "script/script_toml.h"
 
-#include "sync_track_channels.h"
+#include "script/sync_track_channels.h"
 
 #include "player/effect_types.h"
 #include "script/effect_factory.h"

@@ -1,4 +1,4 @@
-#include "scenes/large_array.h"
+#include "surface/large_array.h"
 
 #include <gtest/gtest.h>
 

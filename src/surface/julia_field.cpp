@@ -1,6 +1,6 @@
-#include "scenes/julia_field.h"
+#include "surface/julia_field.h"
 
-#include "scenes/parallel_for.h"
+#include "surface/parallel_for.h"
 
 #include <algorithm>
 #include <cstddef>

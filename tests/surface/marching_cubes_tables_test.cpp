@@ -1,4 +1,4 @@
-#include "scenes/marching_cubes_tables.h"
+#include "surface/marching_cubes_tables.h"
 
 #include <gtest/gtest.h>
 

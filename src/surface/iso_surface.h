@@ -5,8 +5,8 @@
 // vertices bit for bit. No GL; the work is split over threads of its own (parallel_for.h).
 #pragma once
 
-#include "scenes/iso_grid.h"
-#include "scenes/large_array.h"
+#include "surface/iso_grid.h"
+#include "surface/large_array.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // values, built once in init. No GL; julia_surface_buffer.h puts it into buffers for drawing.
 #pragma once
 
-#include "scenes/iso_grid.h"
-#include "scenes/julia_field.h"
+#include "surface/iso_grid.h"
+#include "surface/julia_field.h"
 
 #include <memory>
 

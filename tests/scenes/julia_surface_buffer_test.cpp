@@ -1,72 +1,25 @@
+// The fractal surface in the scenes' hands: its buffer draws the builder's triangles to the
+// pixel, and its background build can be stopped, dropped mid-way or waited for.
 #include "gfx/triangle_buffer.h"
 #include "scenes/glowing_julia_surface.h"
 #include "scenes/julia_surface_buffer.h"
-#include "scenes/julia_surface.h"
-#include "scenes/marching_cubes_tables.h"
+#include "surface/julia_surface.h"
 
 #include "platform/gl_api.h"
 #include "support/headless_gl.h"
-#include "scenes/surface/surface_fixtures.h"
+#include "support/scene_fixtures.h"
+#include "surface/surface_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <utility>
 #include <vector>
 
-using Demo::IsoGrid;
-using Demo::JuliaSurfaceSettings;
+using scenetest::smallSurface;
 using surfacetest::creditsConstant;
 class JuliaSurfaceDrawing : public testsupport::HeadlessGLTest {};
-
-namespace {
-
-// The credits scene's constant on a grid small enough for a test.
-const JuliaSurfaceSettings smallGrid{7, 40, 0.0f, 1};
-
-class CountingSink : public Demo::SurfaceSink {
-public:
-    void vertex(const Demo::SurfaceVertex&) override { ++vertices; }
-    long vertices = 0;
-};
-
-// The triangle count read straight off the case table, cell by cell.
-int tableCount(const IsoGrid& grid) {
-    int count = 0;
-    for (int i = 1; i < grid.size - 1; ++i)
-        for (int j = 1; j < grid.size - 1; ++j)
-            for (int k = 1; k < grid.size - 1; ++k) {
-                int caseIndex = 0;
-                for (int b = 0; b < 8; ++b)
-                    if (grid.values[grid.cell(i, j, k).corners[b]] < 1.0f) caseIndex |= 1 << b;
-                for (int n = 0; Demo::marchingCubesTriangleTable[caseIndex][n] != -1; n += 3) ++count;
-            }
-    return count;
-}
-
-}  // namespace
-
-TEST(JuliaSurface, TheScenesSurfaceIsSevenIterationsOn170PointsWithOnePass) {
-    const JuliaSurfaceSettings scenes;
-    EXPECT_EQ(scenes.maxIterations, 7);
-    EXPECT_EQ(scenes.size, 170);
-    EXPECT_EQ(scenes.slice, 0.0f);
-    EXPECT_EQ(scenes.passes, 1);
-}
-
-TEST(JuliaSurface, TriangleCountIsStableAndMatchesTheCaseTable) {
-    const Demo::JuliaSurface first = Demo::prepareJuliaSurface(creditsConstant, smallGrid);
-    const Demo::JuliaSurface second = Demo::prepareJuliaSurface(creditsConstant, smallGrid);
-    ASSERT_EQ(first.julia->values, second.julia->values);
-    CountingSink a, b;
-    const int count = first.surface->drawSurface(a);
-    EXPECT_GT(count, 100);
-    EXPECT_EQ(second.surface->drawSurface(b), count);
-    EXPECT_EQ(a.vertices, 3L * count);
-    EXPECT_EQ(tableCount(*first.surface), count);
-}
 
 namespace {
 
@@ -97,7 +50,7 @@ std::vector<unsigned char> drawnPixels(const std::function<void()>& draw) {
 // and depth-tested, to the pixel; the grid is released and the field kept.
 TEST_F(JuliaSurfaceDrawing, TheBufferDrawsThePixelsOfTheImmediateTriangles) {
     Demo::TriangleBuffer buffer;
-    const Demo::JuliaSurfaceMesh mesh = Demo::buildJuliaSurfaceMesh(creditsConstant, smallGrid);
+    const Demo::JuliaSurfaceMesh mesh = Demo::buildJuliaSurfaceMesh(creditsConstant, smallSurface);
     Demo::putJuliaSurfaceInBuffer(mesh, buffer);
     const int triangles = mesh.triangleCount();
     const Demo::JuliaSurface& built = mesh.built;
@@ -105,9 +58,9 @@ TEST_F(JuliaSurfaceDrawing, TheBufferDrawsThePixelsOfTheImmediateTriangles) {
     EXPECT_GT(triangles, 100);
     EXPECT_EQ(buffer.triangleCount(), triangles);
     EXPECT_TRUE(built.surface->values.empty()) << "grid released";
-    EXPECT_EQ(built.surface->size, smallGrid.size);
+    EXPECT_EQ(built.surface->size, smallSurface.size);
     EXPECT_EQ(built.julia->values.size(), 40u * 40u * 40u) << "the field stays";
-    const Demo::JuliaSurface again = Demo::prepareJuliaSurface(creditsConstant, smallGrid);
+    const Demo::JuliaSurface again = Demo::prepareJuliaSurface(creditsConstant, smallSurface);
 
     // The grid spans [-1, 1) in x and y: with identity matrices it draws in the window.
     glMatrixMode(GL_PROJECTION);
@@ -142,16 +95,16 @@ TEST_F(JuliaSurfaceDrawing, TheBufferDrawsThePixelsOfTheImmediateTriangles) {
 // A build told to stop (the surface went before the show needed it) ends without triangles and
 // still frees its grid; a surface deleted while its build runs waits for it rather than leave
 // the worker writing into freed memory.
-TEST(JuliaSurface, ABuildThatIsStoppedEndsEarlyAndItsSurfaceCanGoMidBuild) {
+TEST(JuliaSurfaceBuild, ABuildThatIsStoppedEndsEarlyAndItsSurfaceCanGoMidBuild) {
     const std::atomic<bool> stop{true};
-    const Demo::JuliaSurfaceMesh mesh = Demo::buildJuliaSurfaceMesh(creditsConstant, smallGrid, &stop);
+    const Demo::JuliaSurfaceMesh mesh = Demo::buildJuliaSurfaceMesh(creditsConstant, smallSurface, &stop);
     EXPECT_TRUE(mesh.cancelled);
     EXPECT_EQ(mesh.triangleCount(), 0);
     EXPECT_TRUE(mesh.normals.empty() && mesh.positions.empty());
     EXPECT_TRUE(mesh.built.surface->values.empty()) << "grid released";
 
     for (int round = 0; round < 3; ++round) {
-        auto surface = std::make_unique<Demo::GlowingJuliaSurface>(creditsConstant, smallGrid);
+        auto surface = std::make_unique<Demo::GlowingJuliaSurface>(creditsConstant, smallSurface);
         surface->startBuild();
         surface.reset();
     }
@@ -160,11 +113,11 @@ TEST(JuliaSurface, ABuildThatIsStoppedEndsEarlyAndItsSurfaceCanGoMidBuild) {
 // The scenes start the build in init and finish it in their first render: what arrives in the
 // buffer is the build made on the spot.
 TEST_F(JuliaSurfaceDrawing, ABackgroundBuildGivesTheSurfaceOfADirectBuild) {
-    Demo::GlowingJuliaSurface surface(creditsConstant, smallGrid);
+    Demo::GlowingJuliaSurface surface(creditsConstant, smallSurface);
     surface.startBuild();
     surface.finishBuild();
     surface.finishBuild();  // once done, does nothing
-    const Demo::JuliaSurfaceMesh direct = Demo::buildJuliaSurfaceMesh(creditsConstant, smallGrid);
+    const Demo::JuliaSurfaceMesh direct = Demo::buildJuliaSurfaceMesh(creditsConstant, smallSurface);
     EXPECT_FALSE(direct.cancelled);
     EXPECT_EQ(surface.triangles, direct.triangleCount());
     EXPECT_EQ(surface.mesh.triangleCount(), direct.triangleCount());

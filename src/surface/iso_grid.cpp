@@ -1,8 +1,8 @@
-#include "scenes/iso_grid.h"
+#include "surface/iso_grid.h"
 
-#include "scenes/iso_surface.h"
-#include "scenes/julia_field.h"
-#include "scenes/marching_cubes_tables.h"
+#include "surface/iso_surface.h"
+#include "surface/julia_field.h"
+#include "surface/marching_cubes_tables.h"
 
 #include <cassert>
 #include <cmath>

@@ -4,7 +4,7 @@
 // plain arrays), and julia_surface_buffer.h puts the indexed surface into buffer objects.
 #pragma once
 
-#include "scenes/large_array.h"
+#include "surface/large_array.h"
 
 #include <cstddef>
 #include <cstdint>

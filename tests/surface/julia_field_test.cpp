@@ -1,4 +1,4 @@
-#include "scenes/julia_field.h"
+#include "surface/julia_field.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "scenes/iso_grid.h"
-#include "scenes/julia_field.h"
-#include "scenes/surface/surface_fixtures.h"
+#include "surface/iso_grid.h"
+#include "surface/julia_field.h"
+#include "surface/surface_fixtures.h"
 
 #include <gtest/gtest.h>
 

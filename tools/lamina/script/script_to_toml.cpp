@@ -1,9 +1,9 @@
 // Writing a demo script as TOML, with full control of float text so every value round-trips.
-#include "script_toml.h"
+#include "script/script_toml.h"
 
 #include "player/effect_types.h"
 #include "script/effect_factory.h"
-#include "sync_track_channels.h"
+#include "script/sync_track_channels.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "scenes/julia_surface.h"
+#include "surface/julia_surface.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
-#include "scenes/iso_surface.h"
-#include "scenes/julia_field.h"
-#include "scenes/julia_surface.h"
-#include "scenes/surface/surface_fixtures.h"
+#include "surface/iso_surface.h"
+#include "surface/julia_field.h"
+#include "surface/julia_surface.h"
+#include "surface/surface_fixtures.h"
 
 #include <gtest/gtest.h>
 

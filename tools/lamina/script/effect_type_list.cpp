@@ -1,4 +1,4 @@
-#include "effect_type_list.h"
+#include "script/effect_type_list.h"
 
 #include "player/effect_types.h"
 #include "script/effect_factory.h"

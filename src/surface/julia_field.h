@@ -2,7 +2,7 @@
 // the iso-surface grid. No GL: it runs at load time and in the tools and tests alike.
 #pragma once
 
-#include "scenes/large_array.h"
+#include "surface/large_array.h"
 
 namespace Demo {
 

@@ -2,8 +2,8 @@
 // loaded from any function of the point's indices.
 #pragma once
 
-#include "scenes/iso_grid.h"
-#include "scenes/julia_field.h"
+#include "surface/iso_grid.h"
+#include "surface/julia_field.h"
 
 #include <functional>
 #include <vector>

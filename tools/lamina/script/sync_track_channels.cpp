@@ -1,4 +1,4 @@
-#include "sync_track_channels.h"
+#include "script/sync_track_channels.h"
 
 #include <set>
 

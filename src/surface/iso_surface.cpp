@@ -1,7 +1,7 @@
-#include "scenes/iso_surface.h"
+#include "surface/iso_surface.h"
 
-#include "scenes/marching_cubes_tables.h"
-#include "scenes/parallel_for.h"
+#include "surface/marching_cubes_tables.h"
+#include "surface/parallel_for.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "live/live_command.h"
+#include "live/stdin_command.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "scenes/parallel_for.h"
+#include "surface/parallel_for.h"
 
 #include <algorithm>
 #include <atomic>
