@@ -1,0 +1,56 @@
+#include "shaders/program_files.h"
+
+#include "shaders/full_screen_triangle.h"
+#include "shaders/shadertoy_source.h"
+
+#include <utility>
+
+namespace Demo {
+
+namespace {
+
+GlslProgram reported(GlslProgram program) {
+    reportShaderProblems(program.problems());
+    return program;
+}
+
+// Why a source cannot be a full-screen pass, placed at its version line; "" when it can.
+std::string passProblem(const ShaderSource& source, SourceForm form) {
+    if (form == SourceForm::Unknown)
+        return "defines neither main() nor mainImage(out vec4, in vec2)";
+    if (form == SourceForm::Plain && !fullScreenVersionSupported(source.version()))
+        return "a pass with its own main() needs a #version line of 130 or later";
+    return "";
+}
+
+}  // namespace
+
+PassProgram loadPassProgram(const std::string& fragmentPath, const ShaderSourceLimits& limits) {
+    PassProgram pass;
+    const ShaderSource source = loadShaderSource(fragmentPath, limits);
+    if (!source.ok()) {
+        pass.program = reported(GlslProgram(source.problems));
+        return pass;
+    }
+    // Detected on the expanded text, so an entry point may live in an included file.
+    pass.form = detectSourceForm(source.body(source.version()));
+    const std::string problem = passProblem(source, pass.form);
+    if (!problem.empty()) {
+        pass.program =
+            reported(GlslProgram({{fragmentPath, source.versionLineNumber, problem}}));
+        return pass;
+    }
+    const ShaderSource fragment =
+        pass.form == SourceForm::Shadertoy ? shadertoyFragment(source) : source;
+    pass.program =
+        reported(GlslProgram(fullScreenVertexSource(fragment), fragment));
+    return pass;
+}
+
+GlslProgram loadMeshProgram(const std::string& vertexPath, const std::string& fragmentPath,
+                            const ShaderSourceLimits& limits) {
+    return reported(
+        GlslProgram(loadShaderSource(vertexPath, limits), loadShaderSource(fragmentPath, limits)));
+}
+
+}  // namespace Demo

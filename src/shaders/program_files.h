@@ -1,0 +1,30 @@
+// Programs made from the GLSL files a show names. Each load reads the files (with their
+// includes), compiles and links; when anything fails the program is empty, each problem is
+// written once to stderr as "path:line: message" (reportShaderProblems) and kept in the
+// program's problems() for a caller that shows them elsewhere. Main thread, a context current.
+#pragma once
+
+#include "shaders/glsl_program.h"
+#include "shaders/shader_source.h"
+#include "shaders/source_form.h"
+
+#include <string>
+
+namespace Demo {
+
+struct PassProgram {
+    GlslProgram program;
+    SourceForm form = SourceForm::Unknown;  // which uniform set the source expects
+};
+
+// A full-screen fragment pass from one file, drawn with drawFullScreenTriangle. A Shadertoy
+// form source is wrapped (shadertoy_source.h); a plain one (Bonzomatic's) compiles as
+// written and must have a #version line of 130 or later, which the vertex stage copies.
+PassProgram loadPassProgram(const std::string& fragmentPath,
+                            const ShaderSourceLimits& limits = {});
+
+// A program for geometry: both files compile as written, each with its own #version.
+GlslProgram loadMeshProgram(const std::string& vertexPath, const std::string& fragmentPath,
+                            const ShaderSourceLimits& limits = {});
+
+}  // namespace Demo

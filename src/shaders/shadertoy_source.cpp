@@ -1,0 +1,97 @@
+#include "shaders/shadertoy_source.h"
+
+#include "shaders/glsl_tokens.h"
+
+#include <string_view>
+#include <vector>
+
+namespace Demo {
+
+const ShadertoyUniform shadertoyUniforms[] = {
+    {"vec3", "iResolution", ""},
+    {"float", "iTime", ""},
+    {"float", "iTimeDelta", ""},
+    {"int", "iFrame", ""},
+    {"float", "iFrameRate", ""},
+    {"sampler2D", "iChannel0", ""},
+    {"sampler2D", "iChannel1", ""},
+    {"sampler2D", "iChannel2", ""},
+    {"sampler2D", "iChannel3", ""},
+    {"vec3", "iChannelResolution", "[4]"},
+    {"float", "iChannelTime", "[4]"},
+    {"vec4", "iMouse", ""},
+    {"vec4", "iDate", ""},
+    {"float", "iSampleRate", ""},
+    {"float", "laminaShowTime", ""},
+};
+const int shadertoyUniformCount = int(sizeof shadertoyUniforms / sizeof shadertoyUniforms[0]);
+
+const char* const shadertoyVersionLine = "#version 450 compatibility";
+const char* const shadertoyWrapperName = "(shadertoy wrapper)";
+
+namespace {
+
+// Words GLSL 4.50 reserves and GLSL ES 3.00 does not (as Mesa compiles them).
+const char* const desktopOnlyWords[] = {
+    "buffer", "shared", "precise", "samplerCubeArray", "samplerCubeArrayShadow",
+    "isamplerCubeArray", "usamplerCubeArray",
+};
+
+// Whether a file-scope `uniform ... name ...;` declaration names it.
+bool declaresUniform(const std::vector<std::string_view>& tokens, std::string_view name) {
+    int depth = 0;
+    bool inUniform = false;
+    for (std::string_view token : tokens) {
+        if (token == "{") ++depth;
+        if (token == "}") --depth;
+        if (depth == 0 && token == "uniform") inUniform = true;
+        if (token == ";") inUniform = false;
+        if (inUniform && token == name) return true;
+    }
+    return false;
+}
+
+std::string userText(const ShaderSource& user) {
+    std::string text;
+    for (const SourcePiece& piece : user.pieces) text += piece.text;
+    return text;
+}
+
+}  // namespace
+
+ShaderSource shadertoyFragment(const ShaderSource& user) {
+    if (!user.ok()) return user;
+    ShaderSource out = user;
+    out.versionLine = shadertoyVersionLine;
+    const int wrapper = out.sources.add(shadertoyWrapperName);
+    if (wrapper < 0) {
+        out.pieces.clear();
+        out.problems.push_back({user.sources.path(0), 0,
+                                "too many files to add the Shadertoy uniforms"});
+        return out;
+    }
+    out.sources.setVersionOrigin(wrapper, 1);
+
+    const std::string text = userText(user);
+    const std::vector<std::string_view> tokens = glslTokens(text);
+    SourcePiece before{wrapper, 2, {}};
+    int lines = 0;
+    for (const char* word : desktopOnlyWords) {
+        before.text += std::string("#define ") + word + " lamina_" + word + "\n";
+        ++lines;
+    }
+    for (const ShadertoyUniform& u : shadertoyUniforms) {
+        if (declaresUniform(tokens, u.name)) continue;
+        before.text += std::string("uniform ") + u.type + " " + u.name + u.arraySize + ";\n";
+        ++lines;
+    }
+    before.text += "layout(location = 0) out vec4 laminaFragColour;\n";
+    ++lines;
+    const SourcePiece after{wrapper, before.firstLine + lines,
+                            "void main() { mainImage(laminaFragColour, gl_FragCoord.xy); }\n"};
+    out.pieces.insert(out.pieces.begin(), before);
+    out.pieces.push_back(after);
+    return out;
+}
+
+}  // namespace Demo
