@@ -1,0 +1,87 @@
+#include "shaders/shader_effect_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using Demo::ChannelKind;
+using Demo::PassBlend;
+using Demo::ShaderEffectKind;
+
+TEST(ShaderEffectText, APassReadsItsFilesChannelsTargetBlendAndUniformsInOrder) {
+    const Demo::ShaderEffectText t = Demo::readShaderEffectText(
+        "Fragment=data/shaders/glow.frag\r\nChannel0=spectrum\r\nChannel1=sync\r\n"
+        "Channel2=buffer:trail\r\nChannel3=data/logo.png\r\nTarget=glow\r\nSize=320\xC3\x97"
+        "200\r\nBlend=add\r\nUniform=speed:float\r\nUniform=tint:vec3\r\nUniform=centre:vec2\r\n",
+        ShaderEffectKind::Pass);
+    ASSERT_TRUE(t.ok()) << t.problems.front();
+    EXPECT_EQ(t.fragmentPath, "data/shaders/glow.frag");
+    EXPECT_EQ(t.channels[0].kind, ChannelKind::Spectrum);
+    EXPECT_EQ(t.channels[1].kind, ChannelKind::Sync);
+    EXPECT_EQ(t.channels[2].kind, ChannelKind::Buffer);
+    EXPECT_EQ(t.channels[2].name, "trail");
+    EXPECT_EQ(t.channels[3].kind, ChannelKind::Picture);
+    EXPECT_EQ(t.channels[3].name, "data/logo.png");
+    EXPECT_EQ(t.target, "glow");
+    EXPECT_EQ(t.targetWidth, 320);
+    EXPECT_EQ(t.targetHeight, 200);
+    EXPECT_EQ(t.blend, PassBlend::Add);
+    ASSERT_EQ(t.uniforms.size(), 3u);
+    const struct { const char* name; int components, first; } expected[] = {
+        {"speed", 1, 0}, {"tint", 3, 1}, {"centre", 2, 4}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(t.uniforms[i].name, expected[i].name);
+        EXPECT_EQ(t.uniforms[i].components, expected[i].components);
+        EXPECT_EQ(t.uniforms[i].first, expected[i].first);
+    }
+    EXPECT_FALSE(t.readsSelf());
+}
+
+TEST(ShaderEffectText, DefaultsAndTheBindKind) {
+    const Demo::ShaderEffectText pass =
+        Demo::readShaderEffectText("Fragment=a.frag\nChannel0=\nChannel1=self\n", ShaderEffectKind::Pass);
+    ASSERT_TRUE(pass.ok()) << pass.problems.front();
+    EXPECT_EQ(pass.blend, PassBlend::Off);
+    EXPECT_EQ(pass.channels[0].kind, ChannelKind::None);
+    EXPECT_TRUE(pass.readsSelf());
+    EXPECT_TRUE(pass.target.empty());
+    EXPECT_EQ(pass.targetWidth, 0);
+
+    const Demo::ShaderEffectText bind = Demo::readShaderEffectText(
+        "Vertex=m.vert\r\nFragment=m.frag\r\nUniform=shine:float\r\n", ShaderEffectKind::Bind);
+    ASSERT_TRUE(bind.ok()) << bind.problems.front();
+    EXPECT_EQ(bind.vertexPath, "m.vert");
+    EXPECT_EQ(bind.uniforms.size(), 1u);
+}
+
+// Each text is refused, and the problem names what is wrong.
+TEST(ShaderEffectText, RefusesWhatCannotWork) {
+    std::string fortyVec3;
+    for (int i = 0; i < 34; ++i) fortyVec3 += "Uniform=u" + std::to_string(i) + ":vec3\n";
+    const struct { ShaderEffectKind kind; std::string text; const char* says; } cases[] = {
+        {ShaderEffectKind::Pass, "Channel0=spectrum\n", "no Fragment="},
+        {ShaderEffectKind::Pass, "Fragment=a\nUniform=tint:colour\n", "expected NAME:float"},
+        {ShaderEffectKind::Pass, "Fragment=a\nUniform=tint\n", "expected NAME:float"},
+        {ShaderEffectKind::Pass, "Fragment=a\nUniform=tint:vec3\nUniform=tint:float\n", "declared twice"},
+        {ShaderEffectKind::Pass, "Fragment=a\nUniform=gl_Thing:float\n", "not a name"},
+        {ShaderEffectKind::Pass, "Fragment=a\nUniform=2fast:float\n", "not a name"},
+        {ShaderEffectKind::Pass, "Fragment=a\n" + fortyVec3, "more than the event's 100"},
+        {ShaderEffectKind::Pass, "Fragment=a\nBlend=multiply\n", "off, alpha or add"},
+        {ShaderEffectKind::Pass, "Fragment=a\nTarget=t\nSize=0x10\n", "WIDTH"},
+        {ShaderEffectKind::Pass, "Fragment=a\nTarget=t\nSize=5000x10\n", "WIDTH"},
+        {ShaderEffectKind::Pass, "Fragment=a\nSize=64x64\n", "size of a Target"},
+        {ShaderEffectKind::Pass, "Fragment=a\nChannel0=buffer:\n", "needs a name"},
+        {ShaderEffectKind::Pass, "Fragment=a\nChannel4=sync\n", "not a key"},
+        {ShaderEffectKind::Pass, "Fragment=a\nVertex=v\n", "not a key"},
+        {ShaderEffectKind::Pass, "Fragment=a\nFragment=b\n", "given twice"},
+        {ShaderEffectKind::Pass, "Fragment=a\nbroken line\n", "KEY=VALUE"},
+        {ShaderEffectKind::Bind, "Fragment=a\n", "no Vertex="},
+        {ShaderEffectKind::Bind, "Vertex=v\nFragment=a\nTarget=t\n", "not a key"},
+        {ShaderEffectKind::Bind, "Vertex=v\nFragment=a\nChannel0=self\n", "only a full-screen pass"},
+    };
+    for (const auto& c : cases) {
+        const Demo::ShaderEffectText t = Demo::readShaderEffectText(c.text.c_str(), c.kind);
+        ASSERT_FALSE(t.ok()) << c.text;
+        EXPECT_NE(t.problems.front().find(c.says), std::string::npos) << c.text << " gave " << t.problems.front();
+    }
+}
