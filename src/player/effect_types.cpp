@@ -3,6 +3,7 @@
 #include "audio/audio_effect_types.h"
 #include "effects/primitive_effect_types.h"
 #include "scenes/scene_effect_types.h"
+#include "shaders/shader_effect_types.h"
 #include "tracks/track_effect_types.h"
 
 namespace Demo {
@@ -11,6 +12,7 @@ void registerAllEffectTypes() {
     registerPrimitiveEffectTypes();
     registerAudioEffectTypes();
     registerSceneEffectTypes();
+    registerShaderEffectTypes();
     registerTrackEffectTypes();
 }
 

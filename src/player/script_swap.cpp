@@ -108,6 +108,21 @@ ScriptSwapper::Result ScriptSwapper::swap(System& system, const DemoScript& next
         effect->init(entry.text.c_str());
         setFileOpenObserver(nullptr, nullptr);
         origin.randomAfter = random = randomState();
+        // The last good build of the same effect plays on until the author's fix builds; it
+        // is made anew when any file either build read changes again. Only for effects whose
+        // init draws no random numbers, so the generator runs on as a fresh load's would.
+        if (effect->failedToBuild() && i < effects_.size() && !taken[i] && effects_[i] &&
+            installed_.effects[i].typeId == entry.typeId && !effects_[i]->failedToBuild() &&
+            origin.randomAfter == origin.randomBefore) {
+            EffectOrigin& kept = origins_[effects_[i]];
+            if (kept.randomAfter == kept.randomBefore) {
+                delete effect;
+                taken[i] = true;
+                effects[i] = effects_[i];
+                kept.files.insert(origin.files.begin(), origin.files.end());
+                continue;
+            }
+        }
         origins_[effect] = std::move(origin);
         effects[i] = effect;
         result.recreated.push_back(static_cast<int32_t>(i));

@@ -46,6 +46,10 @@ public:
     virtual bool advancesWithoutDrawing() const;
     // Whether render writes sync channels, which later frames' animators read.
     virtual bool writesSyncChannels() const { return false; }
+    // Whether init met a fault in its own sources that the author is still working on (a
+    // shader that does not compile), rather than something the show can play without. A
+    // player that reloads an edited show keeps the instance it had in place of such a one.
+    virtual bool failedToBuild() const { return false; }
 };
 
 }  // namespace Demo

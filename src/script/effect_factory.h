@@ -11,10 +11,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace Demo {
 
-constexpr int32_t lastEffectTypeId = 68;
+constexpr int32_t lastEffectTypeId = 71;
 
 using EffectMaker = Effect* (*)();
 
@@ -43,11 +45,23 @@ private:
     size_t count_ = 0;
 };
 
+// A named run of event parameters that an effect's parameter text declares (a shader's
+// Uniform= lines), as opposed to the ones its type always has.
+struct TextParam {
+    std::string name;
+    int32_t first;
+    int32_t count;
+};
+// Reads the parameters a text declares into params. False, with problem saying why, when the
+// text is one the type refuses; the tools then refuse the script.
+using EffectTextParams = bool (*)(const char* text, std::vector<TextParam>& params, std::string& problem);
+
 struct EffectType {
     int32_t id;
     const char* name;  // for tools and messages, e.g. "clear-colour"
     EffectMaker make;
     EffectParams params = {};
+    EffectTextParams textParams = nullptr;  // for types whose text declares parameters
 };
 
 // Adds or replaces the classes of the given ids. Ids outside 0..lastEffectTypeId and id 61 are ignored:

@@ -1,3 +1,4 @@
+#include "platform/gl_api.h"
 #include "platform/platform.h"
 #include "script/system.h"
 #include "shell/gl_window.h"
@@ -7,6 +8,15 @@ namespace {
 
 // Both comparisons are strict: an event is not active at its exact start or end.
 bool isActive(const TimelineEvent& e, float t) { return e.start < t && t < e.start + e.duration; }
+
+// A GLSL program an effect bound for its layer's geometry (bind-shader) ends with the layer.
+// Without the entry point (no context made yet) nothing can be bound.
+void unbindLayerProgram() {
+    if (!glUseProgram) return;
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    if (current != 0) glUseProgram(0);
+}
 
 }  // namespace
 
@@ -51,6 +61,7 @@ void System::runFrame(float t, float frameTime, bool draw) {
                 else if (draw) effect->render(e->params, localTime, frameTime, e->start, e->duration);
                 else effect->advance(e->params, localTime, frameTime, e->start, e->duration);
             }
+            if (pass == 1 && draw) unbindLayerProgram();
         }
     }
 }

@@ -144,6 +144,78 @@ TEST(ScriptToml, CompileErrorsNameFileLineAndKey) {
     }
 }
 
+// A shader's Uniform= lines name its events' parameters, in the order written: events set
+// them by name, animators drive them by name and element, and decompile writes them back.
+TEST(ScriptToml, ShaderUniformsAreNamedEventParameters) {
+    const std::string text =
+        "[[effect]]\nname = \"glow\"\ntype = \"shader\"\n"
+        "text = [\"Fragment=data/glow.frag\", \"Uniform=tint:vec3\", \"Uniform=speed:float\"]\n"
+        "[[event]]\nname = \"g\"\neffect = \"glow\"\nstart = 0\nduration = 4\nlayer = 2\n"
+        "tint = [1.0, 0.2, 0.1]\nspeed = 3.5\n"
+        "[[animator]]\nevent = \"g\"\nparam = \"tint[2]\"\nscale = 1.0\n"
+        "[[animator]]\nevent = \"g\"\nparam = \"speed\"\nscale = 1.0\n";
+    Demo::DemoScript script;
+    std::string error;
+    ASSERT_TRUE(lamina::scriptFromToml(text, "show.toml", script, error)) << error;
+    ASSERT_EQ(script.effects[0].typeId, Demo::findEffectTypeByName("shader")->id);
+    const float* p = script.events[0].params;
+    EXPECT_EQ(p[0], 1.0f);
+    EXPECT_EQ(p[1], 0.2f);
+    EXPECT_EQ(p[2], 0.1f);
+    EXPECT_EQ(p[3], 3.5f);
+    EXPECT_EQ(script.animators[0].paramIndex, 2);
+    EXPECT_EQ(script.animators[1].paramIndex, 3);
+
+    const std::string back = lamina::scriptToToml(script);
+    for (const char* part : {"tint = [1.0, 0.2, 0.1]", "speed = 3.5", "param = \"tint[2]\"", "param = \"speed\"",
+                             "type = \"shader\""})
+        EXPECT_NE(back.find(part), std::string::npos) << part << "\n" << back;
+    expectRoundTrip(script);
+
+    // A text the compiler would refuse decompiles by type number with raw parameters.
+    Demo::DemoScript refused = script;
+    refused.effects[0].text = "Uniform=tint:colour\r\n";
+    const std::string raw = lamina::scriptToToml(refused);
+    EXPECT_NE(raw.find("type = " + std::to_string(script.effects[0].typeId)), std::string::npos) << raw;
+    expectRoundTrip(refused);
+}
+
+TEST(ScriptToml, ShaderTextsAreCheckedWhereTheyAreWritten) {
+    const auto effect = [](const std::string& type, const std::string& lines) {
+        return "[[effect]]\nname = \"s\"\ntype = \"" + type + "\"\ntext = [" + lines + "]\n";  // lines 1-4
+    };
+    const std::string event = "[[event]]\neffect = \"s\"\nstart = 0\nduration = 1\nlayer = 0\n";  // 5-9
+    const struct {
+        std::string text;
+        const char* expected;
+    } cases[] = {
+        {effect("shader", "\"Fragment=a\", \"Uniform=u:float\", \"Uniform=u:vec2\""),
+         "show.toml:4: key 'text': line 3: Uniform=u:vec2: the uniform \"u\" is declared twice"},
+        {effect("shader", "\"Fragment=a\", \"Uniform=u:mat4\""), "show.toml:4: key 'text': line 2: Uniform=u:mat4"},
+        {effect("shader", "\"Fragment=a\", \"Uniform=big:vec4\"" + [] {
+             std::string more;
+             for (int i = 0; i < 25; ++i) more += ", \"Uniform=v" + std::to_string(i) + ":vec4\"";
+             return more;
+         }()),
+         "show.toml:4: key 'text': line 27: Uniform=v24:vec4: the uniforms need more than the event's 100"},
+        {effect("shader", "\"Uniform=u:float\""), "show.toml:4: key 'text': no Fragment= file"},
+        {effect("bind-shader", "\"Fragment=a\""), "show.toml:4: key 'text': no Vertex= file"},
+        {effect("shader", "\"Fragment=a\", \"Uniform=u:float\"") + event + "v = 1.0\n",
+         "show.toml:10: key 'v': not a parameter of this event's effect (known: u)"},
+        {effect("shader", "\"Fragment=a\"") + event + "u = 1.0\n",
+         "show.toml:10: key 'u': not a parameter of this event's effect (it has no named parameters"},
+        {effect("shader", "\"Fragment=a\", \"Uniform=tint:vec3\"") + event +
+             "[[animator]]\nevent = 0\nparam = \"tint[3]\"\n",
+         "show.toml:12: key 'param': \"tint\" has 3 elements"},
+    };
+    for (const auto& c : cases) {
+        Demo::DemoScript script;
+        std::string error;
+        EXPECT_FALSE(lamina::scriptFromToml(c.text, "show.toml", script, error)) << c.text;
+        EXPECT_EQ(error.rfind(c.expected, 0), 0u) << error << "\n" << c.text;
+    }
+}
+
 // Characters outside ASCII where TOML allows none are refused with their line before the TOML
 // library classifies them (it has undefined behaviour for some of them, U+2C60, U+00E9 and
 // U+FD7F among them), also where a malformed value makes a quote no string; in strings and

@@ -47,6 +47,9 @@ std::string paramRange(const Demo::EffectParam& p) {
     return text + "]";
 }
 
+// Types whose parameter text declares event parameters (a shader's Uniform= lines).
+const char* const declaredByText = "those its text declares";
+
 }  // namespace
 
 std::string effectTypesText() {
@@ -54,6 +57,7 @@ std::string effectTypesText() {
     for (const TypeRow& row : typeRows()) {
         std::string line = std::string(row.type->name) + "\t" + idList(row.ids);
         for (const Demo::EffectParam& p : row.type->params) line += "\t" + std::string(p.name) + "=" + paramRange(p);
+        if (row.type->textParams) line += "\t" + std::string(declaredByText);
         out += line + "\n";
     }
     return out;
@@ -65,6 +69,7 @@ std::string effectTypesMarkdown() {
         std::string params;
         for (const Demo::EffectParam& p : row.type->params)
             params += (params.empty() ? "" : ", ") + std::string("`") + p.name + "` " + paramRange(p);
+        if (row.type->textParams) params += (params.empty() ? "" : ", ") + std::string(declaredByText);
         out += "| `" + std::string(row.type->name) + "` | " + idList(row.ids) + " | " +
                (params.empty() ? "none" : params) + " |\n";
     }

@@ -1,6 +1,7 @@
 // Compiling the TOML form of a demo script. Every error names the file, the line and the key.
 #include "script/script_toml.h"
 
+#include "script/effect_param_names.h"
 #include "script/sync_track_channels.h"
 
 #include "player/effect_types.h"
@@ -102,7 +103,14 @@ private:
     std::string& error;
     std::map<std::string, int32_t> effectIndex;
     std::map<std::string, int32_t> eventIndex;
+    // Each effect's named event parameters, by effect index.
+    std::vector<std::vector<Demo::TextParam>> effectParams;
     SyncTrackChannels trackChannels;
+
+    const std::vector<Demo::TextParam>* paramsOfEffect(int32_t effect) const {
+        if (effect < 0 || static_cast<size_t>(effect) >= effectParams.size()) return nullptr;
+        return &effectParams[static_cast<size_t>(effect)];
+    }
 };
 
 // A sync-tracks effect named by its type name: its tracks get channels animators can name, and
@@ -196,9 +204,7 @@ bool Compiler::readEvent(const toml::table& t, Demo::TimelineEvent& e, const Dem
         !readIntKey(t, "layer", e.layer, true))
         return false;
 
-    const Demo::EffectType* effectType = nullptr;
-    if (e.effectIndex >= 0 && static_cast<size_t>(e.effectIndex) < script.effects.size())
-        effectType = Demo::findEffectType(script.effects[static_cast<size_t>(e.effectIndex)].typeId);
+    const std::vector<Demo::TextParam>* named = paramsOfEffect(e.effectIndex);
     if (const toml::node* raw = t.get("params"))
         if (!readFloats(raw, "params", e.params, 0, Demo::eventParamCount)) return false;
     for (const auto& [k, v] : t) {
@@ -206,15 +212,13 @@ bool Compiler::readEvent(const toml::table& t, Demo::TimelineEvent& e, const Dem
         if (key == "effect" || key == "start" || key == "duration" || key == "layer" || key == "params" ||
             key == "name")
             continue;
-        const Demo::EffectParam* param = nullptr;
-        if (effectType)
-            for (const Demo::EffectParam& p : effectType->params)
+        const Demo::TextParam* param = nullptr;
+        if (named)
+            for (const Demo::TextParam& p : *named)
                 if (key == p.name) param = &p;
         if (!param) {
-            std::string known;
-            if (effectType)
-                for (const Demo::EffectParam& p : effectType->params) known += std::string(known.empty() ? "" : ", ") + p.name;
-            return fail(&v, key, "not a parameter of this event's effect type" +
+            const std::string known = named ? paramNameList(*named) : std::string();
+            return fail(&v, key, "not a parameter of this event's effect" +
                                      (known.empty() ? std::string(" (it has no named parameters; use params)")
                                                     : " (known: " + known + ")"));
         }
@@ -236,12 +240,9 @@ bool Compiler::readParamRef(const toml::node* n, const Demo::DemoScript& script,
         out = static_cast<int32_t>(v);
         return true;
     }
-    const Demo::EffectType* effectType = nullptr;
-    if (event >= 0 && static_cast<size_t>(event) < script.events.size()) {
-        int32_t effect = script.events[static_cast<size_t>(event)].effectIndex;
-        if (effect >= 0 && static_cast<size_t>(effect) < script.effects.size())
-            effectType = Demo::findEffectType(script.effects[static_cast<size_t>(effect)].typeId);
-    }
+    const std::vector<Demo::TextParam>* named = nullptr;
+    if (event >= 0 && static_cast<size_t>(event) < script.events.size())
+        named = paramsOfEffect(script.events[static_cast<size_t>(event)].effectIndex);
     std::string name = *s;
     int element = 0;
     size_t bracket = name.find('[');
@@ -252,15 +253,15 @@ bool Compiler::readParamRef(const toml::node* n, const Demo::DemoScript& script,
         element = std::stoi(name.substr(bracket + 1, name.size() - bracket - 2));
         name = name.substr(0, bracket);
     }
-    if (effectType)
-        for (const Demo::EffectParam& p : effectType->params)
+    if (named)
+        for (const Demo::TextParam& p : *named)
             if (name == p.name) {
                 if (element >= p.count)
                     return fail(n, "param", "\"" + name + "\" has " + std::to_string(p.count) + " elements");
                 out = p.first + element;
                 return true;
             }
-    return fail(n, "param", "the target event's effect type has no parameter \"" + name + "\"");
+    return fail(n, "param", "the target event's effect has no parameter \"" + name + "\"");
 }
 
 bool Compiler::readAnimator(const toml::table& t, Demo::ParamAnimator& a, const Demo::DemoScript& script) {
@@ -376,6 +377,17 @@ bool Compiler::compile(const toml::table& root, Demo::DemoScript& script) {
             if (e.typeId == syncTracksTypeId && type && type->is_string() &&
                 !readSyncTracks(*n.as_table(), e, showTempo))
                 return false;
+            // A type given by name has its text's parameters checked and named; by number the
+            // text is taken as it is, as a decompiled file writes a text the type refuses.
+            const Demo::EffectType* effectType = Demo::findEffectType(e.typeId);
+            EffectParamNames names =
+                effectParamNames(effectType, type && type->is_string() ? &e.text : nullptr);
+            if (!names.problem.empty()) {
+                const toml::node* text = n.as_table()->get("text");
+                if (!text) text = n.as_table()->get("text_hex");
+                return fail(text ? text : n.as_table(), "text", names.problem);
+            }
+            effectParams.push_back(std::move(names.params));
             if (!effectIndex.emplace(name, static_cast<int32_t>(script.effects.size())).second)
                 return fail(n.as_table()->get("name"), "name", "two effects are named \"" + name + "\"");
             script.effects.push_back(std::move(e));
@@ -502,7 +514,7 @@ bool scriptFromToml(const std::string& text, const std::string& fileName, Demo::
     }
     toml::table root;
     try {
-        toml::parse(asciiShape(text), fileName);
+        static_cast<void>(toml::parse(asciiShape(text), fileName));
         root = toml::parse(text, fileName);
     } catch (const toml::parse_error& e) {
         error = parseError(fileName, e);

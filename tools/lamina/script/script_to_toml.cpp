@@ -3,6 +3,7 @@
 
 #include "player/effect_types.h"
 #include "script/effect_factory.h"
+#include "script/effect_param_names.h"
 #include "script/sync_track_channels.h"
 
 #include <charconv>
@@ -138,18 +139,19 @@ std::string effectName(const Demo::DemoScript& script, size_t index) {
     return std::string(type ? type : "effect") + "-" + std::to_string(index);
 }
 
-// The registered type of the event's effect, whose table names its parameters; null when the
-// event has no effect or the effect's type is not registered.
-const Demo::EffectType* eventType(const Demo::DemoScript& script, const Demo::TimelineEvent& e) {
-    if (e.effectIndex < 0 || static_cast<size_t>(e.effectIndex) >= script.effects.size()) return nullptr;
-    return Demo::findEffectType(script.effects[static_cast<size_t>(e.effectIndex)].typeId);
+using NamedParams = std::vector<Demo::TextParam>;
+
+// The named parameters of the event's effect; null when the event has no effect.
+const NamedParams* eventParams(const std::vector<NamedParams>& effectParams, const Demo::TimelineEvent& e) {
+    if (e.effectIndex < 0 || static_cast<size_t>(e.effectIndex) >= effectParams.size()) return nullptr;
+    return &effectParams[static_cast<size_t>(e.effectIndex)];
 }
 
 // A parameter of count 1 is written as one float, a longer one as an array.
-void writeEventParams(std::ostringstream& out, const Demo::EffectType* effectType, const float* p) {
+void writeEventParams(std::ostringstream& out, const NamedParams* named, const float* p) {
     bool covered[Demo::eventParamCount] = {};
-    if (effectType)
-        for (const Demo::EffectParam& n : effectType->params)
+    if (named)
+        for (const Demo::TextParam& n : *named)
             for (int i = 0; i < n.count; ++i) covered[n.first + i] = true;
     bool needRaw = false;
     for (int i = 0; i < Demo::eventParamCount; ++i) needRaw = needRaw || (!covered[i] && !isPlusZero(p[i]));
@@ -159,27 +161,28 @@ void writeEventParams(std::ostringstream& out, const Demo::EffectType* effectTyp
         out << "params = " << floatArray(p, last) << "\n";
         return;
     }
-    if (!effectType) return;
-    for (const Demo::EffectParam& n : effectType->params)
+    if (!named) return;
+    for (const Demo::TextParam& n : *named)
         out << n.name << " = " << (n.count == 1 ? floatText(p[n.first]) : floatArray(p + n.first, n.count)) << "\n";
 }
 
-std::string paramRef(const Demo::EffectType* effectType, int32_t index) {
-    if (effectType)
-        for (const Demo::EffectParam& n : effectType->params)
+std::string paramRef(const NamedParams* named, int32_t index) {
+    if (named)
+        for (const Demo::TextParam& n : *named)
             if (index >= n.first && index < n.first + n.count)
-                return n.count == 1 ? "\"" + std::string(n.name) + "\""
-                                    : "\"" + std::string(n.name) + "[" + std::to_string(index - n.first) + "]\"";
+                return n.count == 1 ? "\"" + n.name + "\""
+                                    : "\"" + n.name + "[" + std::to_string(index - n.first) + "]\"";
     return std::to_string(index);
 }
 
-void writeAnimator(std::ostringstream& out, const Demo::DemoScript& script, const Demo::ParamAnimator& a) {
-    const Demo::EffectType* effectType = nullptr;
+void writeAnimator(std::ostringstream& out, const Demo::DemoScript& script,
+                   const std::vector<NamedParams>& effectParams, const Demo::ParamAnimator& a) {
+    const NamedParams* named = nullptr;
     if (a.eventIndex >= 0 && static_cast<size_t>(a.eventIndex) < script.events.size())
-        effectType = eventType(script, script.events[static_cast<size_t>(a.eventIndex)]);
+        named = eventParams(effectParams, script.events[static_cast<size_t>(a.eventIndex)]);
     out << "\n[[animator]]\n";
     out << "event = " << a.eventIndex << "\n";
-    out << "param = " << paramRef(effectType, a.paramIndex) << "\n";
+    out << "param = " << paramRef(named, a.paramIndex) << "\n";
     out << "base = " << floatText(a.baseValue) << "\n";
     out << "scale = " << floatText(a.outputScale) << "\n";
     auto mode = [](uint8_t m) { return "{ mode = " + std::to_string(m); };
@@ -221,19 +224,34 @@ std::string scriptToToml(const Demo::DemoScript& script) {
     out << "# lamina demo script; `lamina script compile` turns it into a version-3 demo file\n";
     out << "time_offset = " << floatText(script.timeOffset) << "\n";
     SyncTrackChannels trackChannels;
+    std::vector<NamedParams> effectParams;
     for (size_t i = 0; i < script.effects.size(); ++i) {
         const Demo::EffectEntry& e = script.effects[i];
         const char* type = typeName(e.typeId);
-        // A sync-tracks effect goes by name only when the compiler takes its text as it is.
+        // A sync-tracks effect goes by name only when the compiler takes its text as it is,
+        // and so does an effect whose text declares parameters.
         std::string refused;
         if (e.typeId == syncTracksTypeId &&
             !trackChannels.add(Demo::parseSyncTracksText(e.text), refused))
             type = nullptr;
+        const Demo::EffectType* effectType = Demo::findEffectType(e.typeId);
+        EffectParamNames names = effectParamNames(effectType, type ? &e.text : nullptr);
+        if (!names.problem.empty()) {
+            type = nullptr;
+            names = effectParamNames(effectType, nullptr);
+        }
         out << "\n[[effect]]\n";
         out << "name = " << tomlQuoted(effectName(script, i)) << "\n";
         if (type) out << "type = " << tomlQuoted(type) << "\n";
         else out << "type = " << e.typeId << "\n";
         out << textEntry(e.text);
+        if (type && effectType && effectType->textParams && !names.params.empty()) {
+            out << "# its events' parameters:";
+            for (const Demo::TextParam& p : names.params)
+                out << " " << p.name << (p.count > 1 ? "[" + std::to_string(p.count) + "]" : "");
+            out << "\n";
+        }
+        effectParams.push_back(std::move(names.params));
     }
     for (size_t i = 0; i < script.events.size(); ++i) {
         const Demo::TimelineEvent& e = script.events[i];
@@ -245,9 +263,9 @@ std::string scriptToToml(const Demo::DemoScript& script) {
         out << "start = " << floatText(e.start) << "\n";
         out << "duration = " << floatText(e.duration) << "\n";
         out << "layer = " << e.layer << "\n";
-        writeEventParams(out, eventType(script, e), e.params);
+        writeEventParams(out, eventParams(effectParams, e), e.params);
     }
-    for (const Demo::ParamAnimator& a : script.animators) writeAnimator(out, script, a);
+    for (const Demo::ParamAnimator& a : script.animators) writeAnimator(out, script, effectParams, a);
     return out.str();
 }
 

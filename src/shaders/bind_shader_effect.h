@@ -1,0 +1,62 @@
+// `bind-shader` and `shader-off`: a GLSL program for the geometry the layer draws next, as
+// bind-vertex-program is for an ARB program.
+//
+// bind-shader's text names a Vertex= and a Fragment= file, which compile as written (each
+// with its #version) and draw through the compatibility built-ins (gl_ModelViewProjectionMatrix,
+// gl_Vertex, gl_Normal, gl_MultiTexCoord0, ...); Uniform= lines and Channel0..3 as a
+// full-screen pass takes them (shader_effect_text.h). Render binds the program and leaves it
+// bound for the draws after it in the same layer; shader-off unbinds it, and the player
+// unbinds any GLSL program when a layer ends. Every render sets:
+//   each Uniform= from the event's parameters;
+//   iTime, fGlobalTime   the event's local time in seconds
+//   laminaShowTime       the show's time
+//   iResolution          the viewport's width, height and 1
+//   iChannel0..3         the channels, on texture units 8 to 11, above the fixed-function
+//                        units, so binding them changes no texture a later draw relies on
+//   iChannelResolution   each channel's width, height and 1
+// A uniform the program does not use is skipped. A program that does not build is reported,
+// one stderr line per message with its file and line and the graphics error box, and the
+// effect binds nothing.
+#pragma once
+
+#include "script/effect.h"
+#include "shaders/glsl_program.h"
+#include "shaders/shader_effect_text.h"
+
+#include <string>
+#include <vector>
+
+namespace Demo {
+
+class BindShaderEffect : public Effect {
+public:
+    BindShaderEffect();
+    ~BindShaderEffect() override;
+
+    void init(const char* paramText) override;
+    void render(float* params, float localTime, float frameTime, float startTime, float duration) override;
+
+    // Why the effect binds nothing, one line each ("path:line: message"); empty when it works.
+    const std::vector<std::string>& problems() const { return problems_; }
+    const GlslProgram& program() const { return program_; }
+    bool failedToBuild() const override { return !program_.ok(); }
+
+private:
+    struct UniformSlot {
+        int location;
+        int components;
+        int first;
+    };
+
+    ShaderEffectText text_;
+    GlslProgram program_;
+    std::vector<UniformSlot> slots_;
+    std::vector<std::string> problems_;
+};
+
+class ShaderOffEffect : public Effect {
+public:
+    void render(float* params, float localTime, float frameTime, float startTime, float duration) override;
+};
+
+}  // namespace Demo
