@@ -37,20 +37,6 @@ const char* const desktopOnlyWords[] = {
     "isamplerCubeArray", "usamplerCubeArray",
 };
 
-// Whether a file-scope `uniform ... name ...;` declaration names it.
-bool declaresUniform(const std::vector<std::string_view>& tokens, std::string_view name) {
-    int depth = 0;
-    bool inUniform = false;
-    for (std::string_view token : tokens) {
-        if (token == "{") ++depth;
-        if (token == "}") --depth;
-        if (depth == 0 && token == "uniform") inUniform = true;
-        if (token == ";") inUniform = false;
-        if (inUniform && token == name) return true;
-    }
-    return false;
-}
-
 std::string userText(const ShaderSource& user) {
     std::string text;
     for (const SourcePiece& piece : user.pieces) text += piece.text;
