@@ -23,6 +23,7 @@ const ShadertoyUniform shadertoyUniforms[] = {
     {"vec4", "iDate", ""},
     {"float", "iSampleRate", ""},
     {"float", "laminaShowTime", ""},
+    {"vec2", "laminaViewportOrigin", ""},
 };
 const int shadertoyUniformCount = int(sizeof shadertoyUniforms / sizeof shadertoyUniforms[0]);
 
@@ -73,8 +74,9 @@ ShaderSource shadertoyFragment(const ShaderSource& user) {
     }
     before.text += "layout(location = 0) out vec4 laminaFragColour;\n";
     ++lines;
-    const SourcePiece after{wrapper, before.firstLine + lines,
-                            "void main() { mainImage(laminaFragColour, gl_FragCoord.xy); }\n"};
+    const SourcePiece after{
+        wrapper, before.firstLine + lines,
+        "void main() { mainImage(laminaFragColour, gl_FragCoord.xy - laminaViewportOrigin); }\n"};
     out.pieces.insert(out.pieces.begin(), before);
     out.pieces.push_back(after);
     return out;
