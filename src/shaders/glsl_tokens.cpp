@@ -61,4 +61,17 @@ std::vector<std::string_view> glslTokens(std::string_view text) {
     return tokens;
 }
 
+bool declaresUniform(const std::vector<std::string_view>& tokens, std::string_view name) {
+    int depth = 0;
+    bool inUniform = false;
+    for (std::string_view token : tokens) {
+        if (token == "{") ++depth;
+        if (token == "}") --depth;
+        if (depth == 0 && token == "uniform") inUniform = true;
+        if (token == ";") inUniform = false;
+        if (inUniform && token == name) return true;
+    }
+    return false;
+}
+
 }  // namespace Demo

@@ -12,4 +12,7 @@ namespace Demo {
 // Views into text, which must outlive them.
 std::vector<std::string_view> glslTokens(std::string_view text);
 
+// Whether a file-scope `uniform ... name ...;` declaration among the tokens names it.
+bool declaresUniform(const std::vector<std::string_view>& tokens, std::string_view name);
+
 }  // namespace Demo

@@ -26,6 +26,12 @@ std::string passProblem(const ShaderSource& source, SourceForm form) {
 }  // namespace
 
 PassProgram loadPassProgram(const std::string& fragmentPath, const ShaderSourceLimits& limits) {
+    return loadPassProgram(fragmentPath, {}, limits);
+}
+
+PassProgram loadPassProgram(const std::string& fragmentPath,
+                            const std::vector<UniformDeclaration>& declarations,
+                            const ShaderSourceLimits& limits) {
     PassProgram pass;
     const ShaderSource source = loadShaderSource(fragmentPath, limits);
     if (!source.ok()) {
@@ -40,8 +46,9 @@ PassProgram loadPassProgram(const std::string& fragmentPath, const ShaderSourceL
             reported(GlslProgram({{fragmentPath, source.versionLineNumber, problem}}));
         return pass;
     }
+    const ShaderSource declared = declareUniforms(source, declarations);
     const ShaderSource fragment =
-        pass.form == SourceForm::Shadertoy ? shadertoyFragment(source) : source;
+        pass.form == SourceForm::Shadertoy ? shadertoyFragment(declared) : declared;
     pass.program =
         reported(GlslProgram(fullScreenVertexSource(fragment), fragment));
     return pass;

@@ -7,8 +7,10 @@
 #include "shaders/glsl_program.h"
 #include "shaders/shader_source.h"
 #include "shaders/source_form.h"
+#include "shaders/uniform_declarations.h"
 
 #include <string>
+#include <vector>
 
 namespace Demo {
 
@@ -21,6 +23,11 @@ struct PassProgram {
 // form source is wrapped (shadertoy_source.h); a plain one (Bonzomatic's) compiles as
 // written and must have a #version line of 130 or later, which the vertex stage copies.
 PassProgram loadPassProgram(const std::string& fragmentPath,
+                            const ShaderSourceLimits& limits = {});
+// The same with uniforms the source may use without declaring them (declareUniforms), in
+// either form.
+PassProgram loadPassProgram(const std::string& fragmentPath,
+                            const std::vector<UniformDeclaration>& declarations,
                             const ShaderSourceLimits& limits = {});
 
 // A program for geometry: both files compile as written, each with its own #version.

@@ -23,6 +23,7 @@ const ShadertoyUniform shadertoyUniforms[] = {
     {"vec4", "iDate", ""},
     {"float", "iSampleRate", ""},
     {"float", "laminaShowTime", ""},
+    {"vec2", "laminaViewportOrigin", ""},
 };
 const int shadertoyUniformCount = int(sizeof shadertoyUniforms / sizeof shadertoyUniforms[0]);
 
@@ -36,20 +37,6 @@ const char* const desktopOnlyWords[] = {
     "buffer", "shared", "precise", "samplerCubeArray", "samplerCubeArrayShadow",
     "isamplerCubeArray", "usamplerCubeArray",
 };
-
-// Whether a file-scope `uniform ... name ...;` declaration names it.
-bool declaresUniform(const std::vector<std::string_view>& tokens, std::string_view name) {
-    int depth = 0;
-    bool inUniform = false;
-    for (std::string_view token : tokens) {
-        if (token == "{") ++depth;
-        if (token == "}") --depth;
-        if (depth == 0 && token == "uniform") inUniform = true;
-        if (token == ";") inUniform = false;
-        if (inUniform && token == name) return true;
-    }
-    return false;
-}
 
 std::string userText(const ShaderSource& user) {
     std::string text;
@@ -87,8 +74,9 @@ ShaderSource shadertoyFragment(const ShaderSource& user) {
     }
     before.text += "layout(location = 0) out vec4 laminaFragColour;\n";
     ++lines;
-    const SourcePiece after{wrapper, before.firstLine + lines,
-                            "void main() { mainImage(laminaFragColour, gl_FragCoord.xy); }\n"};
+    const SourcePiece after{
+        wrapper, before.firstLine + lines,
+        "void main() { mainImage(laminaFragColour, gl_FragCoord.xy - laminaViewportOrigin); }\n"};
     out.pieces.insert(out.pieces.begin(), before);
     out.pieces.push_back(after);
     return out;

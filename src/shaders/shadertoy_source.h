@@ -33,6 +33,8 @@ struct ShadertoyUniform {
 //   iDate                year, month (0-11), day of month (1-31), seconds since midnight
 //   iSampleRate          the sound output's rate, 44100
 //   laminaShowTime       the show's clock in seconds, the same for every pass of a frame
+//   laminaViewportOrigin the window pixel of the viewport's bottom-left corner, taken off
+//                        gl_FragCoord so mainImage's coordinate starts at 0 in the viewport
 extern const ShadertoyUniform shadertoyUniforms[];
 extern const int shadertoyUniformCount;
 

@@ -1,0 +1,75 @@
+#include "shaders/channel_textures.h"
+
+#include "platform/gl_api.h"
+#include "script/timeline.h"
+#include "shaders/fft_history.h"
+#include "shaders/picture_textures.h"
+#include "shaders/soundtrack_wave.h"
+
+namespace Demo {
+
+namespace {
+
+constexpr int spectrumWidth = spectrumChannelCount;
+static_assert(soundtrackWaveSamples == spectrumWidth, "the waveform row is as wide as the spectrum");
+
+ChannelView viewOf(const OwnedTexture& texture) {
+    return {texture.name(), texture.width(), texture.height()};
+}
+
+}  // namespace
+
+void ChannelTextures::init(const ShaderChannel (&channels)[shaderChannelCount]) {
+    black_ = OwnedTexture::make2D(GL_RGBA8, 1, 1, GL_NEAREST, GL_CLAMP_TO_EDGE);
+    for (int i = 0; i < shaderChannelCount; ++i) {
+        kinds_[i] = channels[i].kind;
+        switch (channels[i].kind) {
+        case ChannelKind::Picture: pictures_[i] = loadPictureTexture(channels[i].name); break;
+        case ChannelKind::Spectrum:
+            if (spectrum_.name() == 0) {
+                spectrum_ = OwnedTexture::make2D(GL_R32F, spectrumWidth, 2, GL_LINEAR,
+                                                 GL_CLAMP_TO_EDGE);
+                spectrumRows_.assign(2 * size_t(spectrumWidth), 0.0f);
+            }
+            break;
+        case ChannelKind::Sync:
+            if (sync_.name() == 0)
+                sync_ = OwnedTexture::make2D(GL_R32F, syncChannelCount, 1, GL_NEAREST,
+                                             GL_CLAMP_TO_EDGE);
+            break;
+        default: break;
+        }
+    }
+}
+
+void ChannelTextures::update(const float* syncChannels) {
+    if (spectrum_.name() != 0) {
+        for (int k = 0; k < spectrumWidth; ++k)
+            spectrumRows_[size_t(k)] = syncChannels ? spectrumLevel(syncChannels[k]) : 0.0f;
+        readSoundtrackWave(spectrumRows_.data() + spectrumWidth);
+        glTextureSubImage2D(spectrum_.name(), 0, 0, 0, spectrumWidth, 2, GL_RED, GL_FLOAT,
+                            spectrumRows_.data());
+    }
+    if (sync_.name() != 0) {
+        if (syncChannels)
+            glTextureSubImage2D(sync_.name(), 0, 0, 0, syncChannelCount, 1, GL_RED, GL_FLOAT,
+                                syncChannels);
+        else
+            glClearTexImage(sync_.name(), 0, GL_RED, GL_FLOAT, nullptr);
+    }
+}
+
+ChannelView ChannelTextures::view(int channel) const {
+    if (channel < 0 || channel >= shaderChannelCount) return black();
+    switch (kinds_[channel]) {
+    case ChannelKind::Picture:
+        return pictures_[channel].name() != 0 ? viewOf(pictures_[channel]) : black();
+    case ChannelKind::Spectrum: return viewOf(spectrum_);
+    case ChannelKind::Sync: return viewOf(sync_);
+    default: return black();
+    }
+}
+
+ChannelView ChannelTextures::black() const { return viewOf(black_); }
+
+}  // namespace Demo

@@ -1,0 +1,43 @@
+// The GL state a full-screen pass changes while it draws, read before and put back after:
+// the program, the draw framebuffer and viewport, blending (switch, factors, equations), the
+// depth test, face culling, the alpha test, the active texture unit and the 1D or 2D binding
+// of each texture unit it binds. Main thread, a context current.
+#pragma once
+
+#include <vector>
+
+namespace Demo {
+
+struct UnitBinding {
+    int unit = 0;
+    unsigned int target = 0;  // GL_TEXTURE_1D or GL_TEXTURE_2D
+};
+
+class PassGlState {
+public:
+    // The bindings to keep; set once, before the first save.
+    void watch(std::vector<UnitBinding> bindings);
+    // Neither allocates.
+    void save();
+    void restore() const;
+
+    // As saved: where the frame was being drawn.
+    int drawFramebuffer() const { return drawFramebuffer_; }
+    const int* viewport() const { return viewport_; }
+
+private:
+    std::vector<UnitBinding> bindings_;
+    std::vector<int> bound_;  // the texture on each watched binding, when saved
+    int program_ = 0;
+    int drawFramebuffer_ = 0;
+    int viewport_[4] = {};
+    bool blend_ = false;
+    int blendFactors_[4] = {};    // source RGB, destination RGB, source alpha, destination alpha
+    int blendEquations_[2] = {};  // RGB, alpha
+    bool depthTest_ = false;
+    bool cullFace_ = false;
+    bool alphaTest_ = false;
+    int activeTexture_ = 0;
+};
+
+}  // namespace Demo

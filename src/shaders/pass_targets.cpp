@@ -1,0 +1,87 @@
+#include "shaders/pass_targets.h"
+
+#include "platform/gl_api.h"
+#include "shaders/shader_effect_text.h"
+
+#include <vector>
+
+namespace Demo {
+
+namespace {
+
+constexpr size_t bytesPerTexel = 8;  // four half floats
+
+}  // namespace
+
+PassTargets::PassTargets(int count) : count_(count == 2 ? 2 : 1) {}
+
+bool PassTargets::resize(int width, int height) {
+    if (width == width_ && height == height_ && textures_[0].name() != 0) return false;
+    if (width < 1 || height < 1 || width > maxShaderTargetSize || height > maxShaderTargetSize)
+        return false;
+    for (int i = 0; i < count_; ++i) {
+        textures_[i] = OwnedTexture::make2D(GL_RGBA16F, width, height, GL_LINEAR, GL_CLAMP_TO_EDGE);
+        framebuffers_[i] = OwnedFramebuffer(textures_[i]);
+    }
+    width_ = width;
+    height_ = height;
+    write_ = 0;
+    return true;
+}
+
+void PassTargets::clear() {
+    for (int i = 0; i < count_; ++i)
+        if (textures_[i].name() != 0)
+            glClearTexImage(textures_[i].name(), 0, GL_RGBA, GL_FLOAT, nullptr);
+}
+
+unsigned int PassTargets::drawFramebuffer() const { return framebuffers_[write_].name(); }
+
+const OwnedTexture& PassTargets::latest() const {
+    return count_ == 2 ? textures_[1 - write_] : textures_[0];
+}
+
+void PassTargets::finishFrame() {
+    if (count_ == 2) write_ = 1 - write_;
+}
+
+void PassTargets::saveState(StateWriter& out) const {
+    out.write(int32_t(width_));
+    out.write(int32_t(height_));
+    out.write(int32_t(write_));
+    if (textures_[0].name() == 0) return;
+    const size_t bytes = size_t(width_) * size_t(height_) * bytesPerTexel;
+    std::vector<uint8_t> texels(bytes);
+    for (int i = 0; i < count_; ++i) {
+        glGetTextureImage(textures_[i].name(), 0, GL_RGBA, GL_HALF_FLOAT, GLsizei(bytes),
+                          texels.data());
+        out.write(texels);
+    }
+}
+
+bool PassTargets::restoreState(StateReader& in) {
+    int32_t width = 0, height = 0, write = 0;
+    in.read(width);
+    in.read(height);
+    in.read(write);
+    if (!in.ok() || write < 0 || write >= count_) return false;
+    if (width == 0 && height == 0) {  // saved before the first frame
+        clear();
+        write_ = 0;
+        return true;
+    }
+    if (width < 1 || height < 1 || width > maxShaderTargetSize || height > maxShaderTargetSize)
+        return false;
+    const size_t bytes = size_t(width) * size_t(height) * bytesPerTexel;
+    std::vector<std::vector<uint8_t>> texels(size_t(count_), std::vector<uint8_t>(bytes, 0));
+    for (auto& t : texels) in.read(t);
+    if (!in.ok()) return false;
+    resize(width, height);
+    for (int i = 0; i < count_; ++i)
+        glTextureSubImage2D(textures_[i].name(), 0, 0, 0, width, height, GL_RGBA, GL_HALF_FLOAT,
+                            texels[size_t(i)].data());
+    write_ = write;
+    return true;
+}
+
+}  // namespace Demo

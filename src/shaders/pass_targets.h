@@ -1,0 +1,48 @@
+// The offscreen output of one pass: RGBA16F textures with linear filtering, clamped to the
+// edge, each with a framebuffer. One buffer for a pass that only draws into it; two taking
+// turns (ping-pong) for a pass that reads its own previous output while drawing the next.
+// Main thread, a context current.
+#pragma once
+
+#include "base/state_bytes.h"
+#include "shaders/owned_gl_objects.h"
+
+namespace Demo {
+
+class PassTargets {
+public:
+    // How many buffers (1 or 2); nothing is made until resize.
+    explicit PassTargets(int count = 1);
+
+    // Makes the buffers width x height, black, unless they are that size already. True when
+    // it made them. Sizes from 1 to maxShaderTargetSize.
+    bool resize(int width, int height);
+    // Every buffer black (an event that starts again).
+    void clear();
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // The framebuffer to draw this frame's output into.
+    unsigned int drawFramebuffer() const;
+    // The output finished last: the previous frame's while a frame is being drawn into a pair,
+    // black before the first. An empty texture before resize.
+    const OwnedTexture& latest() const;
+    // After drawing: the buffer drawn into becomes latest(); a pair turns over.
+    void finishFrame();
+
+    // The turn and every buffer's texels (half floats, as bytes), and back. restoreState
+    // remakes the buffers at the saved size; false, with nothing changed, when the bytes are
+    // not what saveState wrote.
+    void saveState(StateWriter& out) const;
+    bool restoreState(StateReader& in);
+
+private:
+    int count_;
+    int width_ = 0;
+    int height_ = 0;
+    int write_ = 0;  // the buffer this frame draws into
+    OwnedTexture textures_[2];
+    OwnedFramebuffer framebuffers_[2];
+};
+
+}  // namespace Demo

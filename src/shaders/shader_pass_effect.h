@@ -1,0 +1,149 @@
+// The `shader` effect: one full-screen GLSL pass, in Shadertoy's form (mainImage) or as a
+// plain source with its own main() (Bonzomatic's form), drawn over the layers below it or
+// into a named offscreen buffer that other passes read. Its parameter text is
+// shader_effect_text.h's.
+//
+// Uniforms, each set only when the program uses it:
+//   Uniform=NAME:TYPE    params[first .. first + components - 1] as `uniform TYPE NAME`,
+//                        declared for the source unless it declares the name itself
+//   iResolution          the pass's size in pixels (its target's, or the viewport's), 1
+//   iTime, fGlobalTime   localTime: a pass's animation starts with its event
+//   iTimeDelta, fFrameTime  frameTime
+//   iFrame               frames this pass drew (or advanced) since its event started
+//   iFrameRate           1 / frameTime (0 for a frame time of 0)
+//   iChannel0..3         the channels on units 0..3; texTex1..4 the same channels
+//   iChannelResolution   each channel's size, depth 1
+//   iChannelTime         a spectrum channel: the soundtrack's heard position in seconds;
+//                        any other: localTime
+//   iMouse               0
+//   iDate                (2000, 0, 1, show time): 1 January 2000 at midnight when the show
+//                        starts, its seconds following the show's clock, so every run and
+//                        capture sees the same date
+//   iSampleRate          44100
+//   laminaShowTime       startTime + localTime
+//   laminaViewportOrigin the viewport's corner for a pass drawn straight onto it, else 0
+//   v2Resolution         the pass's size in pixels
+//   texFFT, texFFTSmoothed, texFFTIntegrated   fft_textures.h, from sync channels 0..511
+//   texPreviousFrame     the pass's own previous output, black before its first frame
+//   texNoise, texChecker, other sampler2Ds     built_in_pictures.h
+//   computeTex, computeTexBack                 compute_images.h
+// Units and the feeds of samplers: pass_samplers.h. Channels: channel_textures.h; `buffer:NAME`
+// reads the output the pass with Target=NAME published last (target_registry.h), so a pass
+// that draws before its writer in a frame reads the writer's previous frame; a name no pass
+// declares reads black and is reported once. `self` (or buffer: of the pass's own target)
+// reads the previous frame's output.
+//
+// Where it draws: a pass with Target= draws into its buffer (Size=, else the viewport's
+// size). A pass that reads its own output (self, texPreviousFrame) draws into one of two
+// buffers in turn; without a Target it then draws the new buffer over the viewport. Buffers
+// are RGBA16F, linear, clamped to the edge, black when made, when resized (a viewport-sized
+// buffer follows the viewport) and when the event starts again (a new startTime, or a
+// localTime below the last one).
+//
+// Blend= applies where the output lands on the viewport, or on a buffer that does not read
+// itself (a pass that reads itself replaces its buffer and blends in the shader).
+//
+// A parameter text with problems, a reserved or mistyped Uniform=, or a source that does not
+// build leaves the effect drawing nothing: each problem was written once on stderr and is kept
+// in problems(). Main thread, a context current.
+#pragma once
+
+#include "script/effect.h"
+#include "shaders/channel_textures.h"
+#include "shaders/compute_images.h"
+#include "shaders/fft_history.h"
+#include "shaders/fft_textures.h"
+#include "shaders/pass_gl_state.h"
+#include "shaders/pass_samplers.h"
+#include "shaders/pass_targets.h"
+#include "shaders/program_files.h"
+#include "shaders/shader_effect_text.h"
+#include "shaders/texture_copy.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Demo {
+
+class ShaderPassEffect : public Effect {
+public:
+    ShaderPassEffect();
+    ~ShaderPassEffect() override;
+
+    void init(const char* paramText) override;
+    // One pass over the current viewport, or into its buffer. Afterwards the GL state is as
+    // it was (pass_gl_state.h), except that a pass with compute images leaves them bound on
+    // image units 0 to 5. While it draws, depth test, face culling and the alpha test are off,
+    // blending is as Blend= says, and its program, framebuffer, viewport and textures (on the
+    // units of pass_samplers.h) are bound; scissor, stencil and colour masks apply as found.
+    void render(float* params, float localTime, float frameTime, float startTime,
+                float duration) override;
+
+    // The counters and spectrum histories render keeps, without drawing.
+    void advance(float* params, float localTime, float frameTime, float startTime,
+                 float duration) override;
+    // False for a pass whose buffers or compute images carry pixels from frame to frame (it
+    // reads itself, writes a Target, or has compute images): those are drawn unseen.
+    bool advancesWithoutDrawing() const override;
+    // The counters, the spectrum histories and the texels of its buffers and images.
+    void saveState(StateBytes& out) const override;
+    void restoreState(const StateBytes& in) override;
+
+    // "line 3: ..." for the parameter text, "path:line: message" for the source; empty when
+    // the pass draws.
+    const std::vector<std::string>& problems() const { return problems_; }
+    bool ready() const { return ready_; }
+
+private:
+    struct EventUniform {
+        int location;
+        int components;
+        int first;
+    };
+    // Cached locations of the uniforms set every frame, -1 for those the program does not use.
+    struct Locations {
+        int resolution, time, timeDelta, frame, frameRate, channelResolution, channelTime, date,
+            showTime, viewportOrigin, globalTime, frameTime, v2Resolution;
+    };
+
+    // Keeps the problem and writes it on stderr.
+    void fail(const std::string& problem);
+    bool checkEventUniforms();
+    void prepareTextures();
+    // Whether this call starts the pass's event (again); resets the counters when it does.
+    bool beginFrame(float localTime, float startTime);
+    ChannelView channelView(int channel);
+    void setUniforms(const float* params, float localTime, float frameTime, float startTime,
+                     const int (&area)[4], const ChannelView (&views)[shaderChannelCount]);
+    void bindTextures(const ChannelView (&views)[shaderChannelCount]);
+
+    ShaderEffectText text_;
+    std::vector<std::string> problems_;
+    std::string label_;  // how stderr lines name the effect
+    PassProgram pass_;
+    bool ready_ = false;
+    bool feedback_ = false;   // reads its own previous output
+    bool offscreen_ = false;  // draws into its buffers
+    bool usesFft_ = false;
+    SamplerPlan plan_;
+    Locations at_{};
+    std::vector<EventUniform> eventUniforms_;
+    ChannelTextures channels_;
+    FftHistory fft_;
+    FftTextures fftTextures_;
+    OwnedTexture noise_, checker_, placeholder_;
+    PassTargets targets_;
+    ComputeImages compute_;
+    TextureCopy copy_;
+    PassGlState glState_;
+    bool missingBufferReported_[shaderChannelCount] = {};
+
+    // What a seek restores.
+    bool started_ = false;
+    float lastStart_ = 0.0f;
+    float lastLocal_ = 0.0f;
+    int64_t frame_ = 0;
+};
+
+}  // namespace Demo

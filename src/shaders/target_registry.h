@@ -1,0 +1,33 @@
+// The named offscreen buffers of the passes of one System: a pass with Target=NAME declares
+// the name when it is made and publishes each output it draws; a pass with Channel=buffer:NAME
+// finds the latest one. Keyed by System, so two shows in one process keep their names apart.
+// Main thread only.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace Demo {
+
+class System;
+
+struct PublishedTarget {
+    unsigned int texture = 0;  // 0 until a writer has drawn
+    int width = 0;
+    int height = 0;
+};
+
+// writer is the pass itself, an identity only. A name may have several writers (events at
+// different times); the output published last is the one read.
+void declareTarget(const System* system, const std::string& name, const void* writer);
+// Once per frame a writer draws; finds the name without allocating.
+void publishTarget(const System* system, std::string_view name, const void* writer,
+                   const PublishedTarget& output);
+// Forgets the writer under every system and name (its destructor); a name left without
+// writers is gone, and an output it published is no longer found.
+void withdrawTargets(const void* writer);
+// Null when no pass of the system declares the name; otherwise the latest output, its texture
+// 0 before any writer has drawn. Does not allocate.
+const PublishedTarget* findTarget(const System* system, std::string_view name);
+
+}  // namespace Demo

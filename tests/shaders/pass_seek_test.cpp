@@ -1,0 +1,115 @@
+#include "pass_fixtures.h"
+
+#include <string>
+#include <vector>
+
+class PassSeeking : public passtest::PassTest {};
+
+namespace {
+
+passtest::Frame frameAt(int n) { return {0.05f + 0.04f * float(n), 0.04f, 1.0f}; }
+
+}  // namespace
+
+// Which passes can skip drawing during a seek: those whose pixels do not carry over from one
+// frame to the next.
+TEST_F(PassSeeking, OnlyPassesWithoutCarriedPixelsAdvanceWithoutDrawing) {
+    passtest::shader("fx/plain.glsl", "void mainImage(out vec4 c, in vec2 p) { c = texture(iChannel0, p) * float(iFrame); }\n");
+    passtest::shader("fx/smooth.glsl",
+           "#version 410 core\nuniform sampler1D texFFTSmoothed;\nlayout(location = 0) out vec4 c;\n"
+           "void main() { c = texture(texFFTSmoothed, 0.5); }\n");
+    passtest::shader("fx/previous.glsl",
+           "#version 410 core\nuniform sampler2D texPreviousFrame;\nlayout(location = 0) out vec4 c;\n"
+           "void main() { c = texture(texPreviousFrame, vec2(0.5)); }\n");
+    passtest::shader("fx/compute.glsl",
+           "#version 450 core\n"
+           "layout(r32ui) uniform coherent uimage2D[3] computeTex;\n"
+           "layout(location = 0) out vec4 c;\n"
+           "void main() { imageAtomicAdd(computeTex[0], ivec2(gl_FragCoord.xy), 1u); c = vec4(1.0); }\n");
+    const struct {
+        std::vector<std::string> text;
+        bool advances;
+    } cases[] = {
+        {{"Fragment=fx/plain.glsl"}, true},
+        {{"Fragment=fx/plain.glsl", "Channel0=spectrum"}, true},
+        {{"Fragment=fx/plain.glsl", "Channel1=self"}, true},  // never sampled
+        {{"Fragment=fx/smooth.glsl"}, true},
+        {{"Fragment=fx/plain.glsl", "Channel0=self"}, false},
+        {{"Fragment=fx/plain.glsl", "Target=a"}, false},
+        {{"Fragment=fx/previous.glsl"}, false},
+        {{"Fragment=fx/compute.glsl"}, false},
+    };
+    for (const auto& c : cases) {
+        auto pass = makePass(c.text);
+        ASSERT_TRUE(pass->ready()) << c.text.back();
+        EXPECT_EQ(pass->advancesWithoutDrawing(), c.advances) << c.text.back();
+    }
+}
+
+// A pass that advances without drawing keeps its frame count and spectrum histories moving,
+// and its saved counters come back.
+TEST_F(PassSeeking, AdvancingKeepsTheCountersOfAPassThatDoesNotDraw) {
+    passtest::shader("fx/count.glsl",
+           "#version 410 core\n"
+           "uniform int iFrame;\n"
+           "uniform sampler1D texFFTIntegrated;\n"
+           "layout(location = 0) out vec4 c;\n"
+           "void main() { c = vec4(float(iFrame) / 10.0, texture(texFFTIntegrated, 0.5).r, 0.0, 1.0); }\n");
+    auto pass = makePass({"Fragment=fx/count.glsl"});
+    ASSERT_TRUE(pass->ready());
+    std::fill(system->syncChannels, system->syncChannels + 512, 1.0f);
+    float params[100] = {};
+    render(*pass, frameAt(0));
+    Demo::StateBytes saved;
+    pass->saveState(saved);
+    for (int n = 1; n <= 3; ++n) {
+        const passtest::Frame f = frameAt(n);
+        pass->advance(params, f.localTime, f.frameTime, f.startTime, 100.0f);
+    }
+    render(*pass, frameAt(4));
+    passtest::expectPixel(10, 10, 0.4, 5 * 0.04, 0.0);
+
+    pass->restoreState(saved);
+    render(*pass, frameAt(1));
+    passtest::expectPixel(10, 10, 0.1, 2 * 0.04, 0.0);
+}
+
+// A pass whose pixels carry over, saved after some frames, drawn on, restored and drawn on
+// again shows the same pixels as the first time. The same frames drawn again without a
+// restore start the event over (its time went back) and show something else.
+TEST_F(PassSeeking, RestoredPixelsAndCountersReplayTheSameFrames) {
+    passtest::shader("fx/trail.glsl",
+           "void mainImage(out vec4 c, in vec2 p) {\n"
+           "    vec2 uv = p / iResolution.xy;\n"
+           "    vec4 last = texture(iChannel0, uv);\n"
+           "    c = last * 0.6 + vec4(fract(iTime * 3.0 + uv.x), float(iFrame) * 0.07, uv.y, 1.0) * 0.4;\n"
+           "}\n");
+    passtest::shader("fx/show.glsl", "void mainImage(out vec4 c, in vec2 p) { c = texture(iChannel0, p / iResolution.xy); }\n");
+    const std::vector<std::vector<std::string>> texts = {
+        {"Fragment=fx/trail.glsl", "Channel0=self"},
+        {"Fragment=fx/trail.glsl", "Channel0=self", "Target=trail", "Size=200x100"},
+    };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text.back());
+        auto pass = makePass(text);
+        auto show = makePass({"Fragment=fx/show.glsl", "Channel0=buffer:trail"});
+        ASSERT_TRUE(pass->ready());
+        auto frame = [&](int n) {
+            passtest::clearTo(0.0f, 0.0f, 0.0f);
+            render(*pass, frameAt(n));
+            if (text.size() > 2) render(*show, frameAt(n));
+        };
+        for (int n = 0; n < 3; ++n) frame(n);
+        Demo::StateBytes saved;
+        pass->saveState(saved);
+        for (int n = 3; n < 7; ++n) frame(n);
+        const std::vector<unsigned char> played = passtest::screenBytes();
+
+        pass->restoreState(saved);
+        for (int n = 3; n < 7; ++n) frame(n);
+        EXPECT_TRUE(passtest::screenBytes() == played);
+
+        for (int n = 3; n < 7; ++n) frame(n);
+        EXPECT_FALSE(passtest::screenBytes() == played);
+    }
+}
