@@ -3,19 +3,17 @@
 #include "base/file_problem.h"
 #include "gfx/gfx_error.h"
 #include "platform/gl_api.h"
+#include "script/system.h"
 #include "shaders/program_files.h"
+#include "shaders/target_registry.h"
 
 namespace Demo {
 namespace {
 
-GLenum glTypeOf(int components) {
-    switch (components) {
-    case 1: return GL_FLOAT;
-    case 2: return GL_FLOAT_VEC2;
-    case 3: return GL_FLOAT_VEC3;
-    default: return GL_FLOAT_VEC4;
-    }
-}
+const char* const glslTypes[] = {"float", "vec2", "vec3", "vec4"};
+const GLenum glTypes[] = {GL_FLOAT, GL_FLOAT_VEC2, GL_FLOAT_VEC3, GL_FLOAT_VEC4};
+const char* const channelNames[shaderChannelCount] = {"iChannel0", "iChannel1", "iChannel2", "iChannel3"};
+const char* const texNames[shaderChannelCount] = {"texTex1", "texTex2", "texTex3", "texTex4"};
 
 }  // namespace
 
@@ -25,10 +23,13 @@ BindShaderEffect::~BindShaderEffect() = default;
 void BindShaderEffect::init(const char* paramText) {
     text_ = readShaderEffectText(paramText, ShaderEffectKind::Bind);
     problems_ = text_.problems;
-    for (const std::string& problem : text_.problems) reportFileProblem("bind-shader", problem);
+    const std::string label = "bind-shader effect (Fragment=" + text_.fragmentPath + ")";
+    for (const std::string& problem : text_.problems) reportFileProblem(label, problem);
     if (!text_.ok()) return;
 
-    program_ = loadMeshProgram(text_.vertexPath, text_.fragmentPath);
+    std::vector<UniformDeclaration> declarations;
+    for (const ShaderUniform& u : text_.uniforms) declarations.push_back({glslTypes[u.components - 1], u.name});
+    program_ = loadMeshProgram(text_.vertexPath, text_.fragmentPath, declarations);
     for (const ShaderProblem& problem : program_.problems()) problems_.push_back(problem.text());
     if (!program_.ok()) {
         reportGfxError("Error building GLSL program");
@@ -37,17 +38,29 @@ void BindShaderEffect::init(const char* paramText) {
 
     for (const ShaderUniform& u : text_.uniforms) {
         const GlslProgram::Uniform* declared = program_.findUniform(u.name.c_str());
-        if (!declared) continue;  // declared and unused, or not declared: nothing to set
-        if (declared->type != glTypeOf(u.components) || declared->size != 1) {
-            const std::string problem = "Uniform=" + u.name + " is a " +
-                                        (u.components == 1 ? std::string("float") : "vec" + std::to_string(u.components)) +
-                                        ", which the shader declares otherwise";
-            reportFileProblem(text_.fragmentPath, problem);
-            problems_.push_back(text_.fragmentPath + ": " + problem);
+        if (!declared) continue;  // declared and unused: nothing to set
+        if (declared->type != glTypes[u.components - 1] || declared->size != 1) {
+            const std::string problem = "Uniform=" + u.name + ":" + glslTypes[u.components - 1] +
+                                        ": the shader declares " + u.name + " with another type";
+            reportFileProblem(label, problem);
+            problems_.push_back(problem);
             continue;
         }
         slots_.push_back({declared->location, u.components, u.first});
     }
+
+    for (int i = 0; i < shaderChannelCount; ++i) {
+        const int unit = firstChannelUnit + i;
+        program_.setInt(channelNames[i], unit);
+        program_.setInt(texNames[i], unit);
+        usesChannels_ = usesChannels_ || text_.channels[i].kind != ChannelKind::None;
+    }
+    if (usesChannels_) channels_.init(text_.channels);
+    at_.time = program_.location("iTime");
+    at_.globalTime = program_.location("fGlobalTime");
+    at_.showTime = program_.location("laminaShowTime");
+    at_.resolution = program_.location("iResolution");
+    at_.channelResolution = program_.location("iChannelResolution");
 }
 
 void BindShaderEffect::render(float* params, float localTime, float, float startTime, float) {
@@ -63,12 +76,33 @@ void BindShaderEffect::render(float* params, float localTime, float, float start
         default: glProgramUniform4f(name, s.location, v[0], v[1], v[2], v[3]); break;
         }
     }
-    program_.setFloat("iTime", localTime);
-    program_.setFloat("fGlobalTime", localTime);
-    program_.setFloat("laminaShowTime", startTime + localTime);
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    program_.setVec3("iResolution", static_cast<float>(viewport[2]), static_cast<float>(viewport[3]), 1.0f);
+    if (at_.time >= 0) glProgramUniform1f(name, at_.time, localTime);
+    if (at_.globalTime >= 0) glProgramUniform1f(name, at_.globalTime, localTime);
+    if (at_.showTime >= 0) glProgramUniform1f(name, at_.showTime, startTime + localTime);
+    if (at_.resolution >= 0) {
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        glProgramUniform3f(name, at_.resolution, float(viewport[2]), float(viewport[3]), 1.0f);
+    }
+    if (!usesChannels_) return;
+
+    channels_.update(system ? system->syncChannels : nullptr);
+    float sizes[3 * shaderChannelCount] = {};
+    for (int i = 0; i < shaderChannelCount; ++i) {
+        ChannelView view = channels_.view(i);
+        if (text_.channels[i].kind == ChannelKind::Buffer) {
+            const PublishedTarget* target = findTarget(system, text_.channels[i].name);
+            view = target && target->texture ? ChannelView{target->texture, target->width, target->height}
+                                             : channels_.black();
+        }
+        glActiveTexture(GL_TEXTURE0 + firstChannelUnit + i);
+        glBindTexture(GL_TEXTURE_2D, view.texture);
+        sizes[3 * i] = float(view.width);
+        sizes[3 * i + 1] = float(view.height);
+        sizes[3 * i + 2] = 1.0f;
+    }
+    glActiveTexture(GL_TEXTURE0);
+    if (at_.channelResolution >= 0) glProgramUniform3fv(name, at_.channelResolution, shaderChannelCount, sizes);
 }
 
 void ShaderOffEffect::render(float*, float, float, float, float) { glUseProgram(0); }

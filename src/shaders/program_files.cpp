@@ -56,8 +56,14 @@ PassProgram loadPassProgram(const std::string& fragmentPath,
 
 GlslProgram loadMeshProgram(const std::string& vertexPath, const std::string& fragmentPath,
                             const ShaderSourceLimits& limits) {
-    return reported(
-        GlslProgram(loadShaderSource(vertexPath, limits), loadShaderSource(fragmentPath, limits)));
+    return loadMeshProgram(vertexPath, fragmentPath, {}, limits);
+}
+
+GlslProgram loadMeshProgram(const std::string& vertexPath, const std::string& fragmentPath,
+                            const std::vector<UniformDeclaration>& declarations,
+                            const ShaderSourceLimits& limits) {
+    return reported(GlslProgram(declareUniforms(loadShaderSource(vertexPath, limits), declarations),
+                                declareUniforms(loadShaderSource(fragmentPath, limits), declarations)));
 }
 
 }  // namespace Demo

@@ -33,5 +33,9 @@ PassProgram loadPassProgram(const std::string& fragmentPath,
 // A program for geometry: both files compile as written, each with its own #version.
 GlslProgram loadMeshProgram(const std::string& vertexPath, const std::string& fragmentPath,
                             const ShaderSourceLimits& limits = {});
+// The same with the declarations written into both stages where they do not declare them.
+GlslProgram loadMeshProgram(const std::string& vertexPath, const std::string& fragmentPath,
+                            const std::vector<UniformDeclaration>& declarations,
+                            const ShaderSourceLimits& limits = {});
 
 }  // namespace Demo

@@ -2,6 +2,7 @@
 
 #include "audio/sound.h"
 #include "base/file_problem.h"
+#include "gfx/gfx_error.h"
 #include "platform/gl_api.h"
 #include "script/system.h"
 #include "shaders/built_in_pictures.h"
@@ -82,8 +83,10 @@ void ShaderPassEffect::init(const char* paramText) {
         declarations.push_back({glslTypes[u.components - 1], u.name});
     pass_ = loadPassProgram(text_.fragmentPath, declarations);
     if (!pass_.program.ok()) {
-        // loadPassProgram has written them.
+        // loadPassProgram has written them; the box is the one a program that does not
+        // compile shows.
         for (const ShaderProblem& p : pass_.program.problems()) problems_.push_back(p.text());
+        reportGfxError("Error building GLSL program");
         return;
     }
     if (!checkEventUniforms()) return;

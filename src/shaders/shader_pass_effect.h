@@ -94,6 +94,7 @@ public:
     // the pass draws.
     const std::vector<std::string>& problems() const { return problems_; }
     bool ready() const { return ready_; }
+    bool failedToBuild() const override { return !ready_; }
 
 private:
     struct EventUniform {

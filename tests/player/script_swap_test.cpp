@@ -23,8 +23,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Counts its inits and deletions; init reads the file named by "File" and draws "Draws"
-// random numbers; with "Stateful=1" it keeps state between frames.
+// Counts its inits and deletions; init reads the file named by "File" (whose text "broken"
+// makes a failed build) and draws "Draws" random numbers; with "Stateful=1" it keeps state
+// between frames.
 struct Counts {
     int inits = 0;
     int deletes = 0;
@@ -40,6 +41,7 @@ public:
         if (!file.empty()) {
             std::vector<uint8_t> bytes;
             Demo::readFileBytes(file.c_str(), bytes, 1024);
+            broken = std::string(bytes.begin(), bytes.end()) == "broken";
         }
         const int draws = std::atoi(Demo::findParam(text, "Draws").c_str());
         for (int i = 0; i < draws; ++i) Demo::randomInt();
@@ -48,7 +50,9 @@ public:
     void saveState(Demo::StateBytes& out) const override {
         if (stateful) Demo::StateWriter(out).write(frames);
     }
+    bool failedToBuild() const override { return broken; }
     bool stateful = false;
+    bool broken = false;  // its file says "broken", as a shader that does not compile
     int frames = 0;
 };
 
@@ -153,6 +157,39 @@ TEST_F(ScriptSwapTest, AChangedDataFileRemakesOnlyTheEffectsThatReadIt) {
     EXPECT_EQ(effectAt(0), first);
     EXPECT_EQ(effectAt(2), third);
     EXPECT_FLOAT_EQ(result.firstChange, 2.0f);
+}
+
+// An effect whose new build fails (a shader that does not compile) leaves the last good
+// instance playing, whether its file or its text changed, until a change builds again.
+TEST_F(ScriptSwapTest, AFailedBuildKeepsTheLastGoodInstanceUntilAFixBuilds) {
+    const std::string shader = file("pass.frag", "good");
+    const std::string other = file("other.frag", "broken");
+    const std::string key = fs::path(shader).lexically_normal().string();
+    Demo::DemoScript script;
+    script.effects = {entry("File=" + shader + "\r\n"), entry("Name=b\r\n")};
+    script.events = {event(0, 0.5f), event(1, 2.0f)};
+    swapper.swap(player->system(), script, {});
+    Demo::Effect* good = effectAt(0);
+
+    file("pass.frag", "broken");
+    auto result = swapper.swap(player->system(), script, {key});
+    EXPECT_EQ(effectAt(0), good);
+    EXPECT_TRUE(result.recreated.empty());
+    EXPECT_EQ(counts.inits, 3);    // the failed build was made
+    EXPECT_EQ(counts.deletes, 1);  // and dropped
+
+    Demo::DemoScript pointedElsewhere = script;
+    pointedElsewhere.effects[0].text = "File=" + other + "\r\n";
+    result = swapper.swap(player->system(), pointedElsewhere, {});
+    EXPECT_EQ(effectAt(0), good);
+    EXPECT_EQ(swapper.filesOf(good).count(fs::path(other).lexically_normal().string()), 1u)
+        << "a fix of the file the failed build read remakes it";
+
+    file("other.frag", "fixed");
+    result = swapper.swap(player->system(), pointedElsewhere, {fs::path(other).lexically_normal().string()});
+    EXPECT_NE(effectAt(0), good);
+    EXPECT_EQ(result.recreated, std::vector<int32_t>{0});
+    EXPECT_FALSE(effectAt(0)->failedToBuild());
 }
 
 // Effects are initialised in index order from one generator; a swap leaves the generator's

@@ -4,6 +4,7 @@
 #include "shader_fixtures.h"
 #include "shaders/bind_shader_effect.h"
 #include "support/headless_gl.h"
+#include "support/image_fixtures.h"
 
 #include <string>
 #include <vector>

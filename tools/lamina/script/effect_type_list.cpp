@@ -48,7 +48,7 @@ std::string paramRange(const Demo::EffectParam& p) {
 }
 
 // Types whose parameter text declares event parameters (a shader's Uniform= lines).
-const char* const declaredByText = "those its text declares";
+const char* const declaredByText = "declared by its text";
 
 }  // namespace
 

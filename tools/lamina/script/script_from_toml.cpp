@@ -190,7 +190,7 @@ bool Compiler::readEffect(const toml::table& t, Demo::EffectEntry& e, std::strin
     return true;
 }
 
-bool Compiler::readEvent(const toml::table& t, Demo::TimelineEvent& e, const Demo::DemoScript& script) {
+bool Compiler::readEvent(const toml::table& t, Demo::TimelineEvent& e, const Demo::DemoScript&) {
     const toml::node* effect = t.get("effect");
     if (!effect) return fail(&t, "effect", "missing");
     if (auto s = effect->value_exact<std::string>()) {
