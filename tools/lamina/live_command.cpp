@@ -65,14 +65,32 @@ struct PendingWait {
     std::chrono::steady_clock::time_point deadline;
 };
 
+// "seek: 1e+30 is past the show's end (219 s)" when t is later than the show's end, else "".
+std::string pastTheEnd(const LiveSession& session, const char* what, double t) {
+    if (t <= session.endTime()) return "";
+    char line[160];
+    std::snprintf(line, sizeof line, "%s %g is past the show's end (%g s)", what, t, session.endTime());
+    return line;
+}
+
 void handle(LiveSession& session, const LiveCommand& command, std::optional<PendingWait>& wait) {
     switch (command.kind) {
     case LiveCommandKind::Pause: session.pause(); break;
     case LiveCommandKind::Play: session.play(); break;
-    case LiveCommandKind::Seek: session.seek(command.time); break;
+    case LiveCommandKind::Seek: {
+        const std::string refused = pastTheEnd(session, "seek:", command.time);
+        if (!refused.empty()) return reply(errorReply(refused));
+        session.seek(command.time);
+        break;
+    }
     case LiveCommandKind::Step: session.step(); break;
     case LiveCommandKind::Speed: session.setSpeed(command.speed); break;
-    case LiveCommandKind::Loop: session.setLoop(std::make_pair(command.loopStart, command.loopEnd)); break;
+    case LiveCommandKind::Loop: {
+        const std::string refused = pastTheEnd(session, "loop: end", command.loopEnd);
+        if (!refused.empty()) return reply(errorReply(refused));
+        session.setLoop(std::make_pair(command.loopStart, command.loopEnd));
+        break;
+    }
     case LiveCommandKind::LoopOff: session.setLoop(std::nullopt); break;
     case LiveCommandKind::Quit: session.requestQuit(); break;
     case LiveCommandKind::Reload: {
@@ -148,7 +166,7 @@ void addLiveCommand(CLI::App& lamina) {
     live->add_option("SHOW", options->tomlPath, "The show's TOML script")->required();
     live->add_option("--data", options->dataDir,
                      "Folder holding the show's data/ (default: the TOML's folder)");
-    live->add_option("--at", options->at, "Demo time to start at (default 0)")
+    live->add_option("--at", options->at, "Demo time to start at, up to the show's end (default 0)")
         ->check(CLI::Range(0.0, 1e6));
     live->add_option("--loop", *loop, "Loop demo times A..B, e.g. 80..96");
     live->add_option("--speed", options->speed, "Playback speed, 0.25 to 4 (default 1)")

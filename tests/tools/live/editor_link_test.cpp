@@ -221,6 +221,14 @@ TEST_F(EditorSession, KeysRowsPauseAndSave) {
     editor.send(withCommand(4, {1}));
     editor.tickFor(session, 0.1);
     EXPECT_TRUE(session.paused());
+    // The last row the protocol allows is far past the show's end: the session seeks to the
+    // end, and back from there, rather than play on without end.
+    editor.send(withCommand(3, be32(2147483647u)));
+    editor.tickFor(session, 0.1);
+    EXPECT_NEAR(session.time(), session.endTime(), 1.0 / 60.0);
+    editor.send(withCommand(3, be32(20)));
+    editor.tickFor(session, 0.1);
+    EXPECT_NEAR(session.time(), 2.5, 1e-6);
 
     // A deleted key: row 28 now ramps from 2 at row 16 to 7 at row 32 (t = 0.75).
     editor.send(withCommand(1, [] { auto m = be32(0); auto r = be32(24); m.insert(m.end(), r.begin(), r.end()); return m; }()));

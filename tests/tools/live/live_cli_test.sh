@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # lamina live on the command line, driven through stdin as a script or editor would drive it:
 # a seek gives capture's frame byte for byte, a compile error keeps the last good show and the
-# time, an edit is swapped in at the same time, and a hundred reloads that re-create an effect
-# leave resident memory within a small bound.
+# time, an edit is swapped in at the same time, a hundred reloads that re-create an effect
+# leave resident memory within a small bound, and times past the show's end are refused.
 #
 #   live_cli_test.sh LAMINA SHOW.toml SHOW_DIR
 set -euo pipefail
@@ -19,6 +19,10 @@ fail() { echo "live cli: $*" >&2; exit 1; }
 # Without a data folder beside the script, it asks for --data.
 if "$lamina" live "$toml" --headless < /dev/null 2> "$dir/err"; then fail "started without data/"; fi
 grep -q -- "--data" "$dir/err" || fail "no hint to use --data: $(cat "$dir/err")"
+
+# A start past the show's end is refused before anything plays.
+if "$lamina" live "$toml" --data "$show" --headless --at 5000 < /dev/null 2> "$dir/err"; then fail "started at 5000 s"; fi
+grep -q -- "--at 5000 is past the show's end (220 s)" "$dir/err" || fail "--at past the end: $(cat "$dir/err")"
 
 coproc LIVE { "$lamina" live "$toml" --data "$show" --headless --paused 2> "$dir/live.err"; }
 ask() {  # sends one command, reads its one reply into $reply
@@ -70,6 +74,22 @@ fi
 # Bad commands get an error reply and the session goes on; quit ends it.
 ask "jump 3"
 case "$reply" in "error unknown command 'jump'"*) ;; *) fail "unknown command reply: $reply" ;; esac
+
+# Times are held inside the show (it ends at its last event, 220 s, or 219 s): a time past the
+# end is refused with the end named, and the session stays where it was.
+expect_ok "seek 2"
+while IFS='|' read -r command expected; do
+    ask "$command"
+    [ "$reply" = "$expected" ] || fail "'$command' gave '$reply', not '$expected'"
+done <<'TABLE'
+seek 1e30|error seek: 1e+30 is past the show's end (220 s)
+seek 220.5|error seek: 220.5 is past the show's end (220 s)
+seek -1|error seek: -1 is negative
+seek inf|error seek: 'inf' is not a number
+loop 10 5000|error loop: end 5000 is past the show's end (220 s)
+TABLE
+ask status
+[ "$(field time)" = "2" ] || fail "a refused seek moved the time: $reply"
 expect_ok "quit"
 wait "$LIVE_PID" || fail "lamina live exited with an error"
 echo "live cli: ok"

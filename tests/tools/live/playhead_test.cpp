@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 TEST(Playhead, MovesWithTheClockAtItsSpeedAndStandsStillWhilePaused) {
@@ -37,6 +39,34 @@ TEST(Playhead, SpeedIsClampedAndALoopWrapsKeepingTheOvershoot) {
     EXPECT_DOUBLE_EQ(head.position(4.25), 75.0);  // 255: 135 past, modulo 60
     head.setLoop(std::make_pair(120.0, 60.0), 4.25);  // backwards: no loop
     EXPECT_FALSE(head.loop());
+}
+
+// Nothing moves the playhead past the show's last frame: not playing on, a seek, a start
+// beyond it, a loop reaching past it, nor a reload that makes the show shorter.
+TEST(Playhead, HeldBetweenZeroAndTheEnd) {
+    lamina::Playhead head(60.0, 1e9, 0.0, 600.0);
+    EXPECT_DOUBLE_EQ(head.position(0.0), 600.0);
+    head.seek(100.0, 0.0);
+    EXPECT_DOUBLE_EQ(head.position(100.0), 600.0) << "playing holds the end";
+    const double seeks[] = {1e30, 601.0, std::numeric_limits<double>::infinity()};
+    for (double to : seeks) {
+        head.seek(to, 100.0);
+        EXPECT_DOUBLE_EQ(head.position(100.0), 600.0) << to;
+    }
+    head.setLoop(std::make_pair(500.0, 1e12), 100.0);
+    ASSERT_TRUE(head.loop());
+    EXPECT_DOUBLE_EQ(head.loop()->second, 600.0);
+    head.setLoop(std::make_pair(700.0, 900.0), 100.0);
+    EXPECT_FALSE(head.loop()) << "a loop wholly past the end";
+    head.seek(550.0, 100.0);
+    head.setEnd(300.0, 100.0);
+    EXPECT_DOUBLE_EQ(head.position(100.0), 300.0);
+    head.setEnd(600.0, 100.0);
+    head.setLoop(std::make_pair(100.0, 580.0), 100.0);
+    head.setEnd(300.0, 100.0);
+    ASSERT_TRUE(head.loop());
+    EXPECT_DOUBLE_EQ(head.loop()->second, 300.0);
+    EXPECT_DOUBLE_EQ(head.position(100.0), 100.0) << "at the loop's new end: back to its start";
 }
 
 TEST(ScriptNames, EffectsAndEventsByTheirTomlNamesAndTheTempo) {

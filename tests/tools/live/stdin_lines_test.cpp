@@ -136,6 +136,36 @@ TEST(LineReader, DestroyingWhileTheInputStaysOpenReturns) {
     EXPECT_GE(pipe.write, 0) << "the input is still open";
 }
 
+// A writer faster than the taker fills the queue to its bound and is then held back; every
+// line still arrives, in order. A reader stopped with a full queue still returns.
+TEST(LineReader, TheQueueIsBoundedAndLosesNoLine) {
+    const size_t total = LineReader::maxQueuedLines * 4;
+    std::string input;
+    for (size_t i = 0; i < total; ++i) input += "seek " + std::to_string(i) + "\n";
+    {
+        Pipe pipe;
+        LineReader reader(pipe.read);
+        std::thread writer([&] {
+            pipe.send(input);
+            pipe.closeWrite();
+        });
+        while (reader.queued() < LineReader::maxQueuedLines) std::this_thread::yield();
+        for (int i = 0; i < 1000; ++i) {
+            ASSERT_LE(reader.queued(), LineReader::maxQueuedLines);
+            std::this_thread::yield();
+        }
+        const std::vector<std::string> lines = allLines(reader);
+        writer.join();
+        ASSERT_EQ(lines.size(), total);
+        for (size_t i = 0; i < total; ++i) ASSERT_EQ(lines[i], "seek " + std::to_string(i));
+    }
+    Pipe pipe;
+    auto reader = std::make_unique<LineReader>(pipe.read);
+    pipe.send(input.substr(0, 16 * 1024));  // fits in the pipe, more lines than the queue holds
+    while (reader->queued() < LineReader::maxQueuedLines) std::this_thread::yield();
+    reader.reset();
+}
+
 TEST(LineReader, ANegativeDescriptorHasEnded) {
     LineReader reader(-1);
     std::string line;

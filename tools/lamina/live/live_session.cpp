@@ -8,6 +8,7 @@
 #include "live/editor_tracks.h"
 #include "live/hud_overlay.h"
 #include "live/rocket_link.h"
+#include "live/show_end.h"
 #include "platform/gl_api.h"
 #include "platform/platform.h"
 #include "player/frame_playback.h"
@@ -171,8 +172,23 @@ bool LiveSession::start(const LiveOptions& options, std::string& error) {
     hud_ = std::make_unique<HudOverlay>();
     hudOn_ = !options.headless;
 
+    endTime_ = showEndSeconds(script);
+    auto pastEnd = [this](const char* what, double t) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%s %g is past the show's end (%g s)", what, t, endTime_);
+        return std::string(line);
+    };
+    if (options.at > endTime_) {
+        error = pastEnd("--at", options.at);
+        return false;
+    }
+    if (options.loop && options.loop->second > endTime_) {
+        error = pastEnd("--loop ends at", options.loop->second);
+        return false;
+    }
     const double first = static_cast<double>(playback_->frameNearest(static_cast<float>(options.at)));
-    playhead_ = std::make_unique<Playhead>(Demo::FramePlayback::framesPerSecond, first, now());
+    playhead_ = std::make_unique<Playhead>(Demo::FramePlayback::framesPerSecond, first, now(),
+                                           static_cast<double>(playback_->frameNearest(static_cast<float>(endTime_))));
     playhead_->setSpeed(options.speed, now());
     if (options.loop) setLoop(options.loop);
     if (options.paused) playhead_->pause(now());
@@ -312,8 +328,13 @@ void LiveSession::handleWindowEvents() {
 void LiveSession::pause() { playhead_->pause(now()); }
 void LiveSession::play() { playhead_->resume(now()); }
 
+void LiveSession::setShowEnd(const Demo::DemoScript& script) {
+    endTime_ = showEndSeconds(script);
+    playhead_->setEnd(static_cast<double>(playback_->frameNearest(static_cast<float>(endTime_))), now());
+}
+
 void LiveSession::seek(double time) {
-    const int64_t frame = playback_->frameNearest(static_cast<float>(time));
+    const int64_t frame = playback_->frameNearest(static_cast<float>(std::clamp(time, 0.0, endTime_)));
     playhead_->seek(static_cast<double>(frame), now());
     // Drawn at once, so a screenshot or status that follows sees the new frame.
     showFrame(frame);
@@ -321,7 +342,7 @@ void LiveSession::seek(double time) {
 
 void LiveSession::step() {
     if (!playhead_->paused()) pause();
-    const int64_t next = playback_->frame() + 1;
+    const int64_t next = std::min<int64_t>(playback_->frame() + 1, static_cast<int64_t>(playhead_->end()));
     playhead_->seek(static_cast<double>(next), now());
     showFrame(next);
 }
@@ -434,6 +455,7 @@ const ReloadOutcome& LiveSession::reload() {
         names_ = readScriptNames(text);
         const Demo::ScriptSwapper::Result result = swapper_->swap(player_->system(), script, changed);
         playback_->edited(result.firstChange, result.removed, result.added, result.originRandomState);
+        setShowEnd(script);
         if (editor_) {
             // New effects take the editor's keys; tracks the edit added are asked for.
             for (const std::string& name : editorTracks_->declare(player_->system()))
@@ -444,8 +466,9 @@ const ReloadOutcome& LiveSession::reload() {
             outcome.recreated.push_back(index < static_cast<int32_t>(names_.effects.size())
                                             ? names_.effects[index]
                                             : "#" + std::to_string(index));
-        // The same frame again, from the latest state the edit left valid.
-        showFrame(std::max<int64_t>(0, playback_->frame()));
+        // The same frame again, from the latest state the edit left valid (or the new end,
+        // when the edit made the show shorter).
+        showFrame(std::min(std::max<int64_t>(0, playback_->frame()), static_cast<int64_t>(playhead_->end())));
         outcome.ok = true;
         outcome.message = result.anyChange ? "reloaded" : "no change";
     }

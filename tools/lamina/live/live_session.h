@@ -19,6 +19,7 @@
 #include <vector>
 
 namespace Demo {
+struct DemoScript;
 class System;
 class FramePlayback;
 class ScriptSwapper;
@@ -70,7 +71,7 @@ public:
     bool quitRequested() const { return quit_; }
     void requestQuit() { quit_ = true; }
 
-    // Controls. Times are demo seconds.
+    // Controls. Times are demo seconds, held between 0 and endTime().
     void pause();
     void play();
     void seek(double time);
@@ -95,6 +96,8 @@ public:
     void handleWindowEvents();
 
     double time() const;  // demo seconds of the frame shown
+    // The last moment of the show (show_end.h), as the playhead holds it; follows reloads.
+    double endTime() const { return endTime_; }
     bool paused() const;
     double speed() const;
     std::optional<std::pair<double, double>> loop() const;  // demo seconds
@@ -118,7 +121,10 @@ private:
     double beatOrigin() const;
     std::string banner() const;
 
+    void setShowEnd(const Demo::DemoScript& script);
+
     LiveOptions options_;
+    double endTime_ = 0.0;
     std::string tomlPath_;  // absolute
     std::string dataDir_;   // absolute
     std::string startDir_;

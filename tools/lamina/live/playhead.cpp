@@ -5,8 +5,11 @@
 
 namespace lamina {
 
-Playhead::Playhead(double framesPerSecond, double position, double now)
-    : framesPerSecond_(framesPerSecond), anchorPosition_(std::max(0.0, position)), anchorTime_(now) {}
+Playhead::Playhead(double framesPerSecond, double position, double now, double end)
+    : framesPerSecond_(framesPerSecond),
+      end_(std::max(0.0, end)),
+      anchorPosition_(std::clamp(position, 0.0, end_)),
+      anchorTime_(now) {}
 
 double Playhead::position(double now) const {
     double p = anchorPosition_;
@@ -15,7 +18,15 @@ double Playhead::position(double now) const {
         const double length = loop_->second - loop_->first;
         p = length > 0.0 ? loop_->first + std::fmod(p - loop_->second, length) : loop_->first;
     }
-    return std::max(0.0, p);
+    return std::clamp(p, 0.0, end_);
+}
+
+void Playhead::setEnd(double end, double now) {
+    anchorPosition_ = position(now);
+    anchorTime_ = now;
+    end_ = std::max(0.0, end);
+    anchorPosition_ = std::min(anchorPosition_, end_);
+    setLoop(loop_, now);
 }
 
 void Playhead::pause(double now) {
@@ -31,7 +42,7 @@ void Playhead::resume(double now) {
 }
 
 void Playhead::seek(double position, double now) {
-    anchorPosition_ = std::max(0.0, position);
+    anchorPosition_ = std::clamp(position, 0.0, end_);
     anchorTime_ = now;
 }
 
@@ -44,6 +55,7 @@ void Playhead::setSpeed(double speed, double now) {
 void Playhead::setLoop(std::optional<std::pair<double, double>> loop, double now) {
     anchorPosition_ = position(now);
     anchorTime_ = now;
+    if (loop) loop->second = std::min(loop->second, end_);
     if (loop && !(loop->first < loop->second)) loop.reset();
     loop_ = loop;
 }

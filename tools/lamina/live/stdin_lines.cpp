@@ -21,7 +21,11 @@ LineReader::LineReader(int fd) : fd(fd) {
 }
 
 LineReader::~LineReader() {
-    stopping = true;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    room.notify_all();
     if (wakeWrite >= 0) {
         char byte = 1;
         while (::write(wakeWrite, &byte, 1) < 0 && errno == EINTR) {}
@@ -32,11 +36,19 @@ LineReader::~LineReader() {
 }
 
 bool LineReader::take(std::string& line) {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (queue.empty()) return false;
-    line = std::move(queue.front());
-    queue.pop_front();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (queue.empty()) return false;
+        line = std::move(queue.front());
+        queue.pop_front();
+    }
+    room.notify_one();
     return true;
+}
+
+size_t LineReader::queued() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return queue.size();
 }
 
 bool LineReader::ended() {
@@ -44,10 +56,12 @@ bool LineReader::ended() {
     return inputEnded && queue.empty();
 }
 
-// Reading thread.
+// Reading thread: waits for room in the queue; a line that finds the reader stopping is
+// dropped with everything after it.
 void LineReader::finishLine() {
-    std::lock_guard<std::mutex> lock(mutex);
-    queue.push_back(std::move(partial));
+    std::unique_lock<std::mutex> lock(mutex);
+    room.wait(lock, [this] { return queue.size() < maxQueuedLines || stopping; });
+    if (!stopping) queue.push_back(std::move(partial));
     partial.clear();
 }
 
@@ -77,8 +91,11 @@ void LineReader::run() {
             }
         }
     }
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!partial.empty()) queue.push_back(std::move(partial));
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!partial.empty()) {
+        room.wait(lock, [this] { return queue.size() < maxQueuedLines || stopping; });
+        if (!stopping) queue.push_back(std::move(partial));
+    }
     inputEnded = true;
 }
 

@@ -1,0 +1,17 @@
+#include "live/show_end.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lamina {
+
+double showEndSeconds(const Demo::DemoScript& script) {
+    double end = playersEndSeconds;
+    for (const Demo::TimelineEvent& e : script.events) {
+        const double eventEnd = static_cast<double>(e.start) + static_cast<double>(e.duration);
+        if (std::isfinite(eventEnd)) end = std::max(end, eventEnd);
+    }
+    return std::min(end, maxShowSeconds);
+}
+
+}  // namespace lamina
