@@ -7,6 +7,7 @@
 #include "live/status_json.h"
 #include "live/stdin_lines.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,9 @@
 
 namespace lamina {
 namespace {
+
+// Problems listed in a status line; the rest are on stderr.
+constexpr size_t maxStatusProblems = 32;
 
 // Splits "A..B" into two times.
 bool parseRange(const std::string& text, std::pair<double, double>& range) {
@@ -55,6 +59,12 @@ LiveStatus statusOf(const LiveSession& session) {
         report.recreated = last->recreated;
         status.reload = report;
     }
+    const std::vector<std::string>& problems = session.loadProblems();
+    const size_t listed = std::min(problems.size(), maxStatusProblems);
+    status.problems.assign(problems.begin(), problems.begin() + std::ptrdiff_t(listed));
+    if (problems.size() > listed)
+        status.problems.push_back("... and " + std::to_string(problems.size() - listed) +
+                                  " more on stderr");
     status.rssKb = residentKb();
     return status;
 }

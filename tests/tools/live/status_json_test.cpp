@@ -51,6 +51,11 @@ TEST(StatusJson, WholeLines) {
     failed.reload = report(false, "show.toml:3: unknown key 'colour'", 4, {});
     failed.rssKb = 1;
 
+    LiveStatus problems;
+    problems.reload = report(true, "no change", 9, {});
+    problems.problems = {"data/tint.glsl:2: error: `glow' undeclared",
+                         "PELK Error: Error building GLSL program"};
+
     LiveStatus notFinite;
     notFinite.time = notANumber;
     notFinite.speed = inf;
@@ -63,17 +68,22 @@ TEST(StatusJson, WholeLines) {
         const char* json;
     } cases[] = {
         {"default", LiveStatus{},
-         R"({"time":0,"paused":false,"speed":1,"loop":null,"fps":0,"reload":null,"rss_kb":0})"},
+         R"({"time":0,"paused":false,"speed":1,"loop":null,"fps":0,"reload":null,"problems":[],"rss_kb":0})"},
         {"full", full,
          R"({"time":12.5,"paused":true,"speed":0.25,"loop":[2,4.5],"fps":59.94,)"
          R"("reload":{"ok":true,"message":"2 effects rebuilt","ms":31,"recreated":["fog","water ripple"]},)"
-         R"("rss_kb":81234})"},
+         R"("problems":[],"rss_kb":81234})"},
         {"failed reload", failed,
          R"({"time":3,"paused":false,"speed":1,"loop":null,"fps":60,)"
          R"("reload":{"ok":false,"message":"show.toml:3: unknown key 'colour'","ms":4,"recreated":[]},)"
-         R"("rss_kb":1})"},
+         R"("problems":[],"rss_kb":1})"},
+        {"load problems", problems,
+         R"({"time":0,"paused":false,"speed":1,"loop":null,"fps":0,)"
+         R"("reload":{"ok":true,"message":"no change","ms":9,"recreated":[]},)"
+         R"("problems":["data/tint.glsl:2: error: `glow' undeclared","PELK Error: Error building GLSL program"],)"
+         R"("rss_kb":0})"},
         {"not finite", notFinite,
-         R"({"time":null,"paused":false,"speed":null,"loop":[null,null],"fps":null,"reload":null,"rss_kb":0})"},
+         R"({"time":null,"paused":false,"speed":null,"loop":[null,null],"fps":null,"reload":null,"problems":[],"rss_kb":0})"},
     };
     for (const auto& c : cases) EXPECT_EQ(statusJson(c.status), c.json) << c.name;
 }
@@ -125,7 +135,7 @@ TEST(StatusJson, StringsAreEscapedAndStayOnOneLine) {
         std::string json = statusJson(s);
         std::string expected = std::string(R"({"time":0,"paused":false,"speed":1,"loop":null,"fps":0,)") +
                                R"("reload":{"ok":false,"message":)" + c.escaped + R"(,"ms":0,"recreated":[)" +
-                               c.escaped + R"(]},"rss_kb":0})";
+                               c.escaped + R"(]},"problems":[],"rss_kb":0})";
         EXPECT_EQ(json, expected);
         for (char ch : json) EXPECT_GE(static_cast<unsigned char>(ch), 0x20) << "raw control byte in " << json;
     }

@@ -104,6 +104,8 @@ public:
     double framesPerSecond() const { return measuredFps_; }
     const std::optional<ReloadOutcome>& lastReload() const { return lastReload_; }
     long reloadCount() const { return reloadCount_; }
+    // What files and effects reported since the show last loaded, as the banner lists them.
+    const std::vector<std::string>& loadProblems() const { return loadMessages_; }
     bool headless() const { return options_.headless; }
     const Demo::System& system() const;
     bool editorConnected() const;

@@ -83,7 +83,12 @@ std::string statusJson(const LiveStatus& status) {
     } else {
         out += "null";
     }
-    out += ",\"rss_kb\":" + std::to_string(status.rssKb) + "}";
+    out += ",\"problems\":[";
+    for (size_t i = 0; i < status.problems.size(); ++i) {
+        if (i) out += ',';
+        appendString(out, status.problems[i]);
+    }
+    out += "],\"rss_kb\":" + std::to_string(status.rssKb) + "}";
     return out;
 }
 

@@ -23,12 +23,16 @@ struct LiveStatus {
     std::optional<std::pair<double, double>> loop;  // start and end, seconds
     double fps = 0.0;                               // frames drawn per wall-clock second
     std::optional<ReloadReport> reload;             // none before the first reload
+    // What files and effects reported since the show last loaded, one line each as the
+    // banner shows them ("path: what"); none for a show that loads and plays cleanly.
+    std::vector<std::string> problems;
     long rssKb = 0;                                 // resident memory, KiB
 };
 
 // One JSON object on one line, no newline, keys in this order:
 //   {"time":12.5,"paused":false,"speed":1,"loop":[2,4],"fps":60,
-//    "reload":{"ok":true,"message":"","ms":31,"recreated":["fog"]},"rss_kb":81234}
+//    "reload":{"ok":true,"message":"","ms":31,"recreated":["fog"]},
+//    "problems":["data/a.glsl:2: error: ..."],"rss_kb":81234}
 // loop and reload are null when absent. Numbers are the shortest text that reads back as the
 // same double; NaN and infinities are written as null. Strings are escaped for JSON, and bytes
 // that are not UTF-8 become U+FFFD.
