@@ -37,7 +37,8 @@ void mainImage(out vec4 fragColor, in vec2 fragCoord) {
     int steps = clamp(int(dt * 100.0), 1, 100);
     vec3 fresh = vec3(0.0);
     for (int k = 0; k < 3; ++k) {
-        // A comet flies at most 1.6 units a second; the pixels far from it skip the path.
+        // With spread up to 1 a comet flies at most 1.6 units a second, and its carried light
+        // moves less: pixels farther than that from it skip the path.
         if (length(p - cometAt(float(k), iTime)) > 0.3 + 2.5 * dt) continue;
         vec3 colour = hueWheel(hue + float(k) / 3.0);
         for (int s = 0; s < steps; ++s) {

@@ -1,8 +1,8 @@
 #version 410 core
 // A tunnel of tiles in Bonzomatic's form: its own main(), its uniforms declared as Bonzomatic
 // declares them. The tiles of each of the 32 columns round the wall light up with one band of
-// texFFT (the bass overhead, the treble down both sides to the floor); the flight speed adds the integrated
-// bass, so the tunnel surges on every kick.
+// texFFT (the bass overhead, the treble down both sides to the floor); the flight speed adds
+// the integrated bass, so the tunnel surges on every kick.
 // Event parameter (a Uniform= line): hue (turns).
 uniform float fGlobalTime;
 uniform vec2 v2Resolution;
