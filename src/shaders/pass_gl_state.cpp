@@ -38,6 +38,7 @@ void PassGlState::save() {
     depthTest_ = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
     cullFace_ = glIsEnabled(GL_CULL_FACE) == GL_TRUE;
     alphaTest_ = glIsEnabled(GL_ALPHA_TEST) == GL_TRUE;
+    scissorTest_ = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
     glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture_);
     for (size_t i = 0; i < bindings_.size(); ++i) {
         glActiveTexture(GLenum(GL_TEXTURE0 + bindings_[i].unit));
@@ -57,6 +58,7 @@ void PassGlState::restore() const {
     setEnabled(GL_DEPTH_TEST, depthTest_);
     setEnabled(GL_CULL_FACE, cullFace_);
     setEnabled(GL_ALPHA_TEST, alphaTest_);
+    setEnabled(GL_SCISSOR_TEST, scissorTest_);
     for (size_t i = 0; i < bindings_.size(); ++i) {
         glActiveTexture(GLenum(GL_TEXTURE0 + bindings_[i].unit));
         glBindTexture(bindings_[i].target, GLuint(bound_[i]));

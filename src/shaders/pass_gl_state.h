@@ -1,7 +1,7 @@
 // The GL state a full-screen pass changes while it draws, read before and put back after:
 // the program, the draw framebuffer and viewport, blending (switch, factors, equations), the
-// depth test, face culling, the alpha test, the active texture unit and the 1D or 2D binding
-// of each texture unit it binds. Main thread, a context current.
+// depth test, face culling, the alpha test, the scissor test's switch, the active texture
+// unit and the 1D or 2D binding of each texture unit it binds. Main thread, a context current.
 #pragma once
 
 #include <vector>
@@ -24,6 +24,7 @@ public:
     // As saved: where the frame was being drawn.
     int drawFramebuffer() const { return drawFramebuffer_; }
     const int* viewport() const { return viewport_; }
+    bool scissorTest() const { return scissorTest_; }
 
 private:
     std::vector<UnitBinding> bindings_;
@@ -37,6 +38,7 @@ private:
     bool depthTest_ = false;
     bool cullFace_ = false;
     bool alphaTest_ = false;
+    bool scissorTest_ = false;
     int activeTexture_ = 0;
 };
 

@@ -324,6 +324,10 @@ void ShaderPassEffect::render(float* params, float localTime, float frameTime, f
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_ALPHA_TEST);
+    // Pixels that carry over to later frames are drawn whole: a scissor (a seek's unseen
+    // frames set one round a corner of the screen) is the screen's, and holds again for the
+    // copy onto it below.
+    if (offscreen_ || plan_.computeImages) glDisable(GL_SCISSOR_TEST);
     if (offscreen_) {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targets_.drawFramebuffer());
         glViewport(0, 0, width, height);
@@ -343,6 +347,7 @@ void ShaderPassEffect::render(float* params, float localTime, float frameTime, f
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(glState_.drawFramebuffer()));
             const int* v = glState_.viewport();
             glViewport(v[0], v[1], v[2], v[3]);
+            if (glState_.scissorTest()) glEnable(GL_SCISSOR_TEST);
             setBlend(text_.blend);
             copy_.draw(latest.name());
         }

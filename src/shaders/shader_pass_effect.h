@@ -76,7 +76,9 @@ public:
     // it was (pass_gl_state.h), except that a pass with compute images leaves them bound on
     // image units 0 to 5. While it draws, depth test, face culling and the alpha test are off,
     // blending is as Blend= says, and its program, framebuffer, viewport and textures (on the
-    // units of pass_samplers.h) are bound; scissor, stencil and colour masks apply as found.
+    // units of pass_samplers.h) are bound; stencil and colour masks apply as found, and so
+    // does the scissor, but to the viewport only: its buffers and compute images are drawn
+    // whole.
     void render(float* params, float localTime, float frameTime, float startTime,
                 float duration) override;
 

@@ -113,3 +113,37 @@ TEST_F(PassSeeking, RestoredPixelsAndCountersReplayTheSameFrames) {
         EXPECT_FALSE(passtest::screenBytes() == played);
     }
 }
+
+// A seek draws its unseen frames with the scissor round a corner of the screen. A pass's own
+// buffers are drawn whole all the same, so the frame after the seek matches playing through;
+// on the screen the scissor still holds.
+TEST_F(PassSeeking, BuffersAreDrawnWholeUnderAScissor) {
+    passtest::shader("fx/add.glsl",
+           "void mainImage(out vec4 c, in vec2 p) { c = texture(iChannel0, p / iResolution.xy) + vec4(0.1, 0.2, 0.05, 1.0); }\n");
+    passtest::shader("fx/show.glsl", "void mainImage(out vec4 c, in vec2 p) { c = texture(iChannel0, p / iResolution.xy); }\n");
+    const std::vector<std::vector<std::string>> texts = {
+        {"Fragment=fx/add.glsl", "Channel0=self"},
+        {"Fragment=fx/add.glsl", "Channel0=self", "Target=sum"},
+    };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text.back());
+        auto pass = makePass(text);
+        auto show = makePass({"Fragment=fx/show.glsl", "Channel0=buffer:sum"});
+        ASSERT_TRUE(pass->ready());
+        const bool toBuffer = text.size() > 2;
+        auto frame = [&](int n) {
+            render(*pass, frameAt(n));
+            if (toBuffer) render(*show, frameAt(n));
+        };
+        passtest::clearTo(0.0f, 0.0f, 1.0f);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, 16, 16);
+        for (int n = 0; n < 2; ++n) frame(n);
+        EXPECT_TRUE(testsupport::enabled(GL_SCISSOR_TEST));
+        passtest::expectPixel(8, 8, 0.2, 0.4, 0.1, 2);
+        passtest::expectPixel(200, 200, 0.0, 0.0, 1.0);
+        glDisable(GL_SCISSOR_TEST);
+        frame(2);
+        passtest::expectPixel(200, 200, 0.3, 0.6, 0.15, 2);
+    }
+}

@@ -1,6 +1,7 @@
 #!/bin/sh
 # lamina new: the starter show's script decompiles and compiles back to its bytes, it captures
-# at once to frames that show something, and a folder that is not empty is refused.
+# at once to frames that show something, its GLSL pass draws, and a folder that is not empty
+# is refused.
 #
 #   new_cli_test.sh LAMINA FRAMES_NOT_BLANK
 set -eu
@@ -14,7 +15,7 @@ fail() { echo "new cli: $*" >&2; exit 1; }
 mkdir "$dir/show"
 "$lamina" new "$dir/show" > "$dir/out" 2> "$dir/err" || fail "lamina new failed: $(cat "$dir/err")"
 for f in show.toml demo.demo data/music.ogg data/music.mid data/title.png data/knot.ebr \
-         data/programs/bend.vp data/programs/rim.fp; do
+         data/programs/bend.vp data/programs/rim.fp data/shaders/backdrop.glsl; do
     [ -s "$dir/show/$f" ] || fail "no $f"
 done
 
@@ -29,6 +30,17 @@ if grep -v "^lamina capture: 5 frames in" "$dir/err"; then fail "capture reporte
 [ "$(ls "$dir/frames" | wc -l)" -eq 5 ] || fail "expected 5 frames: $(ls "$dir/frames")"
 # frame-000000 is at 0 s, where no event is active yet (an event is active after its start).
 "$not_blank" "$dir"/frames/frame-00000[1-4].png
+
+# Without its shader file the pass draws nothing, says so, and the frame is another.
+cp -R "$dir/show" "$dir/nopass"
+sed -i 's|data/shaders/backdrop.glsl|data/shaders/missing.glsl|' "$dir/nopass/show.toml"
+"$lamina" script compile "$dir/nopass/show.toml" -o "$dir/nopass/demo.demo"
+"$lamina" capture "$dir/nopass" --to 2 --fps 2 --png-dir "$dir/nopass-frames" --no-progress > /dev/null 2> "$dir/err" ||
+    fail "capture without the shader failed: $(cat "$dir/err")"
+grep -q "missing.glsl" "$dir/err" || fail "the missing shader was not named: $(cat "$dir/err")"
+if cmp -s "$dir/frames/frame-000004.png" "$dir/nopass-frames/frame-000004.png"; then
+    fail "the backdrop pass draws nothing"
+fi
 
 # A folder with something in it, and a file, are refused in one line; nothing is written.
 for target in "$dir/show" "$dir/show/show.toml"; do

@@ -122,6 +122,8 @@ std::vector<Asset> buildStarterList() {
         mesh("data/knot.ebr", "trefoil knot tube, about 2 across", knotMesh),
         program("data/programs/bend.vp", "ARB vertex program: bend, twist, wave, swell, lit", "programs/bend.vp"),
         program("data/programs/rim.fp", "ARB fragment program: tinted colour with a rim glow", "programs/rim.fp"),
+        program("data/shaders/backdrop.glsl", "GLSL pass in Shadertoy's form: the backdrop",
+                "starter/shaders/backdrop.glsl"),
         {"data/music.mid", "the score as a Standard MIDI File",
          [score](const AssetOptions&) { return compileScore(score).midi; }},
         music("data/music.ogg", "the music, rendered from music.mid", score),
