@@ -120,6 +120,7 @@ ScriptSwapper::Result ScriptSwapper::swap(System& system, const DemoScript& next
                 taken[i] = true;
                 effects[i] = effects_[i];
                 kept.files.insert(origin.files.begin(), origin.files.end());
+                result.keptLastGood.push_back(static_cast<int32_t>(i));
                 continue;
             }
         }

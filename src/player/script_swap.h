@@ -30,6 +30,9 @@ class ScriptSwapper {
 public:
     struct Result {
         std::vector<int32_t> recreated;         // indices in the new script of new effects
+        // Indices whose new build failed (Effect::failedToBuild), so the instance that played
+        // before plays on.
+        std::vector<int32_t> keptLastGood;
         std::vector<Effect*> added;             // those effects
         std::vector<const Effect*> removed;     // effects deleted (their memory is gone)
         // Demo time from which the state playing leaves behind may differ (infinite: nowhere).

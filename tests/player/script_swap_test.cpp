@@ -175,6 +175,7 @@ TEST_F(ScriptSwapTest, AFailedBuildKeepsTheLastGoodInstanceUntilAFixBuilds) {
     auto result = swapper.swap(player->system(), script, {key});
     EXPECT_EQ(effectAt(0), good);
     EXPECT_TRUE(result.recreated.empty());
+    EXPECT_EQ(result.keptLastGood, std::vector<int32_t>{0});
     EXPECT_EQ(counts.inits, 3);    // the failed build was made
     EXPECT_EQ(counts.deletes, 1);  // and dropped
 

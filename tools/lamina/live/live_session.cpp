@@ -471,6 +471,14 @@ const ReloadOutcome& LiveSession::reload() {
         showFrame(std::min(std::max<int64_t>(0, playback_->frame()), static_cast<int64_t>(playhead_->end())));
         outcome.ok = true;
         outcome.message = result.anyChange ? "reloaded" : "no change";
+        if (!result.keptLastGood.empty()) {
+            std::string kept;
+            for (int32_t index : result.keptLastGood)
+                kept += (kept.empty() ? "" : ", ") +
+                        (index < static_cast<int32_t>(names_.effects.size()) ? names_.effects[index]
+                                                                             : "#" + std::to_string(index));
+            outcome.message += "; kept the last good build of " + kept + " (its new one failed)";
+        }
     }
     outcome.milliseconds = static_cast<long>(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
