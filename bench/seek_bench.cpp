@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     }
 
     platform::setMessageSink(platform::MessageSink::Stderr);
-    platform::useSteppingClock(Demo::FramePlayback::framesPerSecond);
+    platform::useSteppingClock(Demo::FramePlayback::liveFramesPerSecond);
     platform::selectAudioMode(platform::AudioMode::Offline);
     Demo::setRandomState(1);
     Demo::PlayerOptions options;

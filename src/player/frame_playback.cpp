@@ -26,16 +26,19 @@ std::shared_ptr<const StateBytes> shareIfUnchanged(StateBytes&& bytes,
 
 }  // namespace
 
-FramePlayback::FramePlayback(ShowPlayer& player) : player_(player) {}
+FramePlayback::FramePlayback(ShowPlayer& player, int64_t framesPerSecond, bool keepCheckpoints)
+    : player_(player),
+      fps_(framesPerSecond > 0 ? framesPerSecond : liveFramesPerSecond),
+      checkpointInterval_(keepCheckpoints ? 2 * fps_ : 0) {}
 FramePlayback::~FramePlayback() = default;
 
 float FramePlayback::timeOf(int64_t n) const {
-    return steppedFrame(n, framesPerSecond, player_.system().timeOffset, 0.0f).time;
+    return steppedFrame(n, fps_, player_.system().timeOffset, 0.0f).time;
 }
 
 int64_t FramePlayback::frameNearest(float t) const {
     const double n = std::round((static_cast<double>(t) - player_.system().timeOffset) *
-                                static_cast<double>(framesPerSecond));
+                                static_cast<double>(fps_));
     if (!(n > 0.0)) return 0;
     return static_cast<int64_t>(std::min(n, 1e12));
 }
@@ -148,7 +151,7 @@ bool FramePlayback::endsAnEvent(int64_t n) const {
 
 void FramePlayback::playFrame(int64_t n, Pass pass) {
     setClock(n);
-    const SteppedFrame at = steppedFrame(n, framesPerSecond, player_.system().timeOffset, 0.0f);
+    const SteppedFrame at = steppedFrame(n, fps_, player_.system().timeOffset, 0.0f);
     System& system = player_.system();
     if (pass != Pass::Show && !system.canAdvanceWithoutDrawing(at.time)) pass = Pass::Draw;
     switch (pass) {
@@ -178,12 +181,14 @@ void FramePlayback::playFrame(int64_t n, Pass pass) {
         break;
     }
     frame_ = n;
-    if (n % checkpointInterval == 0 && checkpoints_.find(n) == checkpoints_.end()) save(n);
+    if (isCheckpointFrame(n) && checkpoints_.find(n) == checkpoints_.end()) save(n);
 }
 
-void FramePlayback::drawFrame(int64_t n) {
-    if (n < 0) n = 0;
-    reach_ = Reach();
+bool FramePlayback::isCheckpointFrame(int64_t n) const {
+    return checkpointInterval_ > 0 && n % checkpointInterval_ == 0;
+}
+
+void FramePlayback::reachBefore(int64_t n) {
     if (n <= frame_) {
         auto it = checkpoints_.lower_bound(n);  // the first at or after n
         if (it == checkpoints_.begin()) restore(origin_);
@@ -191,9 +196,25 @@ void FramePlayback::drawFrame(int64_t n) {
     }
     reach_.fromFrame = frame_;
     for (int64_t k = frame_ + 1; k < n; ++k) {
-        const bool leavesState = k == n - 1 || k % checkpointInterval == 0 || endsAnEvent(k);
+        const bool leavesState = k == n - 1 || isCheckpointFrame(k) || endsAnEvent(k);
         playFrame(k, leavesState ? Pass::Render : Pass::Advance);
     }
+}
+
+void FramePlayback::playUpTo(int64_t n) {
+    if (n < 0) n = 0;
+    reach_ = Reach();
+    if (frame_ >= n - 1) {
+        reach_.fromFrame = frame_;
+        return;
+    }
+    reachBefore(n);
+}
+
+void FramePlayback::drawFrame(int64_t n) {
+    if (n < 0) n = 0;
+    reach_ = Reach();
+    reachBefore(n);
     playFrame(n, Pass::Show);
 }
 

@@ -1,5 +1,5 @@
-// Plays a loaded show frame by frame on the stepping clock's 60 fps grid, the grid of
-// `lamina capture --fps 60`, and jumps to any frame of it. Frame n looks the same however it
+// Plays a loaded show frame by frame on the stepping clock's grid of F frames per second, the
+// grid of `lamina capture --fps F` (60 for lamina live), and jumps to any frame of it. Frame n looks the same however it
 // is reached. Frames in between are played unseen: advanced without drawing where every
 // active effect allows it, drawn where one does not (a texture that feeds back into itself),
 // and rendered with the rasteriser off where the GL state they leave matters (the last frame of
@@ -10,6 +10,8 @@
 //
 // Needs the platform's stepping clock at framesPerSecond ticks per second (the owner selects
 // it before loading): frame n is played at tick n, so streams and spectra follow the frames.
+// Without checkpoints (a capture, which only goes forwards) a jump backwards starts from the
+// presentation as loaded.
 #pragma once
 
 #include "base/state_bytes.h"
@@ -27,10 +29,10 @@ class ShowPlayer;
 
 class FramePlayback {
 public:
-    static constexpr int64_t framesPerSecond = 60;
-    static constexpr int64_t checkpointInterval = 120;  // frames between checkpoints
+    static constexpr int64_t liveFramesPerSecond = 60;
 
-    explicit FramePlayback(ShowPlayer& player);
+    explicit FramePlayback(ShowPlayer& player, int64_t framesPerSecond = liveFramesPerSecond,
+                           bool keepCheckpoints = true);
     ~FramePlayback();
     FramePlayback(const FramePlayback&) = delete;
     FramePlayback& operator=(const FramePlayback&) = delete;
@@ -42,6 +44,11 @@ public:
     // Draws frame n (n >= 0) into the back buffer without presenting it.
     void drawFrame(int64_t n);
 
+    // Plays every frame before n unseen, as drawFrame(n) would before drawing n, and leaves
+    // n undrawn: frame() is n - 1 afterwards. Nothing happens when frame() >= n - 1.
+    void playUpTo(int64_t n);
+
+    int64_t framesPerSecond() const { return fps_; }
     // The last frame drawn; -1 before the first.
     int64_t frame() const { return frame_; }
     // Demo time of frame n, and the frame nearest demo time t (never before frame 0).
@@ -82,11 +89,15 @@ private:
     enum class Pass { Show, Draw, Render, Advance };
     void playFrame(int64_t n, Pass pass);
     bool endsAnEvent(int64_t n) const;
+    bool isCheckpointFrame(int64_t n) const;
+    void reachBefore(int64_t n);  // restores or plays on until frame() is n - 1
     void save(int64_t n);
     void restore(const Checkpoint& checkpoint);
     void setClock(int64_t tick);
 
     ShowPlayer& player_;
+    const int64_t fps_;
+    const int64_t checkpointInterval_;  // frames between checkpoints, two seconds; 0 for none
     int64_t frame_ = -1;
     Checkpoint origin_;                          // before frame 0
     std::map<int64_t, Checkpoint> checkpoints_;  // by frame

@@ -178,7 +178,7 @@ protected:
     // its own stream.
     std::unique_ptr<Demo::ShowPlayer> load() {
         platform::setMessageSink(platform::MessageSink::Recording, false);
-        platform::useSteppingClock(Demo::FramePlayback::framesPerSecond);
+        platform::useSteppingClock(Demo::FramePlayback::liveFramesPerSecond);
         platform::selectAudioMode(platform::AudioMode::Offline);
         Demo::setRandomState(1);
         Demo::PlayerOptions options;

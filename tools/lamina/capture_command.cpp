@@ -15,11 +15,20 @@ bool parseSize(const std::string& text, int& width, int& height) {
            (x == 'x' || x == 'X') && width > 0 && height > 0 && width <= 8192 && height <= 8192;
 }
 
+// K/N with 1 <= K <= N.
+bool parsePart(const std::string& text, int& part, int& count) {
+    char slash = 0;
+    char rest = 0;
+    return std::sscanf(text.c_str(), "%d%c%d%c", &part, &slash, &count, &rest) == 3 &&
+           slash == '/' && count >= 1 && part >= 1 && part <= count;
+}
+
 }  // namespace
 
 void addCaptureCommand(CLI::App& lamina) {
     auto options = std::make_shared<CaptureOptions>();
     auto size = std::make_shared<std::string>("800x600");
+    auto part = std::make_shared<std::string>("1/1");
     CLI::App* capture = lamina.add_subcommand(
         "capture", "Play a show offscreen on a stepping clock and write its frames, a contact "
                    "sheet and an MP4 with the soundtrack");
@@ -29,6 +38,9 @@ void addCaptureCommand(CLI::App& lamina) {
     capture->add_option("--to", options->to, "Demo time to stop at (default 219)");
     capture->add_option("--fps", options->fps, "Frames per second (default 60)")
         ->check(CLI::Range(1, 1000));
+    capture->add_option("--part", *part,
+                        "Render only the K-th of N frame-aligned parts of the range, K/N; frames "
+                        "keep their numbers in the whole capture (default 1/1)");
     capture->add_option("--size", *size, "Output frame size WxH; frames are drawn at 800x600 and scaled (default 800x600)");
     capture->add_option("-o,--output", options->videoPath, "MP4 video with the soundtrack");
     capture->add_option("--png-dir", options->pngDir, "Folder for frame-NNNNNN.png files");
@@ -36,7 +48,11 @@ void addCaptureCommand(CLI::App& lamina) {
     capture->add_option("--sheet-frames", options->sheetFrames, "Frames on the sheet (default 24)")
         ->check(CLI::Range(1, 400));
     capture->add_flag("!--no-progress", options->progress, "No progress bar");
-    capture->callback([options, size] {
+    capture->callback([options, size, part] {
+        if (!parsePart(*part, options->part, options->partCount)) {
+            std::fprintf(stderr, "lamina capture: --part must be K/N with 1 <= K <= N, e.g. 2/4\n");
+            throw CLI::RuntimeError(2);
+        }
         if (!parseSize(*size, options->width, options->height)) {
             std::fprintf(stderr, "lamina capture: --size must be WxH, e.g. 800x600\n");
             throw CLI::RuntimeError(2);

@@ -15,7 +15,7 @@ void addMeshCommand(CLI::App& lamina);  // mesh import, mesh info
 void addScriptCommand(CLI::App& lamina);
 // `lamina midi notes FILE.mid [--json]` (midi_command.cpp).
 void addMidiCommand(CLI::App& lamina);
-// lamina capture DIR [--from A] [--to B] [--fps F] [--size WxH] [-o OUT.mp4] [--png-dir D] [--sheet S]
+// lamina capture DIR [--from A] [--to B] [--fps F] [--part K/N] [--size WxH] [-o OUT.mp4] [--png-dir D] [--sheet S]
 void addCaptureCommand(CLI::App& lamina);
 void addAssetsCommand(CLI::App& lamina);
 // lamina live SHOW.toml [--data DIR] [--at T] [--loop A..B] [--speed X] [--paused] [--rocket [HOST:PORT]]

@@ -19,7 +19,8 @@
 namespace lamina {
 
 struct CapturedFrame {
-    long index = 0;
+    long index = 0;               // number in the whole capture, from 0
+    float time = 0.0f;            // demo time it was drawn at
     std::vector<uint8_t> pixels;  // RGB rows, bottom row first, as drawn
     std::vector<float> samples;   // the frame's share of the soundtrack, interleaved stereo
 };

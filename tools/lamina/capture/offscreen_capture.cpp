@@ -8,7 +8,10 @@
 #include "platform/gl_api.h"
 #include "platform/platform.h"
 #include "base/random.h"
+#include "player/frame_clock.h"
+#include "player/frame_playback.h"
 #include "player/show_player.h"
+#include "shell/gl_window.h"
 
 extern "C" {
 #include <libswscale/swscale.h>
@@ -35,7 +38,8 @@ constexpr int renderHeight = Demo::showHeight;
 // scales and writes the frames while the next ones draw.
 struct FrameSink {
     const CaptureOptions* options = nullptr;
-    float firstFrameTime = 0.0f;
+    Demo::FramePlayback* playback = nullptr;
+    long firstIndex = 0;            // the first frame's number in the whole capture
     long expectedFrames = 1;
     long frame = 0;                 // frames drawn
     SwsContext* scaler = nullptr;   // null when the two sizes agree; used by the worker only
@@ -43,7 +47,7 @@ struct FrameSink {
     std::vector<int16_t> pcm;
     VideoWriter* video = nullptr;
     ContactSheet* sheet = nullptr;
-    std::vector<long> sheetFrames;  // ascending frame numbers that go on the sheet
+    std::vector<long> sheetFrames;  // ascending numbers, from this run's first, on the sheet
     size_t nextSheetFrame = 0;      // worker only
     ProgressBar* progress = nullptr;
     PixelReader* reader = nullptr;
@@ -51,16 +55,17 @@ struct FrameSink {
     std::vector<float> pendingSamples;  // the sound of the frame whose read is outstanding
     std::string error;              // a failure of the GL thread's own
 
-    // Audio frames [first, last) of the clock's 44100 Hz grid that belong to video frame i.
-    int64_t audioFrameAt(long i) const {
-        return static_cast<int64_t>(i) * platform::audioSampleRate / options->fps;
+    // Audio frames [first, last) of the clock's 44100 Hz grid that belong to grid frame k.
+    int64_t audioFrameAt(int64_t k) const {
+        return k * platform::audioSampleRate / options->fps;
     }
 
     // Takes the outstanding read's pixels into a frame for the worker.
     void collectPending() {
         if (!reader->pending()) return;
         CapturedFrame out = pipeline->recycled();
-        out.index = frame - 1;
+        out.index = firstIndex + frame - 1;
+        out.time = playback->timeOf(playback->frame());
         out.pixels.resize(static_cast<size_t>(renderWidth) * renderHeight * 3);
         if (!reader->collect(out.pixels.data())) {
             error = "cannot read frame " + std::to_string(out.index) + " back from GL";
@@ -76,8 +81,9 @@ struct FrameSink {
         reader->start();
         pendingSamples.clear();
         if (video) {
-            const int64_t first = audioFrameAt(frame);
-            const int64_t count = audioFrameAt(frame + 1) - first;
+            const int64_t k = playback->frame();
+            const int64_t first = audioFrameAt(k);
+            const int64_t count = audioFrameAt(k + 1) - first;
             pcm.resize(static_cast<size_t>(count) * 2);
             pendingSamples.resize(pcm.size());
             platform::renderAudio(first, count, pcm.data());
@@ -86,8 +92,6 @@ struct FrameSink {
         }
         ++frame;
         if (progress) progress->update(std::min(frame, expectedFrames));
-        // The next frame happens exactly one frame period later.
-        platform::stepClock(1);
         // A failed output ends the capture: the player stops on Escape.
         if (!error.empty() || !pipeline->error().empty()) platform::setEscapeHeld(true);
     }
@@ -116,10 +120,9 @@ struct FrameSink {
                                          static_cast<int>(captured.samples.size() / 2))))
             return video->error();
         if (sheet && nextSheetFrame < sheetFrames.size() &&
-            sheetFrames[nextSheetFrame] == captured.index) {
+            sheetFrames[nextSheetFrame] == captured.index - firstIndex) {
             char label[32];
-            std::snprintf(label, sizeof label, "%.2f s",
-                          firstFrameTime + static_cast<double>(captured.index) / options->fps);
+            std::snprintf(label, sizeof label, "%.2f s", static_cast<double>(captured.time));
             sheet->add(pixels, w, h, label);
             ++nextSheetFrame;
         }
@@ -135,12 +138,38 @@ std::string absoluteOrEmpty(const std::string& path) {
 
 }  // namespace
 
+FrameSpan captureFrames(float from, float to, int fps, float timeOffset) {
+    FrameSpan span;
+    if (fps <= 0 || !(0.0f < to)) return span;
+    const double first = std::ceil(static_cast<double>(from) * fps - 1e-3);
+    span.first = first > 0.0 ? static_cast<int64_t>(std::min(first, 1e12)) : 0;
+    int64_t last = span.first;
+    while (Demo::steppedFrame(last, fps, timeOffset, 0.0f).time < to) ++last;
+    span.count = last - span.first + 1;
+    return span;
+}
+
+FrameSpan partOf(const FrameSpan& whole, int part, int partCount) {
+    FrameSpan span;
+    if (partCount < 1 || part < 1 || part > partCount) return span;
+    const int64_t begin = whole.count * (part - 1) / partCount;
+    const int64_t end = whole.count * part / partCount;
+    span.first = whole.first + begin;
+    span.count = end - begin;
+    return span;
+}
+
 CaptureResult runCapture(const CaptureOptions& given) {
     CaptureResult result;
     CaptureOptions options = given;
     std::error_code ec;
     if (options.fps <= 0 || options.width <= 0 || options.height <= 0) {
         result.error = "frame rate and size must be positive";
+        return result;
+    }
+    if (options.partCount < 1 || options.part < 1 || options.part > options.partCount) {
+        result.error = "no part " + std::to_string(options.part) + " of " +
+                       std::to_string(options.partCount);
         return result;
     }
     if (!fs::is_directory(options.showDir, ec)) {
@@ -197,11 +226,22 @@ CaptureResult runCapture(const CaptureOptions& given) {
         if (!player.hasContext()) result.error = "no offscreen GL context";
         if (result.error.empty() && player.loadShow(options.showDir) != Demo::LoadResult::Loaded)
             result.error = "demo.demo could not be loaded";
+        const FrameSpan whole =
+            captureFrames(options.from, options.to, options.fps, player.system().timeOffset);
+        const FrameSpan part = partOf(whole, options.part, options.partCount);
+        if (result.error.empty() && part.count == 0 && whole.count > 0)
+            result.error = "part " + std::to_string(options.part) + " of " +
+                           std::to_string(options.partCount) + " has no frames: the capture has " +
+                           std::to_string(whole.count);
+        // Frames are played on the clock's grid from its tick 0 whatever the first frame, so
+        // every frame sees the same past as in a capture from 0; without checkpoints, since a
+        // capture only goes forwards.
+        Demo::FramePlayback playback(player, options.fps, false);
         if (result.error.empty()) {
             sink.options = &options;
-            sink.firstFrameTime = player.startTime(options.from);
-            const double span = static_cast<double>(options.to) - sink.firstFrameTime;
-            sink.expectedFrames = span > 0 ? static_cast<long>(std::ceil(span * options.fps)) + 1 : 1;
+            sink.playback = &playback;
+            sink.firstIndex = static_cast<long>(part.first - whole.first);
+            sink.expectedFrames = std::max<long>(1, static_cast<long>(part.count));
             if (options.width != renderWidth || options.height != renderHeight) {
                 sink.scaler = sws_getContext(renderWidth, renderHeight, AV_PIX_FMT_RGB24,
                                              options.width, options.height, AV_PIX_FMT_RGB24,
@@ -231,7 +271,14 @@ CaptureResult runCapture(const CaptureOptions& given) {
             sink.pipeline = &pipeline;
             platform::setPresentHook(presentHook, &sink);
             const auto started = std::chrono::steady_clock::now();
-            player.play(options.from, options.to);
+            playback.restart();
+            playback.playUpTo(part.first);
+            for (int64_t k = part.first; k < part.first + part.count; ++k) {
+                if (platform::isEscapeDown()) break;
+                playback.drawFrame(k);
+                // Presents the frame, and the present hook takes it.
+                if (!Demo::pumpMessage()) break;
+            }
             if (sink.error.empty()) sink.collectPending();  // the last frame drawn
             const std::string written = pipeline.finish();
             if (sink.error.empty()) sink.error = written;

@@ -1,6 +1,7 @@
 // Plays a show offscreen on a stepping clock and hands every frame to the outputs.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace lamina {
@@ -10,6 +11,8 @@ struct CaptureOptions {
     float from = 0.0f;       // demo time of the first frame (plus the file's time offset)
     float to = 219.0f;       // play's end time
     int fps = 60;
+    int part = 1;            // renders the part-th (from 1) of partCount frame-aligned ranges
+    int partCount = 1;
     int width = 800;         // output size; frames are drawn at 800 x 600 and scaled to it
     int height = 600;
     std::string videoPath;   // MP4 with the soundtrack; empty for none
@@ -25,6 +28,19 @@ struct CaptureResult {
     long frames = 0;
     double seconds = 0.0;    // wall-clock time of the playback
 };
+
+// The frames a capture of [from, to] draws: frame k of the grid is played at tick k and demo
+// time k / fps (plus the file's offset), as a capture from 0 plays it. The first is the first
+// grid frame at or after from (a thousandth of a frame earlier counts as at), the last the
+// first whose time reaches to; none when to <= 0.
+struct FrameSpan {
+    int64_t first = 0;  // grid frame
+    int64_t count = 0;
+};
+FrameSpan captureFrames(float from, float to, int fps, float timeOffset);
+// The part-th (1 <= part <= partCount) of partCount consecutive spans that share out the
+// whole: every frame in exactly one, their sizes at most one apart.
+FrameSpan partOf(const FrameSpan& whole, int part, int partCount);
 
 // Runs once per process: the platform (offscreen video, stepping clock, offline audio) is
 // set up for the capture and not restored. Paths are taken relative to the caller's working

@@ -135,7 +135,7 @@ bool LiveSession::start(const LiveOptions& options, std::string& error) {
     // Load problems are shown on the HUD and on stderr, never in a box that stops the show.
     platform::setMessageSink(platform::MessageSink::Recording, true);
     Demo::setFileProblemObserver(keepFileProblem, nullptr);
-    platform::useSteppingClock(Demo::FramePlayback::framesPerSecond);
+    platform::useSteppingClock(Demo::FramePlayback::liveFramesPerSecond);
     const bool deviceAudio = !options.headless && !options.noAudio;
     platform::selectAudioMode(deviceAudio ? platform::AudioMode::ClockedDevice
                                           : platform::AudioMode::Offline);
@@ -187,7 +187,7 @@ bool LiveSession::start(const LiveOptions& options, std::string& error) {
         return false;
     }
     const double first = static_cast<double>(playback_->frameNearest(static_cast<float>(options.at)));
-    playhead_ = std::make_unique<Playhead>(Demo::FramePlayback::framesPerSecond, first, now(),
+    playhead_ = std::make_unique<Playhead>(Demo::FramePlayback::liveFramesPerSecond, first, now(),
                                            static_cast<double>(playback_->frameNearest(static_cast<float>(endTime_))));
     playhead_->setSpeed(options.speed, now());
     if (options.loop) setLoop(options.loop);
@@ -362,8 +362,8 @@ void LiveSession::setLoop(std::optional<std::pair<double, double>> loop) {
 
 void LiveSession::setLoopIn() {
     const double a = static_cast<double>(playback_->frame());
-    double b = loopFrames_ ? loopFrames_->second : a + 4.0 * 60.0 / tempo() * Demo::FramePlayback::framesPerSecond;
-    if (b <= a) b = a + Demo::FramePlayback::framesPerSecond;
+    double b = loopFrames_ ? loopFrames_->second : a + 4.0 * 60.0 / tempo() * Demo::FramePlayback::liveFramesPerSecond;
+    if (b <= a) b = a + Demo::FramePlayback::liveFramesPerSecond;
     loopFrames_ = std::make_pair(a, b);
     playhead_->setLoop(loopFrames_, now());
 }
@@ -415,7 +415,7 @@ void LiveSession::jumpBeats(double beats) {
 void LiveSession::jumpToEvent(int direction) {
     const Demo::System& system = player_->system();
     const double t = time();
-    const double epsilon = 0.5 / Demo::FramePlayback::framesPerSecond;
+    const double epsilon = 0.5 / Demo::FramePlayback::liveFramesPerSecond;
     double best = direction < 0 ? 0.0 : t;
     bool found = direction < 0;
     for (int32_t i = 0; i < system.eventCount; ++i) {
@@ -567,7 +567,7 @@ void LiveSession::serviceEditor() {
         if (dropped) break;  // nothing after a bad message is trusted
     }
     if (changedFrom < 1e30) {
-        playback_->changedFrom(static_cast<float>(changedFrom - 1.0 / Demo::FramePlayback::framesPerSecond));
+        playback_->changedFrom(static_cast<float>(changedFrom - 1.0 / Demo::FramePlayback::liveFramesPerSecond));
         // The frame on screen shows the keys at once, playing or not.
         showFrame(std::max<int64_t>(0, playback_->frame()));
     }
