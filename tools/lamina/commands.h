@@ -25,5 +25,7 @@ void addLiveCommand(CLI::App& lamina);
 void addNewCommand(CLI::App& lamina);
 // lamina play [DIR] [--fullscreen]
 void addPlayCommand(CLI::App& lamina);
+// lamina video join PARTS... -o OUT.mp4 --show DIR
+void addVideoCommand(CLI::App& lamina);
 
 }  // namespace lamina

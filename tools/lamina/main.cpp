@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
         lamina::addLiveCommand,
         lamina::addNewCommand,
         lamina::addPlayCommand,
+        lamina::addVideoCommand,
     };
     for (auto add : nouns) add(app);
     app.set_version_flag("--version", LAMINA_VERSION_TEXT, "Print the version and exit");

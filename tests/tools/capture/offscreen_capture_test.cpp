@@ -1,4 +1,5 @@
 #include "capture/offscreen_capture.h"
+#include "capture/video_join.h"
 #include "script/demo_file.h"
 #include "script/effect_factory.h"
 
@@ -233,10 +234,8 @@ double audioRms(const std::string& path, double from, double to) {
     return count ? std::sqrt(sum / count) : -1;
 }
 
-}  // namespace
-
-TEST(Capture, TheVideoCarriesTheSoundtrackFromWhereThePlayerStartsIt) {
-    const fs::path dir = freshDir("sound");
+// The ramp show with the tone as its soundtrack from 0 s on, on layer 0.
+void writeSoundShow(const fs::path& dir) {
     writeRampShow(dir);
     writeTone(dir / "tone.wav");
     // The ramp show plus a soundtrack event from 0 s on layer 0.
@@ -252,7 +251,41 @@ TEST(Capture, TheVideoCarriesTheSoundtrackFromWhereThePlayerStartsIt) {
     auto bytes = Demo::writeDemoFile(script);
     std::ofstream(dir / "demo.demo", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
 
+struct VideoFacts {
+    long videoPackets = 0;
+    double videoSeconds = 0.0;
+    double audioSeconds = 0.0;
+};
+
+VideoFacts readFacts(const std::string& path) {
+    VideoFacts facts;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return facts;
+    avformat_find_stream_info(format, nullptr);
+    const int video = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const int audio = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    auto seconds = [&](int i) {
+        return i < 0 ? 0.0 : format->streams[i]->duration * av_q2d(format->streams[i]->time_base);
+    };
+    facts.videoSeconds = seconds(video);
+    facts.audioSeconds = seconds(audio);
+    AVPacket* packet = av_packet_alloc();
+    while (av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == video) ++facts.videoPackets;
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&format);
+    return facts;
+}
+
+}  // namespace
+
+TEST(Capture, TheVideoCarriesTheSoundtrackFromWhereThePlayerStartsIt) {
+    const fs::path dir = freshDir("sound");
+    writeSoundShow(dir);
     lamina::CaptureOptions options = rampOptions(dir);
     options.to = 3.0f;
     options.fps = 10;
@@ -263,4 +296,43 @@ TEST(Capture, TheVideoCarriesTheSoundtrackFromWhereThePlayerStartsIt) {
     // renders, and stops two seconds into the file.
     EXPECT_NEAR(audioRms(options.videoPath, 0.3, 1.8), 0.354, 0.03);
     EXPECT_LT(audioRms(options.videoPath, 2.4, 3.0), 0.01);
+}
+
+TEST(Capture, JoinedPartsAreOneRunsFramesWithTheSoundtrackOverAll) {
+    const fs::path dir = freshDir("join");
+    writeSoundShow(dir);
+    lamina::CaptureOptions whole = rampOptions(dir);
+    whole.to = 3.0f;
+    whole.fps = 10;
+    whole.videoPath = (dir / "whole.mp4").string();
+    ASSERT_TRUE(lamina::runCapture(whole).ok);
+    lamina::JoinOptions join;
+    join.showDir = dir.string();
+    join.output = (dir / "joined.mp4").string();
+    for (int k = 3; k >= 1; --k) {
+        lamina::CaptureOptions part = whole;
+        part.part = k;
+        part.partCount = 3;
+        part.videoPath = (dir / ("part" + std::to_string(k) + ".mp4")).string();
+        ASSERT_TRUE(lamina::runCapture(part).ok) << k;
+        join.parts.push_back(part.videoPath);
+    }
+    const lamina::JoinResult joined = lamina::joinVideos(join);
+    ASSERT_TRUE(joined.ok) << joined.error;
+
+    const VideoFacts want = readFacts(whole.videoPath);
+    const VideoFacts got = readFacts(join.output);
+    EXPECT_EQ(got.videoPackets, want.videoPackets);
+    EXPECT_EQ(joined.frames, want.videoPackets);
+    EXPECT_NEAR(got.videoSeconds, want.videoSeconds, 1e-6);
+    EXPECT_NEAR(got.audioSeconds, want.audioSeconds, 0.03);
+    // The tone sounds across the parts' seams (at 1.0 s and 2.0 s of the 31 frames) and stops
+    // two seconds into the file.
+    EXPECT_NEAR(audioRms(join.output, 0.3, 1.8), 0.354, 0.03);
+    EXPECT_LT(audioRms(join.output, 2.4, 3.0), 0.01);
+
+    join.parts.pop_back();  // part 1: the rest no longer starts at the whole's first frame...
+    join.parts.erase(join.parts.begin() + 1);  // ...and part 2 is missing between 1 and 3
+    join.parts.push_back(whole.videoPath);
+    EXPECT_FALSE(lamina::joinVideos(join).ok);
 }

@@ -149,6 +149,18 @@ FrameSpan captureFrames(float from, float to, int fps, float timeOffset) {
     return span;
 }
 
+std::string partComment(int64_t firstFrame, int fps) {
+    return "lamina frames from " + std::to_string(firstFrame) + " at " + std::to_string(fps) +
+           " fps";
+}
+
+bool readPartComment(const std::string& comment, int64_t& firstFrame, int& fps) {
+    long long first = 0;
+    char rest = 0;
+    return std::sscanf(comment.c_str(), "lamina frames from %lld at %d fps%c", &first, &fps,
+                       &rest) == 2 && first >= 0 && fps > 0 && (firstFrame = first, true);
+}
+
 FrameSpan partOf(const FrameSpan& whole, int part, int partCount) {
     FrameSpan span;
     if (partCount < 1 || part < 1 || part > partCount) return span;
@@ -199,14 +211,6 @@ CaptureResult runCapture(const CaptureOptions& given) {
     }
 
     std::unique_ptr<VideoWriter> video;
-    if (!options.videoPath.empty()) {
-        video = std::make_unique<VideoWriter>();
-        if (!video->open(options.videoPath, options.width, options.height, options.fps,
-                         platform::audioSampleRate)) {
-            result.error = video->error();
-            return result;
-        }
-    }
 
     // Messages the player would show in a box are printed and the capture goes on.
     platform::setMessageSink(platform::MessageSink::Recording, true);
@@ -237,6 +241,12 @@ CaptureResult runCapture(const CaptureOptions& given) {
         // every frame sees the same past as in a capture from 0; without checkpoints, since a
         // capture only goes forwards.
         Demo::FramePlayback playback(player, options.fps, false);
+        if (result.error.empty() && !options.videoPath.empty()) {
+            video = std::make_unique<VideoWriter>();
+            if (!video->open(options.videoPath, options.width, options.height, options.fps,
+                             platform::audioSampleRate, partComment(part.first, options.fps)))
+                result.error = video->error();
+        }
         if (result.error.empty()) {
             sink.options = &options;
             sink.playback = &playback;

@@ -42,6 +42,11 @@ FrameSpan captureFrames(float from, float to, int fps, float timeOffset);
 // whole: every frame in exactly one, their sizes at most one apart.
 FrameSpan partOf(const FrameSpan& whole, int part, int partCount);
 
+// The comment tag of a capture's video: which grid frame its first frame is, at what rate,
+// so that `lamina video join` can check and place the parts.
+std::string partComment(int64_t firstFrame, int fps);
+bool readPartComment(const std::string& comment, int64_t& firstFrame, int& fps);
+
 // Runs once per process: the platform (offscreen video, stepping clock, offline audio) is
 // set up for the capture and not restored. Paths are taken relative to the caller's working
 // directory, although the show runs in its own folder.

@@ -78,7 +78,8 @@ VideoWriter::~VideoWriter() {
 }
 
 bool VideoWriter::open(const std::string& path, int width, int height, int fps,
-                       int audioSampleRate) {
+                       int audioSampleRate, const std::string& comment,
+                       const AVCodecParameters* copiedVideo) {
     State& s = *state;
     s.width = width;
     s.height = height;
@@ -96,33 +97,46 @@ bool VideoWriter::open(const std::string& path, int width, int height, int fps,
         return false;
     }
 
+    if (!comment.empty()) av_dict_set(&s.format->metadata, "comment", comment.c_str(), 0);
+    if (copiedVideo) {
+        s.videoStream = avformat_new_stream(s.format, nullptr);
+        if (!s.videoStream || avcodec_parameters_copy(s.videoStream->codecpar, copiedVideo) < 0) {
+            lastError = "cannot copy the video stream's parameters";
+            return false;
+        }
+        s.videoStream->codecpar->codec_tag = 0;
+        s.videoStream->time_base = AVRational{1, fps};
+        s.videoStream->avg_frame_rate = AVRational{fps, 1};
+    }
     const AVCodec* videoCodec = avcodec_find_encoder_by_name("libx264");
     if (!videoCodec) videoCodec = avcodec_find_encoder(AV_CODEC_ID_H264);
-    if (!videoCodec) {
+    if (!copiedVideo && !videoCodec) {
         lastError = "no H.264 encoder in this FFmpeg build";
         return false;
     }
-    s.videoStream = avformat_new_stream(s.format, nullptr);
-    s.video = avcodec_alloc_context3(videoCodec);
-    s.video->width = width;
-    s.video->height = height;
-    s.video->time_base = AVRational{1, fps};
-    s.video->framerate = AVRational{fps, 1};
-    s.video->gop_size = fps * 2;
-    s.video->pix_fmt = AV_PIX_FMT_YUV420P;
-    // x264 encodes on the calling thread, the capture's low-priority worker, instead of
-    // starting normal-priority threads of its own that would take cores from the drawing.
-    // One thread also makes the file's bytes the same on any number of cores.
-    s.video->thread_count = 1;
-    av_opt_set(s.video->priv_data, "preset", "veryfast", 0);
-    av_opt_set(s.video->priv_data, "crf", "20", 0);
-    if (s.format->oformat->flags & AVFMT_GLOBALHEADER) s.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if ((result = avcodec_open2(s.video, videoCodec, nullptr)) < 0) {
-        lastError = "cannot open the H.264 encoder: " + avError(result);
-        return false;
+    if (!copiedVideo) {
+        s.videoStream = avformat_new_stream(s.format, nullptr);
+        s.video = avcodec_alloc_context3(videoCodec);
+        s.video->width = width;
+        s.video->height = height;
+        s.video->time_base = AVRational{1, fps};
+        s.video->framerate = AVRational{fps, 1};
+        s.video->gop_size = fps * 2;
+        s.video->pix_fmt = AV_PIX_FMT_YUV420P;
+        // x264 encodes on the calling thread, the capture's low-priority worker, instead of
+        // starting normal-priority threads of its own that would take cores from the drawing.
+        // One thread also makes the file's bytes the same on any number of cores.
+        s.video->thread_count = 1;
+        av_opt_set(s.video->priv_data, "preset", "veryfast", 0);
+        av_opt_set(s.video->priv_data, "crf", "20", 0);
+        if (s.format->oformat->flags & AVFMT_GLOBALHEADER) s.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if ((result = avcodec_open2(s.video, videoCodec, nullptr)) < 0) {
+            lastError = "cannot open the H.264 encoder: " + avError(result);
+            return false;
+        }
+        avcodec_parameters_from_context(s.videoStream->codecpar, s.video);
+        s.videoStream->time_base = s.video->time_base;
     }
-    avcodec_parameters_from_context(s.videoStream->codecpar, s.video);
-    s.videoStream->time_base = s.video->time_base;
 
     if (audioSampleRate > 0) {
         const AVCodec* audioCodec = avcodec_find_encoder(AV_CODEC_ID_AAC);
@@ -164,6 +178,8 @@ bool VideoWriter::open(const std::string& path, int width, int height, int fps,
         return false;
     }
     s.headerWritten = true;
+    s.packet = av_packet_alloc();
+    if (copiedVideo) return s.packet != nullptr;
 
     s.videoFrame = av_frame_alloc();
     s.videoFrame->format = AV_PIX_FMT_YUV420P;
@@ -172,7 +188,6 @@ bool VideoWriter::open(const std::string& path, int width, int height, int fps,
     av_frame_get_buffer(s.videoFrame, 0);
     s.scaler = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_YUV420P,
                               SWS_BICUBIC, nullptr, nullptr, nullptr);
-    s.packet = av_packet_alloc();
     return s.scaler && s.videoFrame && s.packet;
 }
 
@@ -188,6 +203,17 @@ bool VideoWriter::writeFrame(const uint8_t* rgbBottomUp) {
     s.videoFrame->pts = s.nextVideoPts++;
     int result = encode(s.format, s.video, s.videoStream, s.videoFrame, s.packet);
     if (result < 0) lastError = "video encoding failed: " + avError(result);
+    return result >= 0;
+}
+
+bool VideoWriter::writeVideoPacket(AVPacket* packet, AVRational timeBase) {
+    State& s = *state;
+    if (!s.headerWritten || s.closed || s.video) return false;
+    av_packet_rescale_ts(packet, timeBase, s.videoStream->time_base);
+    packet->stream_index = s.videoStream->index;
+    packet->pos = -1;
+    const int result = av_interleaved_write_frame(s.format, packet);
+    if (result < 0) lastError = "cannot write a video packet: " + avError(result);
     return result >= 0;
 }
 
@@ -243,7 +269,7 @@ bool VideoWriter::close() {
         }
         ok = encode(s.format, s.audio, s.audioStream, nullptr, s.packet) >= 0 && ok;
     }
-    ok = encode(s.format, s.video, s.videoStream, nullptr, s.packet) >= 0 && ok;
+    if (s.video) ok = encode(s.format, s.video, s.videoStream, nullptr, s.packet) >= 0 && ok;
     ok = av_write_trailer(s.format) >= 0 && ok;
     if (!(s.format->oformat->flags & AVFMT_NOFILE) && s.format->pb) ok = avio_closep(&s.format->pb) >= 0 && ok;
     if (!ok) {

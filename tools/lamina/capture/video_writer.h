@@ -5,6 +5,10 @@
 #include <memory>
 #include <string>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
 namespace lamina {
 
 class VideoWriter {
@@ -16,7 +20,13 @@ public:
 
     // Opens the file. With audioSampleRate 0 the file has no audio stream. False (with
     // error() set) when the file or an encoder cannot be opened.
-    bool open(const std::string& path, int width, int height, int fps, int audioSampleRate);
+    // comment, when not empty, is written as the file's comment tag. With copiedVideo the
+    // video stream takes those codec parameters and its packets come from writeVideoPacket
+    // (nothing is encoded); width and height are then ignored.
+    bool open(const std::string& path, int width, int height, int fps, int audioSampleRate,
+              const std::string& comment = "", const AVCodecParameters* copiedVideo = nullptr);
+    // An encoded packet for a copied video stream, its times in timeBase.
+    bool writeVideoPacket(AVPacket* packet, AVRational timeBase);
     // One frame of tightly packed RGB rows, bottom row first (as glReadPixels gives them).
     bool writeFrame(const uint8_t* rgbBottomUp);
     // Interleaved stereo samples in [-1, 1]; any count, buffered into encoder frames.
