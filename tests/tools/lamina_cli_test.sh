@@ -18,7 +18,8 @@ rm -f err.txt
 if "$lamina" > /dev/null 2>&1; then echo "no command succeeded" >&2; exit 1; fi
 # Usage errors, whether the parser or the command finds them, exit 2 (lamina(1), EXIT STATUS).
 for args in "nonsense" "script typez" "" "script compile" "script compile a.toml -o" "play a b" \
-            "capture . --fps 0" "julia --constant 1,2" "play --no-such-option"; do
+            "capture . --fps 0" "julia --constant 1,2" "play --no-such-option" "capture . --part 3/2" \
+            "video join"; do
   status=0
   # shellcheck disable=SC2086 # the words of each case are meant to split
   "$lamina" $args > /dev/null 2>&1 || status=$?
