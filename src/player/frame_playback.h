@@ -1,12 +1,13 @@
 // Plays a loaded show frame by frame on the stepping clock's grid of F frames per second, the
-// grid of `lamina capture --fps F` (60 for lamina live), and jumps to any frame of it. Frame n looks the same however it
-// is reached. Frames in between are played unseen: advanced without drawing where every
-// active effect allows it, drawn where one does not (a texture that feeds back into itself),
-// and rendered with the rasteriser off where the GL state they leave matters (the last frame of
-// an event, the frame before the target, a checkpoint's frame), since effects draw with
-// whatever state earlier frames left. A jump backwards starts from the latest checkpoint
-// before the target: a copy of everything playing changes (the random generator, the sync
-// channels, every effect's state, the GL state) kept every two seconds of show as frames pass.
+// grid of `lamina capture --fps F` (60 for lamina live), and jumps to any frame of it. Frame n
+// looks the same however it is reached. Frames in between are played unseen: advanced without
+// drawing where every active effect allows it, drawn where one does not (a texture that feeds
+// back into itself), and rendered with the rasteriser off where the GL state they leave
+// matters (the last frame of an event, the frame before the target, a checkpoint's frame),
+// since effects draw with whatever state earlier frames left. A jump backwards starts from the
+// latest checkpoint before the target: a copy of everything playing changes (the random
+// generator, the sync channels, every effect's state, the GL state) kept every two seconds of
+// show as frames pass.
 //
 // Needs the platform's stepping clock at framesPerSecond ticks per second (the owner selects
 // it before loading): frame n is played at tick n, so streams and spectra follow the frames.
