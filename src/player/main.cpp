@@ -22,7 +22,6 @@ constexpr bool fullscreen = LAMINA_FULLSCREEN != 0;
 constexpr int loadingFrames = 200;
 constexpr int fadeFrames = 200;
 constexpr float loadingScreenSeconds = 33.0f;
-constexpr float demoEnd = 219.0f;
 
 void drawLoadingPicture(Demo::Texture& picture) {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -78,6 +77,6 @@ int main() {
     }
     // Playback begins with the fade's state: blending on, colour (1, 1, 1, 0.005), the picture
     // bound.
-    if (!quit) player.play(0.0f, demoEnd);
+    if (!quit) player.play(0.0f, Demo::showEndTime);
     return 0;
 }

@@ -16,6 +16,8 @@ namespace Demo {
 // Shows are made for this window: the state-reset effects set an 800 x 600 viewport.
 constexpr int showWidth = 800;
 constexpr int showHeight = 600;
+// The players play demo time 0 to this.
+constexpr float showEndTime = 219.0f;
 
 struct PlayerOptions {
     bool fullscreen = false;  // switch the display to 800 x 600 at 32 bits

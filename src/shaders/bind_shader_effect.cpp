@@ -10,8 +10,6 @@
 namespace Demo {
 namespace {
 
-const char* const glslTypes[] = {"float", "vec2", "vec3", "vec4"};
-const GLenum glTypes[] = {GL_FLOAT, GL_FLOAT_VEC2, GL_FLOAT_VEC3, GL_FLOAT_VEC4};
 const char* const channelNames[shaderChannelCount] = {"iChannel0", "iChannel1", "iChannel2", "iChannel3"};
 const char* const texNames[shaderChannelCount] = {"texTex1", "texTex2", "texTex3", "texTex4"};
 
@@ -27,26 +25,18 @@ void BindShaderEffect::init(const char* paramText) {
     for (const std::string& problem : text_.problems) reportFileProblem(label, problem);
     if (!text_.ok()) return;
 
-    std::vector<UniformDeclaration> declarations;
-    for (const ShaderUniform& u : text_.uniforms) declarations.push_back({glslTypes[u.components - 1], u.name});
-    program_ = loadMeshProgram(text_.vertexPath, text_.fragmentPath, declarations);
+    program_ = loadMeshProgram(text_.vertexPath, text_.fragmentPath, uniformDeclarations(text_.uniforms));
     for (const ShaderProblem& problem : program_.problems()) problems_.push_back(problem.text());
     if (!program_.ok()) {
         reportGfxError("Error building GLSL program");
         return;
     }
 
-    for (const ShaderUniform& u : text_.uniforms) {
-        const GlslProgram::Uniform* declared = program_.findUniform(u.name.c_str());
-        if (!declared) continue;  // declared and unused: nothing to set
-        if (declared->type != glTypes[u.components - 1] || declared->size != 1) {
-            const std::string problem = "Uniform=" + u.name + ":" + glslTypes[u.components - 1] +
-                                        ": the shader declares " + u.name + " with another type";
-            reportFileProblem(label, problem);
-            problems_.push_back(problem);
-            continue;
-        }
-        slots_.push_back({declared->location, u.components, u.first});
+    std::vector<std::string> mistyped;
+    eventUniforms_ = findEventUniforms(program_, text_.uniforms, mistyped);
+    for (const std::string& problem : mistyped) {
+        reportFileProblem(label, problem);
+        problems_.push_back(problem);
     }
 
     for (int i = 0; i < shaderChannelCount; ++i) {
@@ -67,15 +57,7 @@ void BindShaderEffect::render(float* params, float localTime, float, float start
     if (!program_.ok()) return;
     program_.use();
     const GLuint name = program_.name();
-    for (const UniformSlot& s : slots_) {
-        const float* v = params + s.first;
-        switch (s.components) {
-        case 1: glProgramUniform1f(name, s.location, v[0]); break;
-        case 2: glProgramUniform2f(name, s.location, v[0], v[1]); break;
-        case 3: glProgramUniform3f(name, s.location, v[0], v[1], v[2]); break;
-        default: glProgramUniform4f(name, s.location, v[0], v[1], v[2], v[3]); break;
-        }
-    }
+    setEventUniforms(name, eventUniforms_, params);
     if (at_.time >= 0) glProgramUniform1f(name, at_.time, localTime);
     if (at_.globalTime >= 0) glProgramUniform1f(name, at_.globalTime, localTime);
     if (at_.showTime >= 0) glProgramUniform1f(name, at_.showTime, startTime + localTime);

@@ -24,6 +24,7 @@
 
 #include "script/effect.h"
 #include "shaders/channel_textures.h"
+#include "shaders/event_uniforms.h"
 #include "shaders/glsl_program.h"
 #include "shaders/shader_effect_text.h"
 
@@ -49,17 +50,11 @@ public:
     static constexpr int firstChannelUnit = 8;
 
 private:
-    struct UniformSlot {
-        int location;
-        int components;
-        int first;
-    };
-
     ShaderEffectText text_;
     GlslProgram program_;
     ChannelTextures channels_;
     bool usesChannels_ = false;
-    std::vector<UniformSlot> slots_;
+    std::vector<EventUniform> eventUniforms_;
     std::vector<std::string> problems_;
     // Locations of the uniforms set every frame; -1 for those the program does not use.
     struct Locations {

@@ -36,9 +36,6 @@ bool isReserved(const std::string& name) {
     return false;
 }
 
-const char* const glslTypes[] = {"float", "vec2", "vec3", "vec4"};
-const GLenum glTypes[] = {GL_FLOAT, GL_FLOAT_VEC2, GL_FLOAT_VEC3, GL_FLOAT_VEC4};
-
 SamplerFeed channelFeed(int channel) { return SamplerFeed(int(SamplerFeed::Channel0) + channel); }
 
 void setBlend(PassBlend blend) {
@@ -78,10 +75,7 @@ void ShaderPassEffect::init(const char* paramText) {
         if (isReserved(u.name)) fail("Uniform=" + u.name + ": the pass sets " + u.name + " itself");
     if (!problems_.empty()) return;
 
-    std::vector<UniformDeclaration> declarations;
-    for (const ShaderUniform& u : text_.uniforms)
-        declarations.push_back({glslTypes[u.components - 1], u.name});
-    pass_ = loadPassProgram(text_.fragmentPath, declarations);
+    pass_ = loadPassProgram(text_.fragmentPath, uniformDeclarations(text_.uniforms));
     if (!pass_.program.ok()) {
         // loadPassProgram has written them; the box is the one a program that does not
         // compile shows.
@@ -89,7 +83,10 @@ void ShaderPassEffect::init(const char* paramText) {
         reportGfxError("Error building GLSL program");
         return;
     }
-    if (!checkEventUniforms()) return;
+    std::vector<std::string> mistyped;
+    eventUniforms_ = findEventUniforms(pass_.program, text_.uniforms, mistyped);
+    for (const std::string& problem : mistyped) fail(problem);
+    if (!problems_.empty()) return;
 
     GLint maxUnits = 16;
     glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &maxUnits);
@@ -144,19 +141,6 @@ void ShaderPassEffect::init(const char* paramText) {
 
 // Each Uniform= the program uses must have the type the text gives it; one it does not use
 // (the compiler dropped it) is set nowhere.
-bool ShaderPassEffect::checkEventUniforms() {
-    for (const ShaderUniform& u : text_.uniforms) {
-        const GlslProgram::Uniform* found = pass_.program.findUniform(u.name.c_str());
-        if (!found) continue;
-        if (found->type != glTypes[u.components - 1] || found->size != 1 || found->location < 0)
-            fail("Uniform=" + u.name + ":" + glslTypes[u.components - 1] +
-                 ": the source declares " + u.name + " with another type");
-        else
-            eventUniforms_.push_back({found->location, u.components, u.first});
-    }
-    return problems_.empty();
-}
-
 void ShaderPassEffect::prepareTextures() {
     channels_.init(text_.channels);
     const bool fft[fftTextureCount] = {plan_.feeds(SamplerFeed::Fft),
@@ -247,16 +231,7 @@ void ShaderPassEffect::setUniforms(const float* params, float localTime, float f
             glProgramUniform3fv(p, at_.channelResolution, shaderChannelCount, resolution);
         if (at_.channelTime >= 0) glProgramUniform1fv(p, at_.channelTime, shaderChannelCount, times);
     }
-    if (!params) return;
-    for (const EventUniform& u : eventUniforms_) {
-        const float* v = params + u.first;
-        switch (u.components) {
-        case 1: glProgramUniform1fv(p, u.location, 1, v); break;
-        case 2: glProgramUniform2fv(p, u.location, 1, v); break;
-        case 3: glProgramUniform3fv(p, u.location, 1, v); break;
-        default: glProgramUniform4fv(p, u.location, 1, v); break;
-        }
-    }
+    if (params) setEventUniforms(p, eventUniforms_, params);
 }
 
 void ShaderPassEffect::bindTextures(const ChannelView (&views)[shaderChannelCount]) {

@@ -51,6 +51,7 @@
 #include "script/effect.h"
 #include "shaders/channel_textures.h"
 #include "shaders/compute_images.h"
+#include "shaders/event_uniforms.h"
 #include "shaders/fft_history.h"
 #include "shaders/fft_textures.h"
 #include "shaders/pass_gl_state.h"
@@ -99,11 +100,6 @@ public:
     bool failedToBuild() const override { return !ready_; }
 
 private:
-    struct EventUniform {
-        int location;
-        int components;
-        int first;
-    };
     // Cached locations of the uniforms set every frame, -1 for those the program does not use.
     struct Locations {
         int resolution, time, timeDelta, frame, frameRate, channelResolution, channelTime, date,
@@ -112,7 +108,6 @@ private:
 
     // Keeps the problem and writes it on stderr.
     void fail(const std::string& problem);
-    bool checkEventUniforms();
     void prepareTextures();
     // Whether this call starts the pass's event (again); resets the counters when it does.
     bool beginFrame(float localTime, float startTime);

@@ -11,6 +11,7 @@
 #include "shell/gl_window.h"
 #include "support/headless_gl.h"
 #include "support/image_fixtures.h"
+#include "support/test_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,18 +40,14 @@ class PassTest : public testsupport::HeadlessGLTest {
 protected:
     void SetUp() override {
         HeadlessGLTest::SetUp();
-        previous = std::filesystem::current_path();
-        const std::string dir = testsupport::freshDirectory(
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir + "/data");
-        std::filesystem::current_path(dir);
+        folder.emplace("data");
         Demo::setFileProblemObserver(&PassTest::observe, this);
         glViewport(0, 0, width, height);
     }
     void TearDown() override {
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         Demo::setFileProblemObserver(nullptr, nullptr);
-        std::filesystem::current_path(previous);
+        folder.reset();
         HeadlessGLTest::TearDown();
     }
 
@@ -77,7 +75,7 @@ protected:
     }
 
     std::vector<std::string> problemLines;
-    std::filesystem::path previous;
+    std::optional<testsupport::TestFolder> folder;
 
 private:
     static void observe(const std::string& path, const std::string& what, void* user) {

@@ -9,6 +9,7 @@
 #include "script/effect_factory.h"
 #include "support/headless_gl.h"
 #include "support/image_fixtures.h"
+#include "support/test_folder.h"
 #include "surface/julia_surface.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,14 +33,10 @@ class SceneTest : public testsupport::HeadlessGLTest {
 protected:
     void SetUp() override {
         HeadlessGLTest::SetUp();
-        previous = std::filesystem::current_path();
-        const std::string dir = testsupport::freshDirectory(
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir + "/data/design");
-        std::filesystem::current_path(dir);
+        folder.emplace("data/design");
     }
     void TearDown() override {
-        std::filesystem::current_path(previous);
+        folder.reset();
         HeadlessGLTest::TearDown();
     }
 
@@ -58,7 +56,7 @@ protected:
         return std::unique_ptr<Scene>(scene);
     }
 
-    std::filesystem::path previous;
+    std::optional<testsupport::TestFolder> folder;
 };
 
 // A square picture of one colour, PNG or JPEG by the path's extension; three components make

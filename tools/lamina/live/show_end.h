@@ -3,12 +3,12 @@
 // make it play, or lay checkpoints, further than the show goes.
 #pragma once
 
+#include "player/show_player.h"
 #include "script/demo_file.h"
 
 namespace lamina {
 
-// The players play demo time 0 to 219 s.
-constexpr double playersEndSeconds = 219.0;
+constexpr double playersEndSeconds = Demo::showEndTime;
 // No event stretches a show further than this: an hour of frames is already more than any
 // seek should have to play through.
 constexpr double maxShowSeconds = 3600.0;
