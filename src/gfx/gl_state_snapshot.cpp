@@ -11,6 +11,9 @@ constexpr int textureUnits = 4;  // the units the effects use
 constexpr int lights = 8;
 constexpr size_t maxValues = 4096;  // more than one walk reads of either kind
 
+// How many values of each kind a walk reads; the same for every capture of one build.
+size_t walkedInts = 0, walkedFloats = 0;
+
 // Switches read and set per context; the texture switches per unit are handled below.
 const GLenum switches[] = {
     GL_ALPHA_TEST, GL_BLEND, GL_COLOR_MATERIAL, GL_CULL_FACE, GL_DEPTH_TEST, GL_DITHER, GL_FOG,
@@ -268,6 +271,8 @@ GlStateSnapshot GlStateSnapshot::capture() {
     // Reading changes the active units and restores them; matrices are read, not set.
     Walker walker(snapshot.ints, snapshot.floats, true);
     walk(walker);
+    walkedInts = snapshot.ints.size();
+    walkedFloats = snapshot.floats.size();
     return snapshot;
 }
 
@@ -277,6 +282,22 @@ void GlStateSnapshot::apply() const {
     std::vector<float> f = floats;
     Walker walker(i, f, false);
     walk(walker);
+}
+
+void GlStateSnapshot::write(StateWriter& out) const {
+    out.write(ints);
+    out.write(floats);
+}
+
+bool GlStateSnapshot::read(StateReader& in) {
+    ints.assign(walkedInts, 0);
+    floats.assign(walkedFloats, 0.0f);
+    in.read(ints);
+    in.read(floats);
+    if (in.ok() && walkedInts > 0) return true;
+    ints.clear();
+    floats.clear();
+    return false;
 }
 
 }  // namespace Demo

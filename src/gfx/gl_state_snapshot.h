@@ -8,6 +8,8 @@
 // own parameters and contents, program parameters (set before every use), client arrays.
 #pragma once
 
+#include "base/state_bytes.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +21,11 @@ public:
     static GlStateSnapshot capture();
     // Makes it the current context's state again.
     void apply() const;
+
+    // As bytes, to keep packed. read() takes only what a capture in this process would hold:
+    // false, and the snapshot left empty, for anything else.
+    void write(StateWriter& out) const;
+    bool read(StateReader& in);
 
     bool operator==(const GlStateSnapshot& other) const {
         return ints == other.ints && floats == other.floats;

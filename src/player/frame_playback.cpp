@@ -16,12 +16,12 @@ namespace {
 // lower-left corner, at most this many pixels wide and high (the slime's trail is 256).
 constexpr int feedbackCorner = 256;
 
-// The same bytes as the newest copy kept for the effect share that copy: most effects are
-// idle most of the time, and their state does not change between checkpoints.
-std::shared_ptr<const StateBytes> shareIfUnchanged(StateBytes&& bytes,
-                                                   const std::shared_ptr<const StateBytes>& last) {
-    if (last && *last == bytes) return last;
-    return std::make_shared<const StateBytes>(std::move(bytes));
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool passed(FramePlayback::Deadline deadline) {
+    return deadline != FramePlayback::noDeadline() && std::chrono::steady_clock::now() >= deadline;
 }
 
 }  // namespace
@@ -29,7 +29,8 @@ std::shared_ptr<const StateBytes> shareIfUnchanged(StateBytes&& bytes,
 FramePlayback::FramePlayback(ShowPlayer& player, int64_t framesPerSecond, bool keepCheckpoints)
     : player_(player),
       fps_(framesPerSecond > 0 ? framesPerSecond : liveFramesPerSecond),
-      checkpointInterval_(keepCheckpoints ? 2 * fps_ : 0) {}
+      keepCheckpoints_(keepCheckpoints),
+      costClock_(steadySeconds) {}
 FramePlayback::~FramePlayback() = default;
 
 float FramePlayback::timeOf(int64_t n) const {
@@ -50,10 +51,11 @@ void FramePlayback::setClock(int64_t tick) {
 void FramePlayback::restart() {
     checkpoints_.clear();
     frame_ = -1;
+    reachTarget_ = -1;
+    costSinceCheckpoint_ = 0.0;
     setClock(0);
     System& system = player_.system();
-    origin_ = Checkpoint();
-    origin_.frame = -1;
+    origin_ = Origin();
     origin_.randomState = randomState();
     origin_.syncChannels.assign(system.syncChannels, system.syncChannels + syncChannelCount);
     origin_.gl = GlStateSnapshot::capture();
@@ -72,7 +74,7 @@ void FramePlayback::edited(float from, const std::vector<const Effect*>& removed
     // A deleted effect's address may come back for a new one: nothing of it may stay.
     for (const Effect* effect : removed) {
         origin_.effects.erase(effect);
-        for (auto& entry : checkpoints_) entry.second.effects.erase(effect);
+        checkpoints_.forget(effect);
     }
     for (Effect* effect : added) {
         StateBytes bytes;
@@ -87,54 +89,90 @@ void FramePlayback::edited(float from, const std::vector<const Effect*>& removed
 }
 
 void FramePlayback::changedFrom(float from) {
-    const int64_t firstChanged = frameNearest(from) - 1;
-    for (auto it = checkpoints_.begin(); it != checkpoints_.end();) {
-        if (it->first >= firstChanged) it = checkpoints_.erase(it);
-        else ++it;
-    }
+    checkpoints_.dropFrom(frameNearest(from) - 1);
+    reachTarget_ = -1;
 }
 
 void FramePlayback::save(int64_t n) {
     const System& system = player_.system();
-    const Checkpoint* previous = checkpoints_.empty() ? &origin_ : &checkpoints_.rbegin()->second;
+    StateBytes common;
+    StateWriter writer(common);
+    writer.write(randomState());
+    writer.write(std::vector<float>(system.syncChannels, system.syncChannels + syncChannelCount));
+    GlStateSnapshot::capture().write(writer);
     Checkpoint checkpoint;
     checkpoint.frame = n;
-    checkpoint.randomState = randomState();
-    checkpoint.syncChannels.assign(system.syncChannels, system.syncChannels + syncChannelCount);
-    checkpoint.gl = GlStateSnapshot::capture();
+    checkpoint.common = checkpoints_.pack(&origin_, std::move(common));
     for (int32_t i = 0; i < system.effectCount; ++i) {
         const Effect* effect = system.effects[i];
         if (!effect) continue;
         StateBytes bytes;
         effect->saveState(bytes);
-        if (bytes.empty()) continue;
-        auto last = previous->effects.find(effect);
-        checkpoint.effects[effect] = shareIfUnchanged(
-            std::move(bytes), last == previous->effects.end() ? nullptr : last->second);
+        if (!bytes.empty()) checkpoint.effects[effect] = checkpoints_.pack(effect, std::move(bytes));
     }
-    checkpoints_[n] = std::move(checkpoint);
+    checkpoints_.add(std::move(checkpoint));
+    costSinceCheckpoint_ = 0.0;
 }
 
-void FramePlayback::restore(const Checkpoint& checkpoint) {
-    // The clock first: streams are put back as of its reading.
-    setClock(std::max<int64_t>(0, checkpoint.frame));
+bool FramePlayback::restore(const Checkpoint& checkpoint) {
+    // Everything is unpacked before anything is put back: a damaged packing changes nothing.
     System& system = player_.system();
-    std::copy(checkpoint.syncChannels.begin(), checkpoint.syncChannels.end(), system.syncChannels);
+    StateBytes common;
+    if (!checkpoint.common || !unpackState(*checkpoint.common, common)) return false;
+    StateReader reader(common);
+    uint32_t random = 0;
+    std::vector<float> sync(syncChannelCount);
+    GlStateSnapshot gl;
+    reader.read(random);
+    reader.read(sync);
+    if (!gl.read(reader) || !reader.ok()) return false;
+    std::vector<std::pair<Effect*, StateBytes>> states;
     for (int32_t i = 0; i < system.effectCount; ++i) {
         Effect* effect = system.effects[i];
         if (!effect) continue;
         auto saved = checkpoint.effects.find(effect);
         if (saved != checkpoint.effects.end()) {
-            effect->restoreState(*saved->second);
+            states.emplace_back(effect, StateBytes());
+            if (!unpackState(*saved->second, states.back().second)) return false;
             continue;
         }
         // Not saved with this checkpoint: new since, and so idle until now.
         auto initial = origin_.effects.find(effect);
+        if (initial != origin_.effects.end()) states.emplace_back(effect, *initial->second);
+    }
+    // The clock first: streams are put back as of its reading.
+    setClock(std::max<int64_t>(0, checkpoint.frame));
+    std::copy(sync.begin(), sync.end(), system.syncChannels);
+    for (auto& state : states) state.first->restoreState(state.second);
+    gl.apply();
+    setRandomState(random);
+    frame_ = checkpoint.frame;
+    costSinceCheckpoint_ = 0.0;
+    return true;
+}
+
+void FramePlayback::restoreOrigin() {
+    setClock(0);
+    System& system = player_.system();
+    std::copy(origin_.syncChannels.begin(), origin_.syncChannels.end(), system.syncChannels);
+    for (int32_t i = 0; i < system.effectCount; ++i) {
+        Effect* effect = system.effects[i];
+        if (!effect) continue;
+        auto initial = origin_.effects.find(effect);
         if (initial != origin_.effects.end()) effect->restoreState(*initial->second);
     }
-    checkpoint.gl.apply();
-    setRandomState(checkpoint.randomState);
-    frame_ = checkpoint.frame;
+    origin_.gl.apply();
+    setRandomState(origin_.randomState);
+    frame_ = -1;
+    costSinceCheckpoint_ = 0.0;
+}
+
+void FramePlayback::restoreLatestBefore(int64_t n) {
+    while (const Checkpoint* checkpoint = checkpoints_.latestBefore(n)) {
+        if (restore(*checkpoint)) return;
+        checkpoints_.drop(checkpoint->frame);  // damaged: never trusted again
+    }
+    restoreOrigin();
 }
 
 bool FramePlayback::endsAnEvent(int64_t n) const {
@@ -149,7 +187,12 @@ bool FramePlayback::endsAnEvent(int64_t n) const {
     return false;
 }
 
+bool FramePlayback::checkpointDue() const {
+    return keepCheckpoints_ && costSinceCheckpoint_ >= checkpointCost_;
+}
+
 void FramePlayback::playFrame(int64_t n, Pass pass) {
+    const double started = costClock_();
     setClock(n);
     const SteppedFrame at = steppedFrame(n, fps_, player_.system().timeOffset, 0.0f);
     System& system = player_.system();
@@ -181,41 +224,83 @@ void FramePlayback::playFrame(int64_t n, Pass pass) {
         break;
     }
     frame_ = n;
-    if (isCheckpointFrame(n) && checkpoints_.find(n) == checkpoints_.end()) save(n);
+    costSinceCheckpoint_ += costClock_() - started;
+    // Passing a checkpoint starts the count again: the next one is a tenth of a second on.
+    if (checkpoints_.has(n)) costSinceCheckpoint_ = 0.0;
 }
 
-bool FramePlayback::isCheckpointFrame(int64_t n) const {
-    return checkpointInterval_ > 0 && n % checkpointInterval_ == 0;
+// Frame k on the way to another: its GL state is made only where a later frame reads it.
+void FramePlayback::playUnseen(int64_t k, bool leavesState) {
+    const bool checkpoint = checkpointDue() && !checkpoints_.has(k);
+    playFrame(k, leavesState || checkpoint ? Pass::Render : Pass::Advance);
+    if (checkpoint) save(k);
 }
 
-void FramePlayback::reachBefore(int64_t n) {
-    if (n <= frame_) {
-        auto it = checkpoints_.lower_bound(n);  // the first at or after n
-        if (it == checkpoints_.begin()) restore(origin_);
-        else restore(std::prev(it)->second);
-    }
+void FramePlayback::startReach(int64_t n) {
+    reach_ = Reach();
+    // Backwards, or forwards past a checkpoint: from the latest checkpoint before n.
+    if (n <= frame_ || checkpoints_.latestFrameBefore(n) > frame_) restoreLatestBefore(n);
     reach_.fromFrame = frame_;
-    for (int64_t k = frame_ + 1; k < n; ++k) {
-        const bool leavesState = k == n - 1 || isCheckpointFrame(k) || endsAnEvent(k);
-        playFrame(k, leavesState ? Pass::Render : Pass::Advance);
+    reachStart_ = frame_;
+    reachTarget_ = n;
+}
+
+bool FramePlayback::playTowards(int64_t n, Deadline deadline) {
+    if (n < 0) n = 0;
+    if (reachTarget_ != n || frame_ >= n) startReach(n);
+    while (frame_ < n - 1) {
+        const int64_t k = frame_ + 1;
+        playUnseen(k, k == n - 1 || endsAnEvent(k));
+        if (passed(deadline)) break;
     }
+    return frame_ == n - 1;
+}
+
+double FramePlayback::reachProgress() const {
+    if (reachTarget_ < 0) return 1.0;
+    const double whole = static_cast<double>(reachTarget_ - 1 - reachStart_);
+    if (whole <= 0.0) return 1.0;
+    return std::clamp(static_cast<double>(frame_ - reachStart_) / whole, 0.0, 1.0);
+}
+
+bool FramePlayback::warm(int64_t until, Deadline deadline) {
+    if (!keepCheckpoints_) return true;
+    reachTarget_ = -1;
+    if (until < 0) until = 0;
+    const int64_t furthest = checkpoints_.furthest();
+    if (furthest >= until) return true;
+    // On from the furthest checkpoint, or from the frame played when that is later.
+    if (frame_ < furthest || frame_ >= until) restoreLatestBefore(furthest + 1);
+    while (frame_ < until) {
+        const int64_t k = frame_ + 1;
+        if (k == until) {
+            playFrame(k, Pass::Render);
+            save(k);
+        } else {
+            playUnseen(k, endsAnEvent(k));
+        }
+        if (passed(deadline)) break;
+    }
+    return checkpoints_.furthest() >= until;
 }
 
 void FramePlayback::playUpTo(int64_t n) {
     if (n < 0) n = 0;
-    reach_ = Reach();
     if (frame_ >= n - 1) {
+        reach_ = Reach();
         reach_.fromFrame = frame_;
         return;
     }
-    reachBefore(n);
+    playTowards(n, noDeadline());
+    reachTarget_ = -1;
 }
 
 void FramePlayback::drawFrame(int64_t n) {
     if (n < 0) n = 0;
-    reach_ = Reach();
-    reachBefore(n);
+    playTowards(n, noDeadline());
     playFrame(n, Pass::Show);
+    reachTarget_ = -1;
+    if (checkpointDue() && !checkpoints_.has(n)) save(n);
 }
 
 }  // namespace Demo

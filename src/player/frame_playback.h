@@ -4,10 +4,14 @@
 // drawing where every active effect allows it, drawn where one does not (a texture that feeds
 // back into itself), and rendered with the rasteriser off where the GL state they leave
 // matters (the last frame of an event, the frame before the target, a checkpoint's frame),
-// since effects draw with whatever state earlier frames left. A jump backwards starts from the
-// latest checkpoint before the target: a copy of everything playing changes (the random
-// generator, the sync channels, every effect's state, the GL state) kept every two seconds of
-// show as frames pass.
+// since effects draw with whatever state earlier frames left.
+//
+// A jump starts from the latest checkpoint before the target: a copy of everything playing
+// changes (the random generator, the sync channels, every effect's state, the GL state),
+// packed. One is laid whenever the frames played since the last cost about a tenth of a
+// second to play, so a jump never plays much more than that: the stateful scenes get one every
+// few frames, stateless stretches rarely. warm() lays them ahead of time, in slices. They are
+// held within a memory budget (checkpoint_store.h).
 //
 // Needs the platform's stepping clock at framesPerSecond ticks per second (the owner selects
 // it before loading): frame n is played at tick n, so streams and spectra follow the frames.
@@ -17,8 +21,11 @@
 
 #include "base/state_bytes.h"
 #include "gfx/gl_state_snapshot.h"
+#include "player/checkpoint_store.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -31,6 +38,11 @@ class ShowPlayer;
 class FramePlayback {
 public:
     static constexpr int64_t liveFramesPerSecond = 60;
+    // Seconds of playing between checkpoints.
+    static constexpr double defaultCheckpointCost = 0.1;
+
+    using Deadline = std::chrono::steady_clock::time_point;
+    static Deadline noDeadline() { return Deadline::max(); }
 
     explicit FramePlayback(ShowPlayer& player, int64_t framesPerSecond = liveFramesPerSecond,
                            bool keepCheckpoints = true);
@@ -49,8 +61,19 @@ public:
     // n undrawn: frame() is n - 1 afterwards. Nothing happens when frame() >= n - 1.
     void playUpTo(int64_t n);
 
+    // The same in slices: plays towards frame n until the deadline passes, and is called
+    // again to go on. True once frame() is n - 1, so drawFrame(n) draws at once.
+    // reachProgress() tells how far it is, from 0 to 1.
+    bool playTowards(int64_t n, Deadline deadline);
+    double reachProgress() const;
+
+    // Lays checkpoints ahead: plays on unseen from the furthest checkpoint towards frame
+    // `until`, until the deadline passes. True once a checkpoint stands at `until` (or there
+    // are none to keep). Leaves the playback anywhere: the next drawFrame jumps as it needs.
+    bool warm(int64_t until, Deadline deadline);
+
     int64_t framesPerSecond() const { return fps_; }
-    // The last frame drawn; -1 before the first.
+    // The last frame played; -1 before the first.
     int64_t frame() const { return frame_; }
     // Demo time of frame n, and the frame nearest demo time t (never before frame 0).
     float timeOf(int64_t n) const;
@@ -68,7 +91,7 @@ public:
     // drawFrame of it.
     void changedFrom(float from);
 
-    // How the last drawFrame reached its frame.
+    // How the last drawFrame, playUpTo or playTowards reached its frame.
     struct Reach {
         int64_t fromFrame = -1;   // the checkpoint or frame it started after
         int64_t advanced = 0;     // frames played without drawing
@@ -76,33 +99,47 @@ public:
         int64_t drawnUnseen = 0;  // frames drawn and not shown
     };
     const Reach& lastReach() const { return reach_; }
-    size_t checkpointCount() const { return checkpoints_.size(); }
+
+    CheckpointStore& checkpoints() { return checkpoints_; }
+    const CheckpointStore& checkpoints() const { return checkpoints_; }
+    size_t checkpointCount() const { return checkpoints_.count(); }
+    // Seconds of playing between checkpoints, measured on `clock` (seconds; the steady clock
+    // unless a test gives its own).
+    void setCheckpointCost(double seconds) { checkpointCost_ = seconds; }
+    void setCostClock(std::function<double()> clock) { costClock_ = std::move(clock); }
 
 private:
-    struct Checkpoint {
-        int64_t frame = -1;
+    // The presentation as loaded, unpacked: every jump can start here.
+    struct Origin {
         uint32_t randomState = 0;
         std::vector<float> syncChannels;
+        GlStateSnapshot gl;
         std::map<const Effect*, std::shared_ptr<const StateBytes>> effects;  // stateful ones
-        GlStateSnapshot gl;  // what the frame left for the next one
     };
 
     enum class Pass { Show, Draw, Render, Advance };
     void playFrame(int64_t n, Pass pass);
+    void playUnseen(int64_t k, bool leavesState);
+    bool checkpointDue() const;
     bool endsAnEvent(int64_t n) const;
-    bool isCheckpointFrame(int64_t n) const;
-    void reachBefore(int64_t n);  // restores or plays on until frame() is n - 1
+    void startReach(int64_t n);  // jumps to the latest checkpoint before n when that is nearer
     void save(int64_t n);
-    void restore(const Checkpoint& checkpoint);
+    bool restore(const Checkpoint& checkpoint);
+    void restoreLatestBefore(int64_t n);
+    void restoreOrigin();
     void setClock(int64_t tick);
 
     ShowPlayer& player_;
     const int64_t fps_;
-    const int64_t checkpointInterval_;  // frames between checkpoints, two seconds; 0 for none
+    const bool keepCheckpoints_;
+    double checkpointCost_ = defaultCheckpointCost;
+    std::function<double()> costClock_;
+    double costSinceCheckpoint_ = 0.0;
     int64_t frame_ = -1;
-    Checkpoint origin_;                          // before frame 0
-    std::map<int64_t, Checkpoint> checkpoints_;  // by frame
+    Origin origin_;
+    CheckpointStore checkpoints_;
     Reach reach_;
+    int64_t reachTarget_ = -1, reachStart_ = -1;  // the reach playTowards is making
 };
 
 }  // namespace Demo

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -254,10 +255,10 @@ TEST_F(FramePlaybackTest, SeeksInEveryDirectionGiveThePlayedThroughFrame) {
     auto player = load();
     Demo::FramePlayback playback(*player);
     playback.restart();
-    auto expectPlayedThrough = [&](int64_t n) {
-        const FrameState state = frameState(*player);
+    auto expectPlayedThrough = [&](Demo::ShowPlayer& shown, const Demo::FramePlayback& by, int64_t n) {
+        const FrameState state = frameState(shown);
         EXPECT_TRUE(state == reference[n]) << "frame " << n << " reached from frame "
-                                           << playback.lastReach().fromFrame;
+                                           << by.lastReach().fromFrame;
         const bool fur = n >= 124 && n <= 210;
         if (!fur) {
             EXPECT_LE(differingValues(state.pixels, reference[n].pixels), allowed) << "frame " << n;
@@ -265,13 +266,63 @@ TEST_F(FramePlaybackTest, SeeksInEveryDirectionGiveThePlayedThroughFrame) {
     };
     for (int64_t n : targets) {
         playback.drawFrame(n);
-        expectPlayedThrough(n);
+        expectPlayedThrough(*player, playback, n);
     }
     // Going on from a seek plays the next frames as playing through does.
     playback.drawFrame(60);
     for (int64_t n = 61; n <= 64; ++n) {
         playback.drawFrame(n);
-        expectPlayedThrough(n);
+        expectPlayedThrough(*player, playback, n);
+    }
+
+    // Checkpoints laid ahead in short slices, packed, many more than the budget holds (the
+    // oldest-used go), and reaches made in slices: every frame is still the played-through one.
+    auto fresh = load();
+    Demo::FramePlayback warmed(*fresh);
+    warmed.restart();
+    warmed.setCheckpointCost(0.002);
+    warmed.checkpoints().setBudget(size_t(3) << 20);
+    int slices = 0;
+    const auto slice = std::chrono::milliseconds(5);
+    while (!warmed.warm(last, std::chrono::steady_clock::now() + slice)) ++slices;
+    EXPECT_GT(slices, 2);
+    EXPECT_EQ(warmed.checkpoints().furthest(), last);
+    EXPECT_LE(warmed.checkpoints().bytes(), size_t(4) << 20);
+    for (int64_t n : targets) {
+        while (!warmed.playTowards(n, std::chrono::steady_clock::now() + slice)) {
+            EXPECT_LT(warmed.reachProgress(), 1.0);
+        }
+        warmed.drawFrame(n);
+        expectPlayedThrough(*fresh, warmed, n);
+    }
+}
+
+// Checkpoints follow what frames cost to play, not show time. Here the slime's frames (75 to
+// 123) cost 10 ms and every other 0.1 ms: a tenth of a second of playing lays one every ten
+// to twelve frames in the slime (sums of floats round either way) and none elsewhere.
+TEST_F(FramePlaybackTest, LaysCheckpointsByWhatFramesCostToPlay) {
+    writeShow();
+    auto player = load();
+    Demo::FramePlayback playback(*player);
+    // Seconds to play frames 0 to n; the clock is read as a frame starts and ends, when the
+    // platform's tick is the previous frame and the frame itself.
+    auto costUpTo = [](int64_t n) {
+        const int64_t slime = std::clamp<int64_t>(n + 1 - 75, 0, 49);
+        return 0.01 * double(slime) + 0.0001 * double(n + 1 - slime);
+    };
+    playback.setCostClock([&] { return costUpTo(platform::clockCounter()); });
+    playback.restart();
+    playback.drawFrame(230);
+    std::vector<int64_t> frames;
+    playback.checkpoints().forEach([&](const Demo::Checkpoint& c) { frames.push_back(c.frame); });
+    ASSERT_GE(frames.size(), 4u);
+    EXPECT_LE(frames.size(), 6u);
+    EXPECT_GE(frames.front(), 84);
+    EXPECT_LE(frames.front(), 86);
+    EXPECT_LE(frames.back(), 135);
+    for (size_t i = 1; i < frames.size(); ++i) {
+        EXPECT_GE(frames[i] - frames[i - 1], 9) << frames[i];
+        EXPECT_LE(frames[i] - frames[i - 1], 12) << frames[i];
     }
 }
 
