@@ -48,9 +48,16 @@ LiveStatus statusOf(const LiveSession& session) {
     // Frame times are floats; a microsecond is finer than any frame.
     status.time = std::round(session.time() * 1e6) / 1e6;
     status.paused = session.paused();
+    if (auto seeking = session.seeking())
+        status.seeking = std::make_pair(std::round(seeking->to * 1e6) / 1e6, std::round(seeking->done * 1e3) / 1e3);
     status.speed = session.speed();
     status.loop = session.loop();
     status.fps = session.framesPerSecond();
+    const CheckpointReport checkpoints = session.checkpoints();
+    status.checkpoints = checkpoints.count;
+    status.checkpointBytes = checkpoints.bytes;
+    status.checkpointsTo = std::round(checkpoints.to * 1e6) / 1e6;
+    status.warm = checkpoints.warm;
     if (const auto& last = session.lastReload()) {
         ReloadReport report;
         report.ok = last->ok;
@@ -127,6 +134,12 @@ void handle(LiveSession& session, const LiveCommand& command, std::optional<Pend
     reply("ok");
 }
 
+// Commands about the frame itself (a screenshot, a step from it) wait for a seek going on in
+// slices to reach its frame; others, status among them, are answered while it runs.
+bool waitsForSeek(const LiveCommand& command) {
+    return command.kind == LiveCommandKind::Shot || command.kind == LiveCommandKind::Step;
+}
+
 int runLive(const LiveOptions& options) {
     LiveSession session;
     std::string error;
@@ -136,20 +149,26 @@ int runLive(const LiveOptions& options) {
     }
     LineReader input(0);
     std::optional<PendingWait> wait;
+    std::optional<LiveCommand> held;  // waiting for a seek
     while (!session.quitRequested()) {
+        if (held && !session.seeking()) {
+            handle(session, *held, wait);
+            held.reset();
+        }
         std::string line;
-        // Commands queue behind a wait-reload: it answers first.
-        while (!wait && input.take(line)) {
+        // Commands queue behind a wait-reload or a held command: those answer first.
+        while (!wait && !held && input.take(line)) {
             LiveCommandLine parsed = parseLiveCommand(line);
             if (parsed.blank()) continue;
             if (!parsed.command) reply(errorReply(parsed.error));
+            else if (waitsForSeek(*parsed.command) && session.seeking()) held = parsed.command;
             else handle(session, *parsed.command, wait);
             if (session.quitRequested()) break;
         }
         if (session.quitRequested()) break;
         // End of input ends a headless session, which has no other way to be stopped; a
         // window stays until it is closed.
-        if (!wait && session.headless() && input.ended()) break;
+        if (!wait && !held && session.headless() && input.ended()) break;
         session.tick();
         if (wait) {
             const ReloadOutcome* last = session.lastReload() ? &*session.lastReload() : nullptr;
@@ -186,13 +205,19 @@ void addLiveCommand(CLI::App& lamina) {
     live->add_flag("--headless", options->headless,
                    "No window: offscreen GL, offline audio, commands on stdin only");
     live->add_flag("--no-audio", options->noAudio, "Play without sound");
+    auto checkpointMb = std::make_shared<size_t>(512);
+    live->add_option("--checkpoint-memory", *checkpointMb,
+                     "Megabytes of packed checkpoints kept for quick seeks; the least recently "
+                     "used go past it (default 512)")
+        ->check(CLI::Range(size_t(16), size_t(1) << 20));
     auto editor = std::make_shared<std::string>();
     CLI::Option* rocket =
         live->add_option("--rocket", *editor,
                          "Take sync track keys from a GNU Rocket editor at HOST:PORT "
                          "(default 127.0.0.1:1338); reconnects every second")
             ->expected(0, 1);
-    live->callback([options, loop, editor, rocket] {
+    live->callback([options, loop, editor, rocket, checkpointMb] {
+        options->checkpointBudgetBytes = *checkpointMb << 20;
         if (rocket->count() > 0) options->editor = editor->empty() ? "127.0.0.1:1338" : *editor;
         if (!loop->empty()) {
             std::pair<double, double> range;

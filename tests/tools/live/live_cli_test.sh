@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # lamina live on the command line, driven through stdin as a script or editor would drive it:
+# a long seek goes on in slices and checkpoints laid while paused make the next one quick,
 # a seek gives capture's frame byte for byte, a compile error keeps the last good show and the
 # time, an edit is swapped in at the same time, a hundred reloads that re-create an effect
 # leave resident memory within a small bound, and times past the show's end are refused.
@@ -31,6 +32,29 @@ ask() {  # sends one command, reads its one reply into $reply
 }
 expect_ok() { ask "$1"; case "$reply" in ok*) ;; *) fail "'$1' gave '$reply'" ;; esac; }
 field() { echo "$reply" | sed -n "s/.*\"$1\":\([^,}]*\).*/\1/p"; }  # from the last reply
+
+# A seek that takes longer than a glance (into the slime scene, from cold) goes on in slices:
+# status tells how far it is, and a shot waits for its frame.
+expect_ok "seek 100"
+ask status
+echo "$reply" | grep -q '"seeking":{"to":100.0000' || fail "a long seek is not reported going on: $reply"
+expect_ok "shot $dir/slow.png"
+ask status
+case "$reply" in *'"time":100.0000'*'"seeking":null'*) ;; *) fail "the shot did not wait for the seek: $reply" ;; esac
+# Left alone while paused, the session lays checkpoints on to the show's end.
+for _ in $(seq 1 600); do
+    ask status
+    case "$reply" in *'"warm":true'*) break ;; esac
+    sleep 0.5
+done
+echo "$reply" | grep -q '"checkpoints":{[^}]*"to":220.0000[^}]*"warm":true}' || fail "checkpoints not laid to the end: $reply"
+# From them a seek arrives at once, at the same frame.
+expect_ok "seek 30"
+expect_ok "seek 100"
+ask status
+case "$reply" in *'"time":100.0000'*'"seeking":null'*) ;; *) fail "a seek with checkpoints laid did not arrive at once: $reply" ;; esac
+expect_ok "shot $dir/fast.png"
+cmp -s "$dir/slow.png" "$dir/fast.png" || fail "the frame at 100 s differs between a slow seek and a quick one"
 
 # A seek into the show gives the frame capture draws at that time at 60 fps.
 expect_ok "seek 4"

@@ -42,6 +42,11 @@ TEST(StatusJson, WholeLines) {
     full.speed = 0.25;
     full.loop = std::pair{2.0, 4.5};
     full.fps = 59.94;
+    full.seeking = std::pair{150.0, 0.63};
+    full.checkpoints = 40;
+    full.checkpointBytes = 1234567;
+    full.checkpointsTo = 80.5;
+    full.warm = true;
     full.reload = report(true, "2 effects rebuilt", 31, {"fog", "water ripple"});
     full.rssKb = 81234;
 
@@ -68,22 +73,27 @@ TEST(StatusJson, WholeLines) {
         const char* json;
     } cases[] = {
         {"default", LiveStatus{},
-         R"({"time":0,"paused":false,"speed":1,"loop":null,"fps":0,"reload":null,"problems":[],"rss_kb":0})"},
+         R"({"time":0,"paused":false,"seeking":null,"speed":1,"loop":null,"fps":0,)"
+         R"("checkpoints":{"count":0,"bytes":0,"to":0,"warm":false},"reload":null,"problems":[],"rss_kb":0})"},
         {"full", full,
-         R"({"time":12.5,"paused":true,"speed":0.25,"loop":[2,4.5],"fps":59.94,)"
+         R"({"time":12.5,"paused":true,"seeking":{"to":150,"done":0.63},"speed":0.25,"loop":[2,4.5],"fps":59.94,)"
+         R"("checkpoints":{"count":40,"bytes":1234567,"to":80.5,"warm":true},)"
          R"("reload":{"ok":true,"message":"2 effects rebuilt","ms":31,"recreated":["fog","water ripple"]},)"
          R"("problems":[],"rss_kb":81234})"},
         {"failed reload", failed,
-         R"({"time":3,"paused":false,"speed":1,"loop":null,"fps":60,)"
+         R"({"time":3,"paused":false,"seeking":null,"speed":1,"loop":null,"fps":60,)"
+         R"("checkpoints":{"count":0,"bytes":0,"to":0,"warm":false},)"
          R"("reload":{"ok":false,"message":"show.toml:3: unknown key 'colour'","ms":4,"recreated":[]},)"
          R"("problems":[],"rss_kb":1})"},
         {"load problems", problems,
-         R"({"time":0,"paused":false,"speed":1,"loop":null,"fps":0,)"
+         R"({"time":0,"paused":false,"seeking":null,"speed":1,"loop":null,"fps":0,)"
+         R"("checkpoints":{"count":0,"bytes":0,"to":0,"warm":false},)"
          R"("reload":{"ok":true,"message":"no change","ms":9,"recreated":[]},)"
          R"("problems":["data/tint.glsl:2: error: `glow' undeclared","PELK Error: Error building GLSL program"],)"
          R"("rss_kb":0})"},
         {"not finite", notFinite,
-         R"({"time":null,"paused":false,"speed":null,"loop":[null,null],"fps":null,"reload":null,"problems":[],"rss_kb":0})"},
+         R"({"time":null,"paused":false,"seeking":null,"speed":null,"loop":[null,null],"fps":null,)"
+         R"("checkpoints":{"count":0,"bytes":0,"to":0,"warm":false},"reload":null,"problems":[],"rss_kb":0})"},
     };
     for (const auto& c : cases) EXPECT_EQ(statusJson(c.status), c.json) << c.name;
 }
@@ -133,7 +143,8 @@ TEST(StatusJson, StringsAreEscapedAndStayOnOneLine) {
         LiveStatus s;
         s.reload = report(false, c.message, 0, {c.message});
         std::string json = statusJson(s);
-        std::string expected = std::string(R"({"time":0,"paused":false,"speed":1,"loop":null,"fps":0,)") +
+        std::string expected = std::string(R"({"time":0,"paused":false,"seeking":null,"speed":1,"loop":null,"fps":0,)") +
+                               R"("checkpoints":{"count":0,"bytes":0,"to":0,"warm":false},)" +
                                R"("reload":{"ok":false,"message":)" + c.escaped + R"(,"ms":0,"recreated":[)" +
                                c.escaped + R"(]},"problems":[],"rss_kb":0})";
         EXPECT_EQ(json, expected);

@@ -34,6 +34,14 @@ constexpr size_t maxTomlBytes = size_t(64) << 20;
 constexpr double debounceSeconds = 0.1;
 constexpr double defaultTempo = 120.0;  // beats per minute when neither the TOML nor MIDI says
 constexpr double beatsPerBar = 4.0;
+// A seek that takes longer than this goes on in slices, with its progress on the HUD.
+constexpr auto glance = std::chrono::milliseconds(200);
+// The work a turn of the loop does on a long seek, or on laying checkpoints ahead: short
+// enough that keys, commands and the editor are answered without a wait anyone notices.
+constexpr auto slice = std::chrono::milliseconds(30);
+// Checkpoints are laid ahead only once nothing has moved the show for this long: a demo maker
+// at work, or a script driving the session, gets the processor first.
+constexpr auto quietBeforeWarming = std::chrono::milliseconds(250);
 
 std::string normalAbsolute(const std::string& path) {
     std::error_code ec;
@@ -154,6 +162,7 @@ bool LiveSession::start(const LiveOptions& options, std::string& error) {
     }
     swapper_ = std::make_unique<Demo::ScriptSwapper>();
     playback_ = std::make_unique<Demo::FramePlayback>(*player_);
+    playback_->checkpoints().setBudget(options.checkpointBudgetBytes);
     for (const std::string& problem : Demo::findIndexProblems(script))
         platform::showMessage(problem.c_str(), options.tomlPath.c_str());
     const Demo::ScriptSwapper::Result loaded = swapper_->swap(player_->system(), script, {});
@@ -214,14 +223,80 @@ bool LiveSession::start(const LiveOptions& options, std::string& error) {
         std::fprintf(stderr, "lamina live: cannot watch files; reload with F5 or the reload command\n");
     }
     fpsWindowStart_ = std::chrono::steady_clock::now();
-    showFrame(static_cast<int64_t>(first));
+    goTo(static_cast<int64_t>(first));
     return true;
+}
+
+void LiveSession::goTo(int64_t frame) {
+    seeking_.reset();
+    const auto started = std::chrono::steady_clock::now();
+    lastMove_ = started;
+    if (playback_->playTowards(frame, started + glance)) {
+        showFrame(frame);
+        return;
+    }
+    // The playhead waits at the target until the frame is there.
+    playhead_->seek(static_cast<double>(frame), now());
+    seeking_ = Seek{frame, started};
+    needsPresent_ = true;
+}
+
+void LiveSession::goOnSeeking() {
+    const int64_t to = seeking_->to;
+    if (!playback_->playTowards(to, std::chrono::steady_clock::now() + slice)) return;
+    seeking_.reset();
+    playhead_->seek(static_cast<double>(to), now());
+    showFrame(to);
+    reportRowToEditor();
+}
+
+void LiveSession::cancelSeek() {
+    if (!seeking_) return;
+    seeking_.reset();
+    playhead_->seek(static_cast<double>(std::max<int64_t>(0, shown_)), now());
+    needsPresent_ = true;
+}
+
+std::optional<SeekProgress> LiveSession::seeking() const {
+    if (!seeking_) return std::nullopt;
+    return SeekProgress{playback_->timeOf(seeking_->to), playback_->reachProgress()};
+}
+
+// Checkpoints laid ahead while the show stands still, so later seeks are quick. False when
+// there is nothing to do now.
+bool LiveSession::warmSlice() {
+    const auto started = std::chrono::steady_clock::now();
+    const bool standing = playhead_->paused() || shown_ >= static_cast<int64_t>(playhead_->end());
+    if (warm_ || !standing || started - lastMove_ < quietBeforeWarming) return false;
+    warm_ = playback_->warm(static_cast<int64_t>(playhead_->end()), started + slice);
+    needsPresent_ = true;
+    return true;
+}
+
+CheckpointReport LiveSession::checkpoints() const {
+    CheckpointReport report;
+    const Demo::CheckpointStore& store = playback_->checkpoints();
+    report.count = store.count();
+    report.bytes = store.bytes();
+    report.to = store.furthest() < 0 ? 0.0 : playback_->timeOf(store.furthest());
+    report.warm = store.furthest() >= static_cast<int64_t>(playhead_->end());
+    return report;
 }
 
 void LiveSession::showFrame(int64_t frame) {
     const auto started = std::chrono::steady_clock::now();
     playback_->drawFrame(frame);
     copyFrame();
+    shown_ = frame;
+    // The low spectrum channels, then the first MIDI tracks' countdowns (near 1 on a note-off),
+    // as this frame left them: the playback may move on before the HUD is drawn again.
+    const Demo::System& system = player_->system();
+    shownBars_.clear();
+    for (int c = 0; c < 32; ++c) shownBars_.push_back(std::clamp(system.syncChannels[c] * 4.0f, 0.0f, 1.0f));
+    for (int track = 0; track < 16; ++track) {
+        const float left = system.syncChannels[Demo::spectrumChannelCount + 2 * track];
+        shownBars_.push_back(left > 0.0f ? std::clamp(1.0f - left, 0.0f, 1.0f) : 0.0f);
+    }
     lastFrameMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     needsPresent_ = true;
     ++fpsWindowFrames_;
@@ -268,12 +343,19 @@ void LiveSession::tick() {
     const auto turnStarted = std::chrono::steady_clock::now();
     applyFileChanges();
     serviceEditor();
-    const int64_t target = static_cast<int64_t>(std::floor(playhead_->position(now())));
     bool drew = false;
-    if (target != playback_->frame()) {
-        showFrame(target);
-        drew = true;
-        reportRowToEditor();
+    if (seeking_) {
+        goOnSeeking();
+        drew = true;  // a turn's worth of work done: no pause before the next
+    } else {
+        const int64_t target = static_cast<int64_t>(std::floor(playhead_->position(now())));
+        if (target != shown_) {
+            goTo(target);
+            drew = true;
+            reportRowToEditor();
+        } else {
+            drew = warmSlice();
+        }
     }
     if (!options_.headless && !options_.noAudio) {
         platform::setAudioMuted(playhead_->paused() || playhead_->speed() != 1.0);
@@ -301,7 +383,7 @@ void LiveSession::handleWindowEvents() {
         }
         if (event.type != platform::EventType::KeyDown) continue;
         const int key = event.keyCode;
-        if (key == 27) quit_ = true;
+        if (key == 27) seeking_ ? cancelSeek() : requestQuit();
         else if (key == ' ') playhead_->paused() ? play() : pause();
         else if (key == platform::keys::left) jumpBeats(event.shift ? -16.0 : -1.0);
         else if (key == platform::keys::right) jumpBeats(event.shift ? 16.0 : 1.0);
@@ -336,15 +418,16 @@ void LiveSession::setShowEnd(const Demo::DemoScript& script) {
 void LiveSession::seek(double time) {
     const int64_t frame = playback_->frameNearest(static_cast<float>(std::clamp(time, 0.0, endTime_)));
     playhead_->seek(static_cast<double>(frame), now());
-    // Drawn at once, so a screenshot or status that follows sees the new frame.
-    showFrame(frame);
+    // Drawn at once when it is quick, so a screenshot or status that follows sees the new frame.
+    goTo(frame);
 }
 
 void LiveSession::step() {
     if (!playhead_->paused()) pause();
-    const int64_t next = std::min<int64_t>(playback_->frame() + 1, static_cast<int64_t>(playhead_->end()));
+    const int64_t from = seeking_ ? seeking_->to : shown_;
+    const int64_t next = std::min<int64_t>(from + 1, static_cast<int64_t>(playhead_->end()));
     playhead_->seek(static_cast<double>(next), now());
-    showFrame(next);
+    goTo(next);
 }
 
 void LiveSession::setSpeed(double speed) { playhead_->setSpeed(speed, now()); }
@@ -361,7 +444,7 @@ void LiveSession::setLoop(std::optional<std::pair<double, double>> loop) {
 }
 
 void LiveSession::setLoopIn() {
-    const double a = static_cast<double>(playback_->frame());
+    const double a = static_cast<double>(shown_);
     double b = loopFrames_ ? loopFrames_->second : a + 4.0 * 60.0 / tempo() * Demo::FramePlayback::liveFramesPerSecond;
     if (b <= a) b = a + Demo::FramePlayback::liveFramesPerSecond;
     loopFrames_ = std::make_pair(a, b);
@@ -369,7 +452,7 @@ void LiveSession::setLoopIn() {
 }
 
 void LiveSession::setLoopOut() {
-    const double b = static_cast<double>(playback_->frame());
+    const double b = static_cast<double>(shown_);
     const double a = loopFrames_ && loopFrames_->first < b ? loopFrames_->first : 0.0;
     if (b <= a) return;
     loopFrames_ = std::make_pair(a, b);
@@ -438,6 +521,7 @@ void LiveSession::jumpHome() {
 const ReloadOutcome& LiveSession::reload() {
     const auto started = std::chrono::steady_clock::now();
     ReloadOutcome outcome;
+    lastMove_ = started;
     std::set<std::string> changed;
     if (watch_) changed.swap(watch_->pending);
     std::string text, error;
@@ -467,8 +551,9 @@ const ReloadOutcome& LiveSession::reload() {
                                             ? names_.effects[index]
                                             : "#" + std::to_string(index));
         // The same frame again, from the latest state the edit left valid (or the new end,
-        // when the edit made the show shorter).
-        showFrame(std::min(std::max<int64_t>(0, playback_->frame()), static_cast<int64_t>(playhead_->end())));
+        // when the edit made the show shorter); checkpoints are laid again from the edit on.
+        warm_ = false;
+        goTo(std::min(std::max<int64_t>(0, seeking_ ? seeking_->to : shown_), static_cast<int64_t>(playhead_->end())));
         outcome.ok = true;
         outcome.message = result.anyChange ? "reloaded" : "no change";
         if (!result.keptLastGood.empty()) {
@@ -527,8 +612,9 @@ void LiveSession::serviceEditor() {
         editorTracks_->pushTo(system);
         for (const std::string& name : editorTracks_->names()) editor_->send(rocket::encodeGetTrack(name));
         playback_->changedFrom(0.0f);
+        warm_ = false;
         lastRowSent_ = -1;
-        if (playhead_->paused()) showFrame(std::max<int64_t>(0, playback_->frame()));
+        if (playhead_->paused()) goTo(std::max<int64_t>(0, seeking_ ? seeking_->to : shown_));
     }
     double changedFrom = 1e30;
     bool dropped = false;
@@ -568,8 +654,9 @@ void LiveSession::serviceEditor() {
     }
     if (changedFrom < 1e30) {
         playback_->changedFrom(static_cast<float>(changedFrom - 1.0 / Demo::FramePlayback::liveFramesPerSecond));
+        warm_ = false;
         // The frame on screen shows the keys at once, playing or not.
-        showFrame(std::max<int64_t>(0, playback_->frame()));
+        goTo(std::max<int64_t>(0, seeking_ ? seeking_->to : shown_));
     }
 }
 
@@ -611,7 +698,7 @@ std::string LiveSession::shotToStartFolder(std::string& error) {
     return shot(name, error) ? (fs::path(startDir_) / name).string() : std::string();
 }
 
-double LiveSession::time() const { return playback_->timeOf(std::max<int64_t>(0, playback_->frame())); }
+double LiveSession::time() const { return playback_->timeOf(std::max<int64_t>(0, shown_)); }
 bool LiveSession::paused() const { return playhead_->paused(); }
 double LiveSession::speed() const { return playhead_->speed(); }
 
@@ -653,6 +740,13 @@ void LiveSession::drawHud() {
         state += line;
     }
     content.lines.push_back(state);
+    if (auto progress = seeking()) {
+        std::snprintf(line, sizeof line, "seeking %.1f s \u2026 %.0f %%", progress->to, progress->done * 100.0);
+        content.lines.push_back(line);
+    } else if (!warm_ && (playhead_->paused() || shown_ >= static_cast<int64_t>(playhead_->end()))) {
+        std::snprintf(line, sizeof line, "laying checkpoints: %.1f of %.0f s", checkpoints().to, endTime_);
+        content.lines.push_back(line);
+    }
     if (lastReload_) {
         std::snprintf(line, sizeof line, "reload: %s, %ld ms", lastReload_->ok ? "ok" : "failed",
                       lastReload_->milliseconds);
@@ -677,12 +771,7 @@ void LiveSession::drawHud() {
         }
         if (!names.empty()) content.lines.push_back("L" + std::to_string(layer) + "  " + names);
     }
-    // The low spectrum channels, then the first MIDI tracks' countdowns (near 1 on a note-off).
-    for (int c = 0; c < 32; ++c) content.bars.push_back(std::clamp(system.syncChannels[c] * 4.0f, 0.0f, 1.0f));
-    for (int track = 0; track < 16; ++track) {
-        const float left = system.syncChannels[Demo::spectrumChannelCount + 2 * track];
-        content.bars.push_back(left > 0.0f ? std::clamp(1.0f - left, 0.0f, 1.0f) : 0.0f);
-    }
+    content.bars = shownBars_;
     content.banner = banner();
     hud_->draw(content, Demo::showWidth, Demo::showHeight);
 }

@@ -43,6 +43,22 @@ struct LiveOptions {
     bool noAudio = false;
     bool paused = false;    // start paused on the first frame
     std::string editor;     // "HOST:PORT" of a sync tracker editor to take keys from; empty: none
+    size_t checkpointBudgetBytes = size_t(512) << 20;  // packed checkpoints held in memory
+};
+
+// A seek that takes longer than a glance: it goes on in slices between the loop's turns while
+// the last frame stays on screen.
+struct SeekProgress {
+    double to = 0.0;    // demo seconds
+    double done = 0.0;  // 0 to 1
+};
+
+// How far checkpoints are laid ahead (warming): seeks before `to` are quick.
+struct CheckpointReport {
+    size_t count = 0;
+    size_t bytes = 0;   // packed, in memory
+    double to = 0.0;    // demo seconds of the furthest; 0 with none
+    bool warm = false;  // laid to the show's end
 };
 
 // The last reload: what the status command and the HUD report.
@@ -66,7 +82,8 @@ public:
 
     // One turn of the loop: the frame the playhead has reached is drawn (or the last one shown
     // again), the HUD over it, presented. Watched files that changed are reloaded once they
-    // have been quiet for the debounce time.
+    // have been quiet for the debounce time. A long seek goes on by a slice; with nothing else
+    // to do while paused, checkpoints are laid ahead by a slice.
     void tick();
     bool quitRequested() const { return quit_; }
     void requestQuit() { quit_ = true; }
@@ -74,7 +91,11 @@ public:
     // Controls. Times are demo seconds, held between 0 and endTime().
     void pause();
     void play();
+    // Shows the frame at `time`: at once when it can be reached within about 0.2 s, else the
+    // seek goes on over the next turns (seeking() tells how far) and the playhead waits.
     void seek(double time);
+    void cancelSeek();  // the seek running ends; the frame shown stays
+    std::optional<SeekProgress> seeking() const;
     void step();  // one frame on while paused
     void setSpeed(double speed);
     void setLoop(std::optional<std::pair<double, double>> loop);
@@ -96,6 +117,7 @@ public:
     void handleWindowEvents();
 
     double time() const;  // demo seconds of the frame shown
+    CheckpointReport checkpoints() const;
     // The last moment of the show (show_end.h), as the playhead holds it; follows reloads.
     double endTime() const { return endTime_; }
     bool paused() const;
@@ -112,6 +134,9 @@ public:
 
 private:
     double now() const;
+    void goTo(int64_t frame);  // the frame, reached within a glance or by a seek in slices
+    void goOnSeeking();
+    bool warmSlice();
     void showFrame(int64_t frame);
     void copyFrame();
     void present();
@@ -135,6 +160,15 @@ private:
     std::unique_ptr<Demo::ScriptSwapper> swapper_;
     std::unique_ptr<Playhead> playhead_;
     std::unique_ptr<HudOverlay> hud_;
+    int64_t shown_ = -1;            // the frame on screen; the playback may have moved on past it
+    std::vector<float> shownBars_;  // the HUD's bars for it
+    struct Seek {
+        int64_t to = 0;
+        std::chrono::steady_clock::time_point started;
+    };
+    std::optional<Seek> seeking_;
+    bool warm_ = false;  // checkpoints reach the show's end
+    std::chrono::steady_clock::time_point lastMove_;  // the last seek, step, frame played or reload
     ScriptNames names_;
     std::chrono::steady_clock::time_point origin_;
     bool quit_ = false;

@@ -53,6 +53,16 @@ std::string statusJson(const LiveStatus& status) {
     appendNumber(out, status.time);
     out += ",\"paused\":";
     appendBool(out, status.paused);
+    out += ",\"seeking\":";
+    if (status.seeking) {
+        out += "{\"to\":";
+        appendNumber(out, status.seeking->first);
+        out += ",\"done\":";
+        appendNumber(out, status.seeking->second);
+        out += '}';
+    } else {
+        out += "null";
+    }
     out += ",\"speed\":";
     appendNumber(out, status.speed);
     out += ",\"loop\":";
@@ -67,6 +77,12 @@ std::string statusJson(const LiveStatus& status) {
     }
     out += ",\"fps\":";
     appendNumber(out, status.fps);
+    out += ",\"checkpoints\":{\"count\":" + std::to_string(status.checkpoints) +
+           ",\"bytes\":" + std::to_string(status.checkpointBytes) + ",\"to\":";
+    appendNumber(out, status.checkpointsTo);
+    out += ",\"warm\":";
+    appendBool(out, status.warm);
+    out += '}';
     out += ",\"reload\":";
     if (status.reload) {
         const ReloadReport& r = *status.reload;
