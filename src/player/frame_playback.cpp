@@ -51,6 +51,7 @@ void FramePlayback::setClock(int64_t tick) {
 void FramePlayback::restart() {
     checkpoints_.clear();
     frame_ = -1;
+    stale_ = false;
     reachTarget_ = -1;
     costSinceCheckpoint_ = 0.0;
     setClock(0);
@@ -85,12 +86,16 @@ void FramePlayback::edited(float from, const std::vector<const Effect*>& removed
         // Every frame depends on the generator's state after loading.
         origin_.randomState = originRandomState;
         checkpoints_.clear();
+        stale_ = true;
     }
 }
 
 void FramePlayback::changedFrom(float from) {
-    checkpoints_.dropFrom(frameNearest(from) - 1);
+    const int64_t firstChanged = frameNearest(from) - 1;
+    checkpoints_.dropFrom(firstChanged);
     reachTarget_ = -1;
+    // What has played since no longer follows from the show: the next reach starts afresh.
+    if (frame_ >= firstChanged) stale_ = true;
 }
 
 void FramePlayback::save(int64_t n) {
@@ -147,6 +152,7 @@ bool FramePlayback::restore(const Checkpoint& checkpoint) {
     gl.apply();
     setRandomState(random);
     frame_ = checkpoint.frame;
+    stale_ = false;
     costSinceCheckpoint_ = 0.0;
     return true;
 }
@@ -164,6 +170,7 @@ void FramePlayback::restoreOrigin() {
     origin_.gl.apply();
     setRandomState(origin_.randomState);
     frame_ = -1;
+    stale_ = false;
     costSinceCheckpoint_ = 0.0;
 }
 
@@ -239,7 +246,7 @@ void FramePlayback::playUnseen(int64_t k, bool leavesState) {
 void FramePlayback::startReach(int64_t n) {
     reach_ = Reach();
     // Backwards, or forwards past a checkpoint: from the latest checkpoint before n.
-    if (n <= frame_ || checkpoints_.latestFrameBefore(n) > frame_) restoreLatestBefore(n);
+    if (stale_ || n <= frame_ || checkpoints_.latestFrameBefore(n) > frame_) restoreLatestBefore(n);
     reach_.fromFrame = frame_;
     reachStart_ = frame_;
     reachTarget_ = n;
@@ -270,7 +277,7 @@ bool FramePlayback::warm(int64_t until, Deadline deadline) {
     const int64_t furthest = checkpoints_.furthest();
     if (furthest >= until) return true;
     // On from the furthest checkpoint, or from the frame played when that is later.
-    if (frame_ < furthest || frame_ >= until) restoreLatestBefore(furthest + 1);
+    if (stale_ || frame_ < furthest || frame_ >= until) restoreLatestBefore(furthest + 1);
     while (frame_ < until) {
         const int64_t k = frame_ + 1;
         if (k == until) {
@@ -286,7 +293,7 @@ bool FramePlayback::warm(int64_t until, Deadline deadline) {
 
 void FramePlayback::playUpTo(int64_t n) {
     if (n < 0) n = 0;
-    if (frame_ >= n - 1) {
+    if (!stale_ && frame_ >= n - 1) {
         reach_ = Reach();
         reach_.fromFrame = frame_;
         return;

@@ -58,7 +58,8 @@ public:
     void drawFrame(int64_t n);
 
     // Plays every frame before n unseen, as drawFrame(n) would before drawing n, and leaves
-    // n undrawn: frame() is n - 1 afterwards. Nothing happens when frame() >= n - 1.
+    // n undrawn: frame() is n - 1 afterwards. Nothing happens when frame() >= n - 1 (and no
+    // edit changed the frames played).
     void playUpTo(int64_t n);
 
     // The same in slices: plays towards frame n until the deadline passes, and is called
@@ -136,6 +137,7 @@ private:
     std::function<double()> costClock_;
     double costSinceCheckpoint_ = 0.0;
     int64_t frame_ = -1;
+    bool stale_ = false;  // an edit changed what the frames played so far should have been
     Origin origin_;
     CheckpointStore checkpoints_;
     Reach reach_;

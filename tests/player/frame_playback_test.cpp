@@ -288,6 +288,15 @@ TEST_F(FramePlaybackTest, SeeksInEveryDirectionGiveThePlayedThroughFrame) {
     EXPECT_GT(slices, 2);
     EXPECT_EQ(warmed.checkpoints().furthest(), last);
     EXPECT_LE(warmed.checkpoints().bytes(), size_t(4) << 20);
+    // An edit from frame 150 on keeps the checkpoints before it; warming lays the rest again.
+    const size_t before = warmed.checkpointCount();
+    warmed.changedFrom(warmed.timeOf(150));
+    EXPECT_LT(warmed.checkpoints().furthest(), 150);
+    EXPECT_GT(warmed.checkpoints().furthest(), 100);
+    EXPECT_LT(warmed.checkpointCount(), before);
+    while (!warmed.warm(last, std::chrono::steady_clock::now() + slice)) {
+    }
+    EXPECT_EQ(warmed.checkpoints().furthest(), last);
     for (int64_t n : targets) {
         while (!warmed.playTowards(n, std::chrono::steady_clock::now() + slice)) {
             EXPECT_LT(warmed.reachProgress(), 1.0);
