@@ -1,7 +1,7 @@
 // The checkpoint cache: an entry saved from one playback and loaded into a fresh load of the
 // show gives the frames playing through gives; the key follows what the frames depend on; a
 // damaged or foreign entry is ignored whole; the folder's bound drops the entries used
-// longest ago.
+// longest ago; a capture from a warm cache writes the frames of a capture without it.
 //
 // The show: a sound file whose spectrum drives a fade, over the ripple pool (water and
 // particles that carry on from frame to frame), and a random draw in the fade's colour, so
@@ -10,6 +10,7 @@
 #include "cache/cache_folder.h"
 #include "cache/cache_key.h"
 #include "cache/checkpoint_cache.h"
+#include "capture/offscreen_capture.h"
 #include "platform/gl_api.h"
 #include "platform/platform.h"
 #include "player/effect_types.h"
@@ -430,6 +431,46 @@ TEST_F(CheckpointCacheTest, TheLimitDropsTheEntriesUsedLongestAgo) {
     EXPECT_EQ(refused.outcome, lamina::CheckpointCache::Save::Failed);
     EXPECT_NE(refused.message.find("limit"), std::string::npos) << refused.message;
     EXPECT_FALSE(fs::exists(lamina::entryPath(cacheFolder, keys[1])));
+}
+
+// A capture from a later frame, with the cache warm, starts from a cached checkpoint and
+// writes the same PNG files as a capture that plays every frame before its first. (A process
+// opens its audio for one capture, so this show has no sound file; the first test covers the
+// stream's state.)
+TEST_F(CheckpointCacheTest, ACaptureFromAWarmCacheWritesTheSameFrames) {
+    writeShow(showScript(0, 0, false));
+    lamina::CheckpointCache cache(cacheFolder);
+    saveWarmed(cache, 40);
+    const int64_t cached = playback->checkpoints().latestFrameBefore(33);
+    ASSERT_GT(cached, 0);
+    playback.reset();
+    player.reset();
+
+    lamina::CaptureOptions options;
+    options.showDir = show.string();
+    options.from = 0.55f;  // frame 33
+    options.to = 0.6f;
+    options.width = 200;
+    options.height = 150;
+    options.progress = false;
+    options.cacheFolder = cacheFolder;
+    options.pngDir = (root / "warm").string();
+    const lamina::CaptureResult warm = lamina::runCapture(options);
+    ASSERT_TRUE(warm.ok) << warm.error;
+    EXPECT_EQ(warm.startedAfter, cached);
+    EXPECT_EQ(warm.cacheMessage, "");
+    options.useCache = false;
+    options.pngDir = (root / "cold").string();
+    const lamina::CaptureResult cold = lamina::runCapture(options);
+    ASSERT_TRUE(cold.ok) << cold.error;
+    EXPECT_EQ(cold.startedAfter, -1);
+
+    ASSERT_EQ(warm.frames, 4);
+    ASSERT_EQ(cold.frames, warm.frames);
+    for (const auto& file : fs::directory_iterator(root / "cold")) {
+        const fs::path twin = root / "warm" / file.path().filename();
+        EXPECT_TRUE(readAll(file.path()) == readAll(twin)) << file.path().filename();
+    }
 }
 
 }  // namespace
