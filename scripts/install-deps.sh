@@ -10,8 +10,8 @@ packages=(
   libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libglew-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   # image, sound and spectrum
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libsndfile1-dev libfftw3-dev
-  # checkpoints of the show's state, packed in memory and on disk
-  libzstd-dev
+  # checkpoints of the show's state, packed in memory and on disk, and the disk cache's key
+  libzstd-dev libxxhash-dev
   # tests and benchmarks; clang with its sanitizer and libFuzzer runtimes for the fuzz build
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev

@@ -112,6 +112,13 @@ bool AtomicOutput::write(const void* data, size_t size) {
     return true;
 }
 
+bool AtomicOutput::sync() {
+    if (fd_ < 0) return false;
+    if (::fsync(fd_) == 0) return true;
+    error_ = path_ + ": cannot write (" + std::strerror(errno) + ")";
+    return false;
+}
+
 bool AtomicOutput::commit() {
     if (committed_) return true;
     if (fd_ < 0) {

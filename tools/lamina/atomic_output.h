@@ -27,8 +27,12 @@ public:
     const std::string& temporaryPath() const { return temporary_; }
     // Appends bytes to the temporary file; false (with error()) when they cannot be written.
     bool write(const void* data, size_t size);
-    // Closes the file and renames it over the target. False with error() otherwise. (No fsync:
-    // the guarantee is against a failing or interrupted process, not a power cut.)
+    // Flushes the bytes written so far to the disk (fsync), for a file that is read back later
+    // and must not be found renamed into place but emptied by a power cut. False with error().
+    bool sync();
+    // Closes the file and renames it over the target. False with error() otherwise. (No fsync
+    // unless sync() is called first: the guarantee is against a failing or interrupted
+    // process, not a power cut.)
     bool commit();
 
 private:

@@ -48,6 +48,10 @@ void addCaptureCommand(CLI::App& lamina) {
     capture->add_option("--sheet-frames", options->sheetFrames, "Frames on the sheet (default 24)")
         ->check(CLI::Range(1, 400));
     capture->add_flag("!--no-progress", options->progress, "No progress bar");
+    capture->add_flag("!--no-cache", options->useCache,
+                      "Play every frame before the first even when the checkpoint cache holds one "
+                      "before it (at 60 fps): frames equal to a capture from 0 byte for byte, "
+                      "where a cached start gives the frames a seek gives");
     capture->callback([options, size, part] {
         if (!parsePart(*part, options->part, options->partCount)) {
             std::fprintf(stderr, "lamina capture: --part must be K/N with 1 <= K <= N, e.g. 2/4\n");
@@ -61,6 +65,11 @@ void addCaptureCommand(CLI::App& lamina) {
             std::fprintf(stderr, "lamina capture: no output asked for (-o, --png-dir, --sheet); "
                                  "playing only\n");
         CaptureResult result = runCapture(*options);
+        if (!result.cacheMessage.empty())
+            std::fprintf(stderr, "lamina capture: %s\n", result.cacheMessage.c_str());
+        if (result.startedAfter >= 0)
+            std::fprintf(stderr, "lamina capture: started from the cached checkpoint at frame %lld\n",
+                         static_cast<long long>(result.startedAfter));
         if (!result.ok) {
             std::fprintf(stderr, "lamina capture: %s\n", result.error.c_str());
             throw CLI::RuntimeError(1);

@@ -27,5 +27,7 @@ void addNewCommand(CLI::App& lamina);
 void addPlayCommand(CLI::App& lamina);
 // lamina video join PARTS... -o OUT.mp4 --show DIR
 void addVideoCommand(CLI::App& lamina);
+// lamina cache info, lamina cache clear
+void addCacheCommand(CLI::App& lamina);
 
 }  // namespace lamina

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
         lamina::addNewCommand,
         lamina::addPlayCommand,
         lamina::addVideoCommand,
+        lamina::addCacheCommand,
     };
     for (auto add : nouns) add(app);
     app.set_version_flag("--version", LAMINA_VERSION_TEXT, "Print the version and exit");

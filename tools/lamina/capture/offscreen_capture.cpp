@@ -1,5 +1,8 @@
 #include "capture/offscreen_capture.h"
 
+#include "base/file_reader.h"
+#include "cache/cache_folder.h"
+#include "cache/checkpoint_cache.h"
 #include "capture/frame_images.h"
 #include "capture/frame_pipeline.h"
 #include "capture/pixel_reader.h"
@@ -11,6 +14,7 @@
 #include "player/frame_clock.h"
 #include "player/frame_playback.h"
 #include "player/show_player.h"
+#include "script/demo_file.h"
 #include "shell/gl_window.h"
 
 extern "C" {
@@ -136,6 +140,27 @@ std::string absoluteOrEmpty(const std::string& path) {
     return path.empty() ? path : fs::absolute(path).string();
 }
 
+// Adds the cached checkpoint nearest before `first` to the playback, when the cache holds the
+// show played on the live grid. The show is keyed by the demo file as the player read it.
+// Returns a line to print, or "".
+std::string loadCachedCheckpoint(const CaptureOptions& options, const std::string& showFolder,
+                                 Demo::ShowPlayer& player, Demo::FramePlayback& playback,
+                                 int64_t first) {
+    CheckpointCache cache(options.cacheFolder.empty() ? userCacheFolder() : options.cacheFolder);
+    if (cache.folder().empty()) return "";
+    std::vector<uint8_t> bytes;
+    constexpr size_t maxDemoFileBytes = size_t(256) << 20;  // the player's own limit
+    const std::string demoFile = (fs::path(showFolder) / "demo.demo").string();
+    if (Demo::readFileBytes(demoFile.c_str(), bytes, maxDemoFileBytes) != Demo::FileRead::Ok) return "";
+    const Demo::DemoFileContents contents = Demo::readDemoFile(bytes.data(), bytes.size());
+    RenderSetup setup;
+    CacheKey key;
+    std::string error;
+    if (!liveRenderSetup(setup, error) || !showCacheKey(contents.script, showFolder, setup, key, error))
+        return "no checkpoint cache: " + error;
+    return cache.load(key, playback, player.system(), first).message;
+}
+
 }  // namespace
 
 FrameSpan captureFrames(float from, float to, int fps, float timeOffset) {
@@ -192,6 +217,7 @@ CaptureResult runCapture(const CaptureOptions& given) {
         result.error = "no demo.demo in " + options.showDir;
         return result;
     }
+    const std::string showFolder = fs::absolute(options.showDir).string();
     options.videoPath = absoluteOrEmpty(options.videoPath);
     options.pngDir = absoluteOrEmpty(options.pngDir);
     options.sheetPath = absoluteOrEmpty(options.sheetPath);
@@ -282,7 +308,11 @@ CaptureResult runCapture(const CaptureOptions& given) {
             platform::setPresentHook(presentHook, &sink);
             const auto started = std::chrono::steady_clock::now();
             playback.restart();
+            if (options.useCache && part.first > 0 &&
+                options.fps == Demo::FramePlayback::liveFramesPerSecond)
+                result.cacheMessage = loadCachedCheckpoint(options, showFolder, player, playback, part.first);
             playback.playUpTo(part.first);
+            result.startedAfter = playback.lastReach().fromFrame;
             for (int64_t k = part.first; k < part.first + part.count; ++k) {
                 if (platform::isEscapeDown()) break;
                 playback.drawFrame(k);

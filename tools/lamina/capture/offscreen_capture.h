@@ -20,6 +20,11 @@ struct CaptureOptions {
     std::string sheetPath;   // contact sheet; empty for none
     int sheetFrames = 24;
     bool progress = true;    // progress bar on stderr
+    // At 60 fps, a capture whose first frame is not frame 0 starts from the latest checkpoint
+    // before it that the checkpoint cache holds for the show, when it holds one; the frames
+    // are the same either way.
+    bool useCache = true;
+    std::string cacheFolder; // empty: the user's (cache/cache_folder.h)
 };
 
 struct CaptureResult {
@@ -27,6 +32,8 @@ struct CaptureResult {
     std::string error;       // why no output could be produced
     long frames = 0;
     double seconds = 0.0;    // wall-clock time of the playback
+    int64_t startedAfter = -1;  // the cached checkpoint's grid frame it played on from; -1: none
+    std::string cacheMessage;   // one line about the cache to print (an entry ignored), or ""
 };
 
 // The frames a capture of [from, to] draws: frame k of the grid is played at tick k and demo
