@@ -6,6 +6,8 @@ set -eu
 build="$1"
 lamina_built="$2"
 work=$(mktemp -d)
+# Checkpoints go to a cache of the test's own, neither read from nor left in the user's.
+export XDG_CACHE_HOME="$work/cache"
 trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix"
 fail() { echo "$*" >&2; exit 1; }

@@ -6,6 +6,8 @@ set -u
 lamina="$1"
 show="$2"
 dir=$(mktemp -d)
+# Checkpoints go to a cache of the test's own, neither read from nor left in the user's.
+export XDG_CACHE_HOME="$dir/cache"
 trap 'rm -rf "$dir"' EXIT
 cd "$dir" || exit 1
 fail() { echo "outputs: $*" >&2; exit 1; }

@@ -51,7 +51,8 @@ void addCaptureCommand(CLI::App& lamina) {
     capture->add_flag("!--no-cache", options->useCache,
                       "Play every frame before the first even when the checkpoint cache holds one "
                       "before it (at 60 fps): frames equal to a capture from 0 byte for byte, "
-                      "where a cached start gives the frames a seek gives");
+                      "where a cached start gives the frames a seek gives; --part never uses "
+                      "the cache");
     capture->callback([options, size, part] {
         if (!parsePart(*part, options->part, options->partCount)) {
             std::fprintf(stderr, "lamina capture: --part must be K/N with 1 <= K <= N, e.g. 2/4\n");

@@ -210,6 +210,8 @@ void addLiveCommand(CLI::App& lamina) {
                      "Megabytes of packed checkpoints kept for quick seeks; the least recently "
                      "used go past it (default 512)")
         ->check(CLI::Range(size_t(16), size_t(1) << 20));
+    live->add_flag("!--no-cache", options->useCache,
+                   "Neither load nor save checkpoints in the cache folder ($XDG_CACHE_HOME/lamina)");
     auto editor = std::make_shared<std::string>();
     CLI::Option* rocket =
         live->add_option("--rocket", *editor,

@@ -4,6 +4,8 @@
 set -eu
 lamina="$1"
 dir=$(mktemp -d)
+# Checkpoints go to a cache of the test's own, neither read from nor left in the user's.
+export XDG_CACHE_HOME="$dir/cache"
 trap 'rm -rf "$dir"' EXIT
 cat > "$dir/show.toml" <<'TOML'
 [[effect]]

@@ -5,6 +5,8 @@
 set -eu
 lamina="$1"
 dir=$(mktemp -d)
+# Checkpoints go to a cache of the test's own, neither read from nor left in the user's.
+export XDG_CACHE_HOME="$dir/cache"
 trap 'rm -rf "$dir"' EXIT
 "$lamina" new "$dir/show" >/dev/null 2>&1
 capture() { "$lamina" capture "$dir/show" --fps 20 --size 160x120 --no-progress "$@" >/dev/null 2>&1; }

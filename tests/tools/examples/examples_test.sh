@@ -9,6 +9,8 @@ lamina="$1"
 not_blank="$2"
 examples="$3"
 dir=$(mktemp -d)
+# Checkpoints go to a cache of the test's own, neither read from nor left in the user's.
+export XDG_CACHE_HOME="$dir/cache"
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "examples: $*" >&2; exit 1; }
 

@@ -10,6 +10,8 @@ set -uo pipefail
 lamina="$1"
 guide="$2"
 dir=$(mktemp -d)
+# Checkpoints go to a cache of the test's own, neither read from nor left in the user's.
+export XDG_CACHE_HOME="$dir/cache"
 trap 'rm -rf "$dir"' EXIT
 
 begin='<!-- effect types: begin -->'

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # lamina live on the command line, driven through stdin as a script or editor would drive it:
-# a long seek goes on in slices and checkpoints laid while paused make the next one quick,
+# a long seek goes on in slices, checkpoints laid while paused make the next one quick and a
+# second session starts with them,
 # a seek gives capture's frame byte for byte, a compile error keeps the last good show and the
 # time, an edit is swapped in at the same time, a hundred reloads that re-create an effect
 # leave resident memory within a small bound, and times past the show's end are refused.
@@ -11,6 +12,8 @@ lamina="$1"
 toml_source="$2"
 show="$3"
 dir=$(mktemp -d)
+# Checkpoints go to a cache of the test's own, neither read from nor left in the user's.
+export XDG_CACHE_HOME="$dir/cache"
 trap 'rm -rf "$dir"; [ -n "${LIVE_PID:-}" ] && kill "$LIVE_PID" 2>/dev/null || true' EXIT
 toml="$dir/show.toml"
 cp "$toml_source" "$toml"
@@ -48,6 +51,10 @@ for _ in $(seq 1 600); do
     sleep 0.5
 done
 echo "$reply" | grep -q '"checkpoints":{[^}]*"to":220.0000[^}]*"warm":true}' || fail "checkpoints not laid to the end: $reply"
+# They were saved on reaching the end: a second session on the unchanged show has them at once.
+printf 'status\nquit\n' | "$lamina" live "$toml" --data "$show" --headless --paused > "$dir/second" 2> "$dir/second.err"
+grep -q '"checkpoints":{[^}]*"to":220.0000[^}]*"warm":true}' "$dir/second" ||
+    fail "a second session did not start with the saved checkpoints: $(cat "$dir/second" "$dir/second.err")"
 # From them a seek arrives at once, at the same frame.
 expect_ok "seek 30"
 expect_ok "seek 100"

@@ -11,6 +11,8 @@ lamina="$1"
 python="$2"
 pixel_tool="$(cd "$(dirname "$0")" && pwd)/png_pixel.py"
 dir=$(mktemp -d)
+# Checkpoints go to a cache of the test's own, neither read from nor left in the user's.
+export XDG_CACHE_HOME="$dir/cache"
 trap 'rm -rf "$dir"; [ -n "${LIVE_PID:-}" ] && kill "$LIVE_PID" 2>/dev/null || true' EXIT
 mkdir "$dir/data"
 

@@ -8,6 +8,8 @@ set -eu
 lamina="$1"
 not_blank="$2"
 dir=$(mktemp -d)
+# Checkpoints go to a cache of the test's own, neither read from nor left in the user's.
+export XDG_CACHE_HOME="$dir/cache"
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "new cli: $*" >&2; exit 1; }
 

@@ -308,7 +308,10 @@ CaptureResult runCapture(const CaptureOptions& given) {
             platform::setPresentHook(presentHook, &sink);
             const auto started = std::chrono::steady_clock::now();
             playback.restart();
-            if (options.useCache && part.first > 0 &&
+            // Parts are joined into one video: each is played from 0, as one capture plays its
+            // frames, so they match it byte for byte (a cached start gives the frames a seek
+            // gives, which differ in the fur sphere's hairs).
+            if (options.useCache && options.partCount == 1 && part.first > 0 &&
                 options.fps == Demo::FramePlayback::liveFramesPerSecond)
                 result.cacheMessage = loadCachedCheckpoint(options, showFolder, player, playback, part.first);
             playback.playUpTo(part.first);

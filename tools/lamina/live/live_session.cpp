@@ -4,6 +4,7 @@
 #include "base/file_problem.h"
 #include "base/file_reader.h"
 #include "base/random.h"
+#include "cache/session_cache.h"
 #include "capture/frame_images.h"
 #include "live/editor_tracks.h"
 #include "live/hud_overlay.h"
@@ -97,6 +98,11 @@ struct LiveSession::Watch {
 LiveSession::LiveSession() = default;
 
 LiveSession::~LiveSession() {
+    // The checkpoints laid this session, for the next one (with the GL context still here).
+    if (cache_ && playback_) {
+        const std::string note = cache_->save(*playback_, player_->system());
+        if (!note.empty()) std::fprintf(stderr, "lamina live: %s\n", note.c_str());
+    }
     Demo::setFileProblemObserver(nullptr, nullptr);
     fileProblems.clear();
     // GL names go before the context does.
@@ -169,6 +175,12 @@ bool LiveSession::start(const LiveOptions& options, std::string& error) {
     Demo::setRandomState(loaded.originRandomState);
     playback_->restart();
     loadMessages_ = takeMessages();
+    // A sync editor's keys, not the script's, drive the frames of a session linked to one.
+    if (options.useCache && options.editor.empty()) {
+        cache_ = std::make_unique<SessionCache>();
+        const std::string note = cache_->start(script, dataDir_, *playback_, player_->system());
+        if (!note.empty()) std::fprintf(stderr, "lamina live: %s\n", note.c_str());
+    }
 
     glGenFramebuffers(1, &frameCopy_);
     glGenRenderbuffers(1, &frameCopyStore_);
@@ -269,6 +281,10 @@ bool LiveSession::warmSlice() {
     const bool standing = playhead_->paused() || shown_ >= static_cast<int64_t>(playhead_->end());
     if (warm_ || !standing || started - lastMove_ < quietBeforeWarming) return false;
     warm_ = playback_->warm(static_cast<int64_t>(playhead_->end()), started + slice);
+    if (warm_ && cache_) {
+        const std::string note = cache_->save(*playback_, player_->system());
+        if (!note.empty()) std::fprintf(stderr, "lamina live: %s\n", note.c_str());
+    }
     needsPresent_ = true;
     return true;
 }
@@ -539,6 +555,8 @@ const ReloadOutcome& LiveSession::reload() {
         names_ = readScriptNames(text);
         const Demo::ScriptSwapper::Result result = swapper_->swap(player_->system(), script, changed);
         playback_->edited(result.firstChange, result.removed, result.added, result.originRandomState);
+        // The presentation is now an edited one, not what loading the script gives.
+        if (cache_ && result.anyChange) cache_->stopSaving();
         setShowEnd(script);
         if (editor_) {
             // New effects take the editor's keys; tracks the edit added are asked for.

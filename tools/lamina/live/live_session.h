@@ -31,6 +31,7 @@ namespace lamina {
 class EditorTracks;
 class HudOverlay;
 class RocketLink;
+class SessionCache;
 
 struct LiveOptions {
     std::string tomlPath;
@@ -44,6 +45,7 @@ struct LiveOptions {
     bool paused = false;    // start paused on the first frame
     std::string editor;     // "HOST:PORT" of a sync tracker editor to take keys from; empty: none
     size_t checkpointBudgetBytes = size_t(512) << 20;  // packed checkpoints held in memory
+    bool useCache = true;   // checkpoints loaded from and saved to the user's cache folder
 };
 
 // A seek that takes longer than a glance: it goes on in slices between the loop's turns while
@@ -168,6 +170,7 @@ private:
     };
     std::optional<Seek> seeking_;
     bool warm_ = false;  // checkpoints reach the show's end
+    std::unique_ptr<SessionCache> cache_;  // none with --no-cache
     std::chrono::steady_clock::time_point lastMove_;  // the last seek, step, frame played or reload
     ScriptNames names_;
     std::chrono::steady_clock::time_point origin_;
