@@ -58,10 +58,11 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The last frame of the show as lamina live holds it: 219 s, or the last event's end when
+// The last frame of the show as lamina live holds it (its show_end.h, which this benchmark
+// cannot link: it builds without the tools): the players' end, or the last event's end when
 // that is later, at most an hour.
 int64_t showEndFrame(Demo::ShowPlayer& player, const Demo::FramePlayback& playback) {
-    double end = 219.0;
+    double end = Demo::showEndTime;
     const Demo::System& system = player.system();
     for (int32_t i = 0; i < system.eventCount; ++i) {
         const Demo::TimelineEvent* e = system.events[i];

@@ -14,6 +14,7 @@
 #include "script/effect_factory.h"
 #include "shell/demo_timer.h"
 #include "support/scene_fixtures.h"
+#include "support/show_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -31,32 +32,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void writeBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using testsupport::effectTypeId;
+using testsupport::timelineEvent;
 
 // Four seconds of 16-bit stereo at 44100 Hz: a tone that sweeps, so every frame's spectrum
 // differs from the last.
 std::vector<uint8_t> sweepWav() {
     const uint32_t frames = 4 * 44100;
-    std::vector<uint8_t> out;
-    auto u32 = [&out](uint32_t v) { for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i))); };
-    auto u16 = [&out](uint16_t v) { out.push_back(uint8_t(v)); out.push_back(uint8_t(v >> 8)); };
-    out.insert(out.end(), {'R', 'I', 'F', 'F'});
-    u32(36 + frames * 4);
-    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    u32(16), u16(1), u16(2), u32(44100), u32(44100 * 4), u16(4), u16(16);
-    out.insert(out.end(), {'d', 'a', 't', 'a'});
-    u32(frames * 4);
     double phase = 0.0;
-    for (uint32_t i = 0; i < frames; ++i) {
+    return testsupport::stereoWav(frames, [&phase](uint32_t i) {
         const double hz = 100.0 + 2000.0 * i / frames;
         phase += 2.0 * 3.14159265358979 * hz / 44100.0;
-        const int16_t s = static_cast<int16_t>(12000.0 * std::sin(phase));
-        u16(uint16_t(s)), u16(uint16_t(s));
-    }
-    return out;
+        return static_cast<int16_t>(12000.0 * std::sin(phase));
+    });
 }
 
 // One track, a note every quarter second at 120 beats per minute (480 ticks a beat).
@@ -89,21 +77,6 @@ void writePattern(const std::string& path, int seed) {
     ASSERT_TRUE(testsupport::writeJpeg(path, picture)) << path;
 }
 
-int32_t typeId(const char* name) {
-    const Demo::EffectType* type = Demo::findEffectTypeByName(name);
-    EXPECT_NE(type, nullptr) << name;
-    return type ? type->id : 0;
-}
-
-Demo::TimelineEvent event(int32_t effect, float start, float duration, int32_t layer) {
-    Demo::TimelineEvent e;
-    e.effectIndex = effect;
-    e.start = start;
-    e.duration = duration;
-    e.layer = layer;
-    return e;
-}
-
 class FramePlaybackTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -125,8 +98,8 @@ protected:
         scenetest::writePicture(d + "design/typo.png", {255, 255, 255, 128}, 16);
         scenetest::writeMesh(d + "slime2.ebr", scenetest::sphere(40.0f, 12, 8));
         scenetest::writeMesh(d + "tgtunnel.ebr", scenetest::box({-20, -60, -20}, {20, 60, 20}, true));
-        writeBytes(folder / "data" / "sweep.wav", sweepWav());
-        writeBytes(folder / "data" / "notes.mid", notesMidi());
+        testsupport::writeBytes((folder / "data" / "sweep.wav").string(), sweepWav());
+        testsupport::writeBytes((folder / "data" / "notes.mid").string(), notesMidi());
     }
     void TearDown() override { fs::remove_all(folder); }
 
@@ -136,26 +109,26 @@ protected:
     void writeShow() {
         Demo::registerAllEffectTypes();
         Demo::DemoScript script;
-        script.effects.push_back({typeId("sound-file"), "Sound file=data/sweep.wav\r\n"});
-        script.effects.push_back({typeId("midi-file"), "MIDI File=data/notes.mid\r\n"});
-        script.effects.push_back({typeId("ripple-pool-scene"), ""});
-        script.effects.push_back({typeId("slime-paint-scene"), ""});
-        script.effects.push_back({typeId("cloth-scene"), ""});
-        script.effects.push_back({typeId("fade"), ""});
-        script.effects.push_back({typeId("clear-all"), ""});
-        script.effects.push_back({typeId("fur-sphere-scene"), ""});
-        script.events.push_back(event(0, 0.0f, 4.0f, 0));
-        script.events.push_back(event(1, 0.0f, 4.0f, 0));
-        Demo::TimelineEvent clear = event(6, 0.05f, 1.2f, 8);  // the pool does not clear
+        script.effects.push_back({effectTypeId("sound-file"), "Sound file=data/sweep.wav\r\n"});
+        script.effects.push_back({effectTypeId("midi-file"), "MIDI File=data/notes.mid\r\n"});
+        script.effects.push_back({effectTypeId("ripple-pool-scene"), ""});
+        script.effects.push_back({effectTypeId("slime-paint-scene"), ""});
+        script.effects.push_back({effectTypeId("cloth-scene"), ""});
+        script.effects.push_back({effectTypeId("fade"), ""});
+        script.effects.push_back({effectTypeId("clear-all"), ""});
+        script.effects.push_back({effectTypeId("fur-sphere-scene"), ""});
+        script.events.push_back(timelineEvent(0, 0.0f, 4.0f, 0));
+        script.events.push_back(timelineEvent(1, 0.0f, 4.0f, 0));
+        Demo::TimelineEvent clear = timelineEvent(6, 0.05f, 1.2f, 8);  // the pool does not clear
         clear.params[4] = 1.0f;
         script.events.push_back(clear);
-        script.events.push_back(event(2, 0.05f, 1.2f, 8));
-        script.events.push_back(event(3, 1.25f, 0.8f, 8));
+        script.events.push_back(timelineEvent(2, 0.05f, 1.2f, 8));
+        script.events.push_back(timelineEvent(3, 1.25f, 0.8f, 8));
         // The cloth hangs still for its first 7.27 s: its event starts before the show does, so
         // it swings from about frame 118 on, under the others until they end at 2.05 s.
-        script.events.push_back(event(4, -5.3f, 8.8f, 7));
-        script.events.push_back(event(7, 2.05f, 1.45f, 8));  // the fur sphere, over the cloth
-        Demo::TimelineEvent fade = event(5, 0.0f, 4.0f, 15);  // event 7
+        script.events.push_back(timelineEvent(4, -5.3f, 8.8f, 7));
+        script.events.push_back(timelineEvent(7, 2.05f, 1.45f, 8));  // the fur sphere, over the cloth
+        Demo::TimelineEvent fade = timelineEvent(5, 0.0f, 4.0f, 15);  // event 7
         fade.params[0] = 1.0f;
         fade.params[4] = 8.0f;  // twice the event: half visible at its start
         script.events.push_back(fade);
@@ -171,24 +144,10 @@ protected:
             }
             script.animators.push_back(a);
         }
-        writeBytes(folder / "demo.demo", Demo::writeDemoFile(script));
+        testsupport::writeBytes((folder / "demo.demo").string(), Demo::writeDemoFile(script));
     }
 
-    // A fresh process's player on the stepping clock with offline audio, the show loaded. Audio
-    // stays open between loads (the sound layer starts it once per process); each load opens
-    // its own stream.
-    std::unique_ptr<Demo::ShowPlayer> load() {
-        platform::setMessageSink(platform::MessageSink::Recording, false);
-        platform::useSteppingClock(Demo::FramePlayback::liveFramesPerSecond);
-        platform::selectAudioMode(platform::AudioMode::Offline);
-        Demo::setRandomState(1);
-        Demo::PlayerOptions options;
-        options.offscreen = true;
-        auto player = std::make_unique<Demo::ShowPlayer>(options);
-        EXPECT_TRUE(player->hasContext());
-        EXPECT_EQ(player->loadShow(folder.string()), Demo::LoadResult::Loaded);
-        return player;
-    }
+    std::unique_ptr<Demo::ShowPlayer> load() { return testsupport::loadOffscreenShow(folder.string()); }
 
     fs::path folder;
 };
@@ -288,15 +247,23 @@ TEST_F(FramePlaybackTest, SeeksInEveryDirectionGiveThePlayedThroughFrame) {
     EXPECT_GT(slices, 2);
     EXPECT_EQ(warmed.checkpoints().furthest(), last);
     EXPECT_LE(warmed.checkpoints().bytes(), size_t(4) << 20);
-    // An edit from frame 150 on keeps the checkpoints before it; warming lays the rest again.
+    // An edit from frame 150 on, made while frame 200 is shown, keeps the checkpoints before
+    // it; warming lays the rest again from there, not on from the frames played before it.
+    warmed.drawFrame(200);
     const size_t before = warmed.checkpointCount();
     warmed.changedFrom(warmed.timeOf(150));
     EXPECT_LT(warmed.checkpoints().furthest(), 150);
     EXPECT_GT(warmed.checkpoints().furthest(), 100);
     EXPECT_LT(warmed.checkpointCount(), before);
+    // From here a checkpoint every ten frames, whatever they cost.
+    warmed.setCostClock([] { return double(platform::clockCounter()); });
+    warmed.setCheckpointCost(10.0);
     while (!warmed.warm(last, std::chrono::steady_clock::now() + slice)) {
     }
     EXPECT_EQ(warmed.checkpoints().furthest(), last);
+    bool laidAgain = false;
+    warmed.checkpoints().forEach([&](const Demo::Checkpoint& c) { laidAgain |= c.frame >= 150 && c.frame < 200; });
+    EXPECT_TRUE(laidAgain);
     for (int64_t n : targets) {
         while (!warmed.playTowards(n, std::chrono::steady_clock::now() + slice)) {
             EXPECT_LT(warmed.reachProgress(), 1.0);

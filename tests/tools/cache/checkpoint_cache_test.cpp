@@ -19,6 +19,7 @@
 #include "script/demo_file.h"
 #include "script/effect_factory.h"
 #include "support/scene_fixtures.h"
+#include "support/show_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -34,53 +35,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using testsupport::effectTypeId;
+using testsupport::timelineEvent;
+
 std::vector<uint8_t> readAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void writeAll(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 // Two seconds of 16-bit stereo at 44100 Hz: a tone in the spectrum's band 10 (43 Hz a band)
 // whose loudness rises and falls, so that band differs from frame to frame.
 std::vector<uint8_t> toneWav() {
-    const uint32_t frames = 2 * 44100;
-    std::vector<uint8_t> out;
-    auto le = [&out](uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * i)));
-    };
-    out.insert(out.end(), {'R', 'I', 'F', 'F'});
-    le(36 + frames * 4, 4);
-    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    le(16, 4), le(1, 2), le(2, 2), le(44100, 4), le(44100 * 4, 4), le(4, 2), le(16, 2);
-    out.insert(out.end(), {'d', 'a', 't', 'a'});
-    le(frames * 4, 4);
     double phase = 0.0;
-    for (uint32_t i = 0; i < frames; ++i) {
+    return testsupport::stereoWav(2 * 44100, [&phase](uint32_t i) {
         phase += 2.0 * 3.14159265358979 * (10.0 * 44100.0 / 1024.0) / 44100.0;
         const double loudness = 0.5 + 0.5 * std::sin(i * 2.0 * 3.14159265358979 * 1.5 / 44100.0);
-        const int16_t s = static_cast<int16_t>(14000.0 * loudness * std::sin(phase));
-        le(uint16_t(s), 2), le(uint16_t(s), 2);
-    }
-    return out;
+        return static_cast<int16_t>(14000.0 * loudness * std::sin(phase));
+    });
 }
 
-int32_t typeId(const char* name) {
-    const Demo::EffectType* type = Demo::findEffectTypeByName(name);
-    EXPECT_NE(type, nullptr) << name;
-    return type ? type->id : 0;
-}
-
-Demo::TimelineEvent event(int32_t effect, float start, float duration, int32_t layer) {
-    Demo::TimelineEvent e;
-    e.effectIndex = effect;
-    e.start = start;
-    e.duration = duration;
-    e.layer = layer;
-    return e;
+// Writes the bytes whole, as the tests' files are always written.
+void writeAll(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    ASSERT_TRUE(testsupport::writeBytes(path.string(), bytes)) << path;
 }
 
 // The show, with `extra` effects of another type before its own (their events shift with
@@ -88,18 +64,18 @@ Demo::TimelineEvent event(int32_t effect, float start, float duration, int32_t l
 Demo::DemoScript showScript(int extra = 0, int trailing = 0, bool sound = true) {
     Demo::registerAllEffectTypes();
     Demo::DemoScript script;
-    for (int i = 0; i < extra; ++i) script.effects.push_back({typeId("clear-colour"), ""});
-    script.effects.push_back({typeId("sound-file"), sound ? "Sound file=data/tone.wav\r\n" : "Sound file=\r\n"});
-    script.effects.push_back({typeId("ripple-pool-scene"), ""});
-    script.effects.push_back({typeId("clear-all"), ""});
-    script.effects.push_back({typeId("fade"), ""});
-    for (int i = 0; i < trailing; ++i) script.effects.push_back({typeId("ripple-pool-scene"), ""});
-    script.events.push_back(event(extra + 0, 0.0f, 2.0f, 0));
-    Demo::TimelineEvent clear = event(extra + 2, 0.0f, 2.0f, 8);
+    for (int i = 0; i < extra; ++i) script.effects.push_back({effectTypeId("clear-colour"), ""});
+    script.effects.push_back({effectTypeId("sound-file"), sound ? "Sound file=data/tone.wav\r\n" : "Sound file=\r\n"});
+    script.effects.push_back({effectTypeId("ripple-pool-scene"), ""});
+    script.effects.push_back({effectTypeId("clear-all"), ""});
+    script.effects.push_back({effectTypeId("fade"), ""});
+    for (int i = 0; i < trailing; ++i) script.effects.push_back({effectTypeId("ripple-pool-scene"), ""});
+    script.events.push_back(timelineEvent(extra + 0, 0.0f, 2.0f, 0));
+    Demo::TimelineEvent clear = timelineEvent(extra + 2, 0.0f, 2.0f, 8);
     clear.params[4] = 1.0f;  // depth only: the pool draws over what it drew before
     script.events.push_back(clear);
-    script.events.push_back(event(extra + 1, 0.0f, 2.0f, 9));
-    Demo::TimelineEvent fade = event(extra + 3, 0.0f, 2.0f, 15);  // event 3
+    script.events.push_back(timelineEvent(extra + 1, 0.0f, 2.0f, 9));
+    Demo::TimelineEvent fade = timelineEvent(extra + 3, 0.0f, 2.0f, 15);  // event 3
     fade.params[0] = 1.0f;
     fade.params[4] = 4.0f;
     script.events.push_back(fade);
@@ -178,15 +154,7 @@ protected:
     Demo::FramePlayback& load() {
         playback.reset();
         player.reset();
-        platform::setMessageSink(platform::MessageSink::Recording, false);
-        platform::useSteppingClock(Demo::FramePlayback::liveFramesPerSecond);
-        platform::selectAudioMode(platform::AudioMode::Offline);
-        Demo::setRandomState(1);
-        Demo::PlayerOptions options;
-        options.offscreen = true;
-        player = std::make_unique<Demo::ShowPlayer>(options);
-        EXPECT_TRUE(player->hasContext());
-        EXPECT_EQ(player->loadShow(show.string()), Demo::LoadResult::Loaded);
+        player = testsupport::loadOffscreenShow(show.string());
         playback = std::make_unique<Demo::FramePlayback>(*player);
         playback->setCostClock([] { return double(platform::clockCounter()); });
         playback->setCheckpointCost(10.0);
@@ -464,6 +432,15 @@ TEST_F(CheckpointCacheTest, ACaptureFromAWarmCacheWritesTheSameFrames) {
     const lamina::CaptureResult cold = lamina::runCapture(options);
     ASSERT_TRUE(cold.ok) << cold.error;
     EXPECT_EQ(cold.startedAfter, -1);
+    // A part plays from 0 even with the cache warm, so parts join into one capture's frames.
+    options.useCache = true;
+    options.from = 0.0f;
+    options.part = 2;
+    options.partCount = 2;
+    options.pngDir = (root / "part").string();
+    const lamina::CaptureResult part = lamina::runCapture(options);
+    ASSERT_TRUE(part.ok) << part.error;
+    EXPECT_EQ(part.startedAfter, -1);
 
     ASSERT_EQ(warm.frames, 4);
     ASSERT_EQ(cold.frames, warm.frames);
