@@ -1,9 +1,9 @@
 // lamina live SHOW.toml: plays a show while it is edited, driven by keys in its window and by
 // commands on stdin (one a line, one reply a line on stdout, starting "ok" or "error").
 #include "commands.h"
-#include "live/stdin_command.h"
+#include "live/command_dispatch.h"
 #include "live/live_session.h"
-#include "live/resident_memory.h"
+#include "live/session_command.h"
 #include "live/status_json.h"
 #include "live/stdin_lines.h"
 
@@ -13,12 +13,10 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <csignal>
 
 namespace lamina {
 namespace {
-
-// Problems listed in a status line; the rest are on stderr.
-constexpr size_t maxStatusProblems = 32;
 
 // Splits "A..B" into two times.
 bool parseRange(const std::string& text, std::pair<double, double>& range) {
@@ -43,85 +41,16 @@ void reply(const std::string& line) {
     std::fflush(stdout);
 }
 
-LiveStatus statusOf(const LiveSession& session) {
-    LiveStatus status;
-    // Frame times are floats; a microsecond is finer than any frame.
-    status.time = std::round(session.time() * 1e6) / 1e6;
-    status.paused = session.paused();
-    if (auto seeking = session.seeking())
-        status.seeking = std::make_pair(std::round(seeking->to * 1e6) / 1e6, std::round(seeking->done * 1e3) / 1e3);
-    status.speed = session.speed();
-    status.loop = session.loop();
-    status.fps = session.framesPerSecond();
-    const CheckpointReport checkpoints = session.checkpoints();
-    status.checkpoints = checkpoints.count;
-    status.checkpointBytes = checkpoints.bytes;
-    status.checkpointsTo = std::round(checkpoints.to * 1e6) / 1e6;
-    status.warm = checkpoints.warm;
-    if (const auto& last = session.lastReload()) {
-        ReloadReport report;
-        report.ok = last->ok;
-        report.message = last->message;
-        report.ms = last->milliseconds;
-        report.recreated = last->recreated;
-        status.reload = report;
-    }
-    const std::vector<std::string>& problems = session.loadProblems();
-    const size_t listed = std::min(problems.size(), maxStatusProblems);
-    status.problems.assign(problems.begin(), problems.begin() + std::ptrdiff_t(listed));
-    if (problems.size() > listed)
-        status.problems.push_back("... and " + std::to_string(problems.size() - listed) +
-                                  " more on stderr");
-    status.rssKb = residentKb();
-    return status;
-}
-
 // A wait-reload that has not been answered yet.
 struct PendingWait {
     long reloadsBefore = 0;
     std::chrono::steady_clock::time_point deadline;
 };
 
-// "seek: 1e+30 is past the show's end (219 s)" when t is later than the show's end, else "".
-std::string pastTheEnd(const LiveSession& session, const char* what, double t) {
-    if (t <= session.endTime()) return "";
-    char line[160];
-    std::snprintf(line, sizeof line, "%s %g is past the show's end (%g s)", what, t, session.endTime());
-    return line;
-}
-
+// A stdin line's command: carried out by the dispatcher every controller uses, and answered
+// with one line; wait-reload is answered later by the loop.
 void handle(LiveSession& session, const LiveCommand& command, std::optional<PendingWait>& wait) {
-    switch (command.kind) {
-    case LiveCommandKind::Pause: session.pause(); break;
-    case LiveCommandKind::Play: session.play(); break;
-    case LiveCommandKind::Seek: {
-        const std::string refused = pastTheEnd(session, "seek:", command.time);
-        if (!refused.empty()) return reply(errorReply(refused));
-        session.seek(command.time);
-        break;
-    }
-    case LiveCommandKind::Step: session.step(); break;
-    case LiveCommandKind::Speed: session.setSpeed(command.speed); break;
-    case LiveCommandKind::Loop: {
-        const std::string refused = pastTheEnd(session, "loop: end", command.loopEnd);
-        if (!refused.empty()) return reply(errorReply(refused));
-        session.setLoop(std::make_pair(command.loopStart, command.loopEnd));
-        break;
-    }
-    case LiveCommandKind::LoopOff: session.setLoop(std::nullopt); break;
-    case LiveCommandKind::Quit: session.requestQuit(); break;
-    case LiveCommandKind::Reload: {
-        const ReloadOutcome& outcome = session.reload();
-        reply(outcome.ok ? "ok " + outcome.message : errorReply(outcome.message));
-        return;
-    }
-    case LiveCommandKind::Shot: {
-        std::string error;
-        reply(session.shot(command.path, error) ? "ok " + command.path : errorReply(error));
-        return;
-    }
-    case LiveCommandKind::Status: reply("ok " + statusJson(statusOf(session))); return;
-    case LiveCommandKind::WaitReload: {
+    if (command.kind == LiveCommandKind::WaitReload) {
         PendingWait pending;
         pending.reloadsBefore = session.reloadCount();
         pending.deadline = std::chrono::steady_clock::now() +
@@ -130,14 +59,31 @@ void handle(LiveSession& session, const LiveCommand& command, std::optional<Pend
         wait = pending;
         return;
     }
-    }
-    reply("ok");
+    const CommandResult result = runLiveCommand(session, command);
+    if (!result.ok) return reply(errorReply(result.message));
+    if (result.status) return reply("ok " + statusJson(*result.status));
+    reply(result.message.empty() ? "ok" : "ok " + result.message);
 }
 
 // Commands about the frame itself (a screenshot, a step from it) wait for a seek going on in
 // slices to reach its frame; others, status among them, are answered while it runs.
 bool waitsForSeek(const LiveCommand& command) {
     return command.kind == LiveCommandKind::Shot || command.kind == LiveCommandKind::Step;
+}
+
+// Ctrl-C or a TERM signal ends the session at the next turn of its loop, as quit does, so the
+// checkpoints are saved; a second one ends the process at once.
+volatile std::sig_atomic_t stopSignal = 0;
+
+void stopAtNextTurn(int) { stopSignal = 1; }
+
+void endOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = stopAtNextTurn;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
 }
 
 int runLive(const LiveOptions& options) {
@@ -147,10 +93,11 @@ int runLive(const LiveOptions& options) {
         std::fprintf(stderr, "lamina live: %s\n", error.c_str());
         return 1;
     }
+    endOnSignals();
     LineReader input(0);
     std::optional<PendingWait> wait;
     std::optional<LiveCommand> held;  // waiting for a seek
-    while (!session.quitRequested()) {
+    while (!session.quitRequested() && !stopSignal) {
         if (held && !session.seeking()) {
             handle(session, *held, wait);
             held.reset();

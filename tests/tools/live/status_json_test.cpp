@@ -24,6 +24,10 @@ ReloadReport report(bool ok, std::string message, long ms, std::vector<std::stri
     return r;
 }
 
+// The fields after rss_kb for a status that sets none of them.
+const std::string hudFields = R"(,"frame":0,"end":0,"revision":0,"tempo":0,"bar":1,"beat":1,"loop_range":null,)"
+                              R"("hud":false,"active":[],"bars":{"spectrum":[],"midi":[]},"editor":null})";
+
 // The value of "time" in a status line written with that time, as text.
 std::string timeText(double t) {
     LiveStatus s;
@@ -61,6 +65,21 @@ TEST(StatusJson, WholeLines) {
     problems.problems = {"data/tint.glsl:2: error: `glow' undeclared",
                          "PELK Error: Error building GLSL program"};
 
+    LiveStatus hud;
+    hud.time = 29.1;
+    hud.frame = 1746;
+    hud.end = 220;
+    hud.revision = 3;
+    hud.tempo = 132;
+    hud.bar = 17;
+    hud.beat = 1;
+    hud.loopRange = std::pair{29.0, 43.5};
+    hud.hud = true;
+    hud.active = {0, 4, 9};
+    hud.spectrumBars = {0.12345f, 1.0f};
+    hud.midiBars = {0.0f};
+    hud.editor = std::pair{std::string("127.0.0.1:1338"), false};
+
     LiveStatus notFinite;
     notFinite.time = notANumber;
     notFinite.speed = inf;
@@ -70,30 +89,36 @@ TEST(StatusJson, WholeLines) {
     const struct {
         const char* name;
         LiveStatus status;
-        const char* json;
+        std::string json;
     } cases[] = {
         {"default", LiveStatus{},
          R"({"time":0,"paused":false,"seeking":null,"speed":1,"loop":null,"fps":0,)"
-         R"("checkpoints":{"count":0,"bytes":0,"to":0,"warm":false},"reload":null,"problems":[],"rss_kb":0})"},
+         R"("checkpoints":{"count":0,"bytes":0,"to":0,"warm":false},"reload":null,"problems":[],"rss_kb":0)" + hudFields},
         {"full", full,
          R"({"time":12.5,"paused":true,"seeking":{"to":150,"done":0.63},"speed":0.25,"loop":[2,4.5],"fps":59.94,)"
          R"("checkpoints":{"count":40,"bytes":1234567,"to":80.5,"warm":true},)"
          R"("reload":{"ok":true,"message":"2 effects rebuilt","ms":31,"recreated":["fog","water ripple"]},)"
-         R"("problems":[],"rss_kb":81234})"},
+         R"("problems":[],"rss_kb":81234)" + hudFields},
         {"failed reload", failed,
          R"({"time":3,"paused":false,"seeking":null,"speed":1,"loop":null,"fps":60,)"
          R"("checkpoints":{"count":0,"bytes":0,"to":0,"warm":false},)"
          R"("reload":{"ok":false,"message":"show.toml:3: unknown key 'colour'","ms":4,"recreated":[]},)"
-         R"("problems":[],"rss_kb":1})"},
+         R"("problems":[],"rss_kb":1)" + hudFields},
         {"load problems", problems,
          R"({"time":0,"paused":false,"seeking":null,"speed":1,"loop":null,"fps":0,)"
          R"("checkpoints":{"count":0,"bytes":0,"to":0,"warm":false},)"
          R"("reload":{"ok":true,"message":"no change","ms":9,"recreated":[]},)"
          R"("problems":["data/tint.glsl:2: error: `glow' undeclared","PELK Error: Error building GLSL program"],)"
-         R"("rss_kb":0})"},
+         R"("rss_kb":0)" + hudFields},
+        {"the HUD's facts", hud,
+         R"({"time":29.1,"paused":false,"seeking":null,"speed":1,"loop":null,"fps":0,)"
+         R"("checkpoints":{"count":0,"bytes":0,"to":0,"warm":false},"reload":null,"problems":[],"rss_kb":0,)"
+         R"("frame":1746,"end":220,"revision":3,"tempo":132,"bar":17,"beat":1,"loop_range":[29,43.5],)"
+         R"("hud":true,"active":[0,4,9],"bars":{"spectrum":[0.123,1],"midi":[0]},)"
+         R"("editor":{"address":"127.0.0.1:1338","connected":false}})"},
         {"not finite", notFinite,
          R"({"time":null,"paused":false,"seeking":null,"speed":null,"loop":[null,null],"fps":null,)"
-         R"("checkpoints":{"count":0,"bytes":0,"to":0,"warm":false},"reload":null,"problems":[],"rss_kb":0})"},
+         R"("checkpoints":{"count":0,"bytes":0,"to":0,"warm":false},"reload":null,"problems":[],"rss_kb":0)" + hudFields},
     };
     for (const auto& c : cases) EXPECT_EQ(statusJson(c.status), c.json) << c.name;
 }
@@ -104,7 +129,7 @@ TEST(StatusJson, NumbersAreTheShortestTextThatReadsBack) {
         const char* text;
     } cases[] = {
         {0.0, "0"},
-        {-0.0, "-0"},
+        {-0.0, "0"},  // a zero is written as one, whatever its sign
         {1.0, "1"},
         {0.1, "0.1"},
         {219.0, "219"},
@@ -133,7 +158,7 @@ TEST(StatusJson, StringsAreEscapedAndStayOnOneLine) {
         {"a/b", R"("a/b")"},
         {"line 1\nline 2\n", R"("line 1\nline 2\n")"},
         {"\r\t\b\f", R"("\r\t\b\f")"},
-        {"\x01\x1f\x7f", R"("\u0001\u001f\u007f")"},
+        {"\x01\x1f\x7f", "\"\\u0001\\u001f\x7f\""},  // DEL is not a control character to JSON
         {std::string("a\0b", 3), R"("a\u0000b")"},
         {"caf\xc3\xa9 \xe2\x82\xac", "\"caf\xc3\xa9 \xe2\x82\xac\""},
         {"bad \xff byte", "\"bad \xef\xbf\xbd byte\""},
@@ -146,7 +171,7 @@ TEST(StatusJson, StringsAreEscapedAndStayOnOneLine) {
         std::string expected = std::string(R"({"time":0,"paused":false,"seeking":null,"speed":1,"loop":null,"fps":0,)") +
                                R"("checkpoints":{"count":0,"bytes":0,"to":0,"warm":false},)" +
                                R"("reload":{"ok":false,"message":)" + c.escaped + R"(,"ms":0,"recreated":[)" +
-                               c.escaped + R"(]},"problems":[],"rss_kb":0})";
+                               c.escaped + R"(]},"problems":[],"rss_kb":0)" + hudFields;
         EXPECT_EQ(json, expected);
         for (char ch : json) EXPECT_GE(static_cast<unsigned char>(ch), 0x20) << "raw control byte in " << json;
     }

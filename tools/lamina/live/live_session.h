@@ -8,7 +8,10 @@
 
 #include "live/playhead.h"
 #include "live/script_names.h"
+#include "live/session_command.h"
+#include "script/demo_file.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -19,7 +22,6 @@
 #include <vector>
 
 namespace Demo {
-struct DemoScript;
 class System;
 class FramePlayback;
 class ScriptSwapper;
@@ -69,6 +71,12 @@ struct ReloadOutcome {
     std::string message;                 // the compiler's error, or a summary
     long milliseconds = 0;
     std::vector<std::string> recreated;  // TOML names of the effects created anew
+};
+
+// A demo time counted in the show's bars and beats, both from 1.
+struct BarBeat {
+    long bar = 1;
+    long beat = 1;
 };
 
 class LiveSession {
@@ -132,10 +140,35 @@ public:
     const std::vector<std::string>& loadProblems() const { return loadMessages_; }
     bool headless() const { return options_.headless; }
     const Demo::System& system() const;
+    bool hasEditor() const { return editor_ != nullptr; }
     bool editorConnected() const;
+    std::string editorAddress() const;  // HOST:PORT; empty without an editor
+
+    // What the HUD shows, for other views of the session.
+    int64_t shownFrame() const { return std::max<int64_t>(0, shown_); }
+    long showRevision() const { return showRevision_; }  // reloads that compiled
+    double tempo() const;       // beats per minute: the TOML's tempo, the MIDI file's, or 120
+    double beatOrigin() const;  // demo time of beat 0: the MIDI event's start, or 0
+    BarBeat barBeat() const;    // of time()
+    // The loop as set, also while it is off (toggleLoop puts it back).
+    std::optional<std::pair<double, double>> loopRange() const;
+    bool hudOn() const { return hudOn_; }
+    std::vector<int> activeEvents() const;  // event indices playing at time(), by layer order
+    static constexpr size_t spectrumBarCount = 32;
+    std::vector<float> spectrumBars() const;  // the low spectrum channels, 0 to 1
+    std::vector<float> midiBars() const;      // the first MIDI tracks' note-off pulses, 0 to 1
+    // The script playing (the last one that compiled), its names and files.
+    const Demo::DemoScript& script() const { return script_; }
+    const ScriptNames& names() const { return names_; }
+    const std::string& tomlPath() const { return tomlPath_; }  // absolute
+    const std::string& dataDir() const { return dataDir_; }    // absolute; holds data/
+    // The frame shown, without the HUD, scaled to width x height (at most 800 x 600) as RGB
+    // rows from the bottom up. Main thread; leaves the GL state as it found it.
+    bool readShownFrame(int width, int height, std::vector<uint8_t>& rgb);
 
 private:
     double now() const;
+    void runQueuedCommands();
     void goTo(int64_t frame);  // the frame, reached within a glance or by a seek in slices
     void goOnSeeking();
     bool warmSlice();
@@ -146,8 +179,6 @@ private:
     void applyFileChanges();
     void serviceEditor();
     void reportRowToEditor();
-    double tempo() const;
-    double beatOrigin() const;
     std::string banner() const;
 
     void setShowEnd(const Demo::DemoScript& script);
@@ -173,6 +204,11 @@ private:
     std::unique_ptr<SessionCache> cache_;  // none with --no-cache
     std::chrono::steady_clock::time_point lastMove_;  // the last seek, step, frame played or reload
     ScriptNames names_;
+    Demo::DemoScript script_;
+    long showRevision_ = 0;
+    std::vector<LiveCommand> queued_;  // from the window's keys and the editor, for the next turn
+    uint32_t scaledFrame_ = 0, scaledFrameStore_ = 0;  // readShownFrame's smaller copy
+    int scaledWidth_ = 0, scaledHeight_ = 0;
     std::chrono::steady_clock::time_point origin_;
     bool quit_ = false;
     bool hudOn_ = true;

@@ -2,110 +2,78 @@
 
 #include "live/utf8_text.h"
 
-#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace lamina {
 namespace {
 
-// to_chars rather than printf: it is independent of the C locale's decimal point.
-void appendNumber(std::string& out, double value) {
-    if (!std::isfinite(value)) {
-        out += "null";
-        return;
-    }
-    char text[32];
-    auto result = std::to_chars(text, text + sizeof text, value);
-    out.append(text, result.ptr);
+using Json = nlohmann::ordered_json;
+
+Json text(const std::string& raw) { return validUtf8(raw); }
+
+Json pair(const std::optional<std::pair<double, double>>& value) {
+    if (!value) return nullptr;
+    return Json::array({jsonNumber(value->first), jsonNumber(value->second)});
 }
 
-void appendString(std::string& out, const std::string& raw) {
-    out += '"';
-    for (char c : validUtf8(raw)) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
-                out += escaped;
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
+Json bars(const std::vector<float>& values) {
+    Json out = Json::array();
+    for (float v : values) out.push_back(jsonNumber(std::round(static_cast<double>(v) * 1e3) / 1e3));
+    return out;
 }
-
-void appendBool(std::string& out, bool value) { out += value ? "true" : "false"; }
 
 }  // namespace
 
-std::string statusJson(const LiveStatus& status) {
-    std::string out = "{\"time\":";
-    appendNumber(out, status.time);
-    out += ",\"paused\":";
-    appendBool(out, status.paused);
-    out += ",\"seeking\":";
-    if (status.seeking) {
-        out += "{\"to\":";
-        appendNumber(out, status.seeking->first);
-        out += ",\"done\":";
-        appendNumber(out, status.seeking->second);
-        out += '}';
-    } else {
-        out += "null";
-    }
-    out += ",\"speed\":";
-    appendNumber(out, status.speed);
-    out += ",\"loop\":";
-    if (status.loop) {
-        out += '[';
-        appendNumber(out, status.loop->first);
-        out += ',';
-        appendNumber(out, status.loop->second);
-        out += ']';
-    } else {
-        out += "null";
-    }
-    out += ",\"fps\":";
-    appendNumber(out, status.fps);
-    out += ",\"checkpoints\":{\"count\":" + std::to_string(status.checkpoints) +
-           ",\"bytes\":" + std::to_string(status.checkpointBytes) + ",\"to\":";
-    appendNumber(out, status.checkpointsTo);
-    out += ",\"warm\":";
-    appendBool(out, status.warm);
-    out += '}';
-    out += ",\"reload\":";
+Json jsonNumber(double value) {
+    if (!std::isfinite(value)) return nullptr;
+    if (value == std::floor(value) && std::fabs(value) <= 9007199254740992.0)
+        return static_cast<int64_t>(value);
+    return value;
+}
+
+Json statusObject(const LiveStatus& status) {
+    Json out;
+    out["time"] = jsonNumber(status.time);
+    out["paused"] = status.paused;
+    out["seeking"] = status.seeking ? Json{{"to", jsonNumber(status.seeking->first)},
+                                           {"done", jsonNumber(status.seeking->second)}}
+                                    : Json(nullptr);
+    out["speed"] = jsonNumber(status.speed);
+    out["loop"] = pair(status.loop);
+    out["fps"] = jsonNumber(status.fps);
+    out["checkpoints"] = Json{{"count", status.checkpoints},
+                              {"bytes", status.checkpointBytes},
+                              {"to", jsonNumber(status.checkpointsTo)},
+                              {"warm", status.warm}};
     if (status.reload) {
         const ReloadReport& r = *status.reload;
-        out += "{\"ok\":";
-        appendBool(out, r.ok);
-        out += ",\"message\":";
-        appendString(out, r.message);
-        out += ",\"ms\":" + std::to_string(r.ms) + ",\"recreated\":[";
-        for (size_t i = 0; i < r.recreated.size(); ++i) {
-            if (i) out += ',';
-            appendString(out, r.recreated[i]);
-        }
-        out += "]}";
+        Json recreated = Json::array();
+        for (const std::string& name : r.recreated) recreated.push_back(text(name));
+        out["reload"] = Json{{"ok", r.ok}, {"message", text(r.message)}, {"ms", r.ms}, {"recreated", recreated}};
     } else {
-        out += "null";
+        out["reload"] = nullptr;
     }
-    out += ",\"problems\":[";
-    for (size_t i = 0; i < status.problems.size(); ++i) {
-        if (i) out += ',';
-        appendString(out, status.problems[i]);
-    }
-    out += "],\"rss_kb\":" + std::to_string(status.rssKb) + "}";
+    Json problems = Json::array();
+    for (const std::string& problem : status.problems) problems.push_back(text(problem));
+    out["problems"] = problems;
+    out["rss_kb"] = status.rssKb;
+    out["frame"] = status.frame;
+    out["end"] = jsonNumber(status.end);
+    out["revision"] = status.revision;
+    out["tempo"] = jsonNumber(status.tempo);
+    out["bar"] = status.bar;
+    out["beat"] = status.beat;
+    out["loop_range"] = pair(status.loopRange);
+    out["hud"] = status.hud;
+    out["active"] = status.active;
+    out["bars"] = Json{{"spectrum", bars(status.spectrumBars)}, {"midi", bars(status.midiBars)}};
+    out["editor"] = status.editor ? Json{{"address", text(status.editor->first)}, {"connected", status.editor->second}}
+                                  : Json(nullptr);
     return out;
+}
+
+std::string statusJson(const LiveStatus& status) {
+    return statusObject(status).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace lamina

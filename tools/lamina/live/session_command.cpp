@@ -1,4 +1,8 @@
-#include "live/stdin_command.h"
+#include "live/session_command.h"
+
+#include "platform/platform.h"
+
+#include <nlohmann/json.hpp>
 
 #include <charconv>
 #include <cmath>
@@ -86,11 +90,25 @@ bool argumentCount(const std::vector<std::string>& w, size_t wanted, size_t opti
 struct Plain {
     const char* name;
     LiveCommandKind kind;
+    bool fromStudio;  // the page may send it
 };
 const Plain plainCommands[] = {
-    {"pause", LiveCommandKind::Pause},   {"play", LiveCommandKind::Play},
-    {"step", LiveCommandKind::Step},     {"reload", LiveCommandKind::Reload},
-    {"quit", LiveCommandKind::Quit},     {"status", LiveCommandKind::Status},
+    {"pause", LiveCommandKind::Pause, true},
+    {"play", LiveCommandKind::Play, true},
+    {"toggle-play", LiveCommandKind::TogglePlay, true},
+    {"step", LiveCommandKind::Step, true},
+    {"slower", LiveCommandKind::Slower, true},
+    {"faster", LiveCommandKind::Faster, true},
+    {"loop-toggle", LiveCommandKind::LoopToggle, true},
+    {"loop-in", LiveCommandKind::LoopIn, true},
+    {"loop-out", LiveCommandKind::LoopOut, true},
+    {"home", LiveCommandKind::Home, true},
+    {"cancel-seek", LiveCommandKind::CancelSeek, true},
+    {"hud", LiveCommandKind::Hud, true},
+    {"reload", LiveCommandKind::Reload, true},
+    {"status", LiveCommandKind::Status, true},
+    {"quit", LiveCommandKind::Quit, false},
+    {"screenshot", LiveCommandKind::Screenshot, false},
 };
 
 LiveCommandLine failure(std::string error) {
@@ -160,6 +178,25 @@ LiveCommandLine parseLiveCommand(const std::string& text) {
         command.loopEnd = *b;
         return success(command);
     }
+    if (name == "beats") {
+        if (!argumentCount(w, 1, 0, name, "count", error)) return failure(error);
+        auto n = number(name, w[1], error);
+        if (!n) return failure(error);
+        if (*n != std::floor(*n) || std::fabs(*n) > 10000.0)
+            return failure("beats: " + w[1] + " is not a whole number from -10000 to 10000");
+        command.kind = LiveCommandKind::Beats;
+        command.count = *n + 0.0;
+        return success(command);
+    }
+    if (name == "event") {
+        if (!argumentCount(w, 1, 0, name, "direction", error)) return failure(error);
+        auto d = number(name, w[1], error);
+        if (!d) return failure(error);
+        if (*d != 1.0 && *d != -1.0) return failure("event: " + w[1] + " is not -1 or 1");
+        command.kind = LiveCommandKind::Event;
+        command.direction = *d > 0 ? 1 : -1;
+        return success(command);
+    }
     if (name == "shot") {
         if (w.size() < 2) return failure("shot: missing path");
         command.kind = LiveCommandKind::Shot;
@@ -178,6 +215,100 @@ LiveCommandLine parseLiveCommand(const std::string& text) {
         return success(command);
     }
     return failure("unknown command '" + name + "'");
+}
+
+namespace {
+
+// The named fields each command with arguments takes from a JSON message, in the order the
+// line form takes its words.
+struct StudioArguments {
+    const char* command;
+    const char* fields[2];
+};
+const StudioArguments studioArguments[] = {
+    {"seek", {"time", nullptr}},
+    {"speed", {"speed", nullptr}},
+    {"loop", {"start", "end"}},
+    {"beats", {"count", nullptr}},
+    {"event", {"direction", nullptr}},
+};
+
+// The shortest text that reads back as the same double, so the line parser sees the value the
+// page sent.
+std::string numberWord(double value) {
+    char text[32];
+    auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+}  // namespace
+
+LiveCommandLine parseStudioCommand(const nlohmann::json& message) {
+    if (!message.is_object()) return failure("a command is a JSON object");
+    auto cmd = message.find("cmd");
+    if (cmd == message.end() || !cmd->is_string()) return failure("a command needs \"cmd\", a string");
+    const std::string name = cmd->get<std::string>();
+    // Only the page's own commands: words in its name would be taken for arguments.
+    if (name.empty() || name.find_first_of(" \t\r\n\v\f") != std::string::npos)
+        return failure("unknown command '" + name + "'");
+    for (const Plain& plain : plainCommands)
+        if (name == plain.name && !plain.fromStudio) return failure(name + ": not available from the studio");
+    if (name == "shot" || name == "wait-reload")
+        return failure(name + ": not available from the studio");
+    if (name == "loop-off") return parseLiveCommand("loop off");
+    std::string line = name;
+    for (const StudioArguments& arguments : studioArguments) {
+        if (name != arguments.command) continue;
+        for (const char* field : arguments.fields) {
+            if (!field) break;
+            auto value = message.find(field);
+            if (value == message.end()) return failure(name + ": missing \"" + field + "\"");
+            if (!value->is_number()) return failure(name + ": \"" + field + "\" must be a number");
+            line += " " + numberWord(value->get<double>());
+        }
+    }
+    return parseLiveCommand(line);
+}
+
+std::optional<LiveCommand> commandForKey(int key, bool shift) {
+    LiveCommand command;
+    const struct {
+        int key;
+        LiveCommandKind kind;
+    } plainKeys[] = {
+        {platform::keys::escape, LiveCommandKind::Escape},
+        {' ', LiveCommandKind::TogglePlay},
+        {platform::keys::home, LiveCommandKind::Home},
+        {'[', LiveCommandKind::LoopIn},
+        {']', LiveCommandKind::LoopOut},
+        {'l', LiveCommandKind::LoopToggle},
+        {'L', LiveCommandKind::LoopToggle},
+        {'-', LiveCommandKind::Slower},
+        {'=', LiveCommandKind::Faster},
+        {'+', LiveCommandKind::Faster},
+        {'.', LiveCommandKind::Step},
+        {'h', LiveCommandKind::Hud},
+        {'H', LiveCommandKind::Hud},
+        {platform::keys::f5, LiveCommandKind::Reload},
+        {'s', LiveCommandKind::Screenshot},
+        {'S', LiveCommandKind::Screenshot},
+    };
+    for (const auto& k : plainKeys) {
+        if (key != k.key) continue;
+        command.kind = k.kind;
+        return command;
+    }
+    if (key == platform::keys::left || key == platform::keys::right) {
+        command.kind = LiveCommandKind::Beats;
+        command.count = (shift ? 16.0 : 1.0) * (key == platform::keys::left ? -1.0 : 1.0);
+        return command;
+    }
+    if (key == platform::keys::pageUp || key == platform::keys::pageDown) {
+        command.kind = LiveCommandKind::Event;
+        command.direction = key == platform::keys::pageUp ? -1 : 1;
+        return command;
+    }
+    return std::nullopt;
 }
 
 std::string errorReply(const std::string& text) {

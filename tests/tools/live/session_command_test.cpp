@@ -1,8 +1,12 @@
-#include "live/stdin_command.h"
+#include "live/session_command.h"
+
+#include "platform/platform.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <optional>
 
 using lamina::LiveCommand;
 using lamina::LiveCommandKind;
@@ -36,6 +40,16 @@ LiveCommand shot(const char* path) {
     c.path = path;
     return c;
 }
+LiveCommand beats(double n) {
+    LiveCommand c = make(LiveCommandKind::Beats);
+    c.count = n;
+    return c;
+}
+LiveCommand event(int direction) {
+    LiveCommand c = make(LiveCommandKind::Event);
+    c.direction = direction;
+    return c;
+}
 LiveCommand waitReload(double seconds) {
     LiveCommand c = make(LiveCommandKind::WaitReload);
     c.waitSeconds = seconds;
@@ -55,6 +69,20 @@ TEST(LiveCommandParsing, EveryCommandWithItsArguments) {
         {"reload", make(LiveCommandKind::Reload)},
         {"quit", make(LiveCommandKind::Quit)},
         {"status", make(LiveCommandKind::Status)},
+        {"toggle-play", make(LiveCommandKind::TogglePlay)},
+        {"slower", make(LiveCommandKind::Slower)},
+        {"faster", make(LiveCommandKind::Faster)},
+        {"loop-toggle", make(LiveCommandKind::LoopToggle)},
+        {"loop-in", make(LiveCommandKind::LoopIn)},
+        {"loop-out", make(LiveCommandKind::LoopOut)},
+        {"home", make(LiveCommandKind::Home)},
+        {"cancel-seek", make(LiveCommandKind::CancelSeek)},
+        {"hud", make(LiveCommandKind::Hud)},
+        {"screenshot", make(LiveCommandKind::Screenshot)},
+        {"beats -16", beats(-16)},
+        {"beats 1", beats(1)},
+        {"event -1", event(-1)},
+        {"event 1", event(1)},
         {"seek 12.5", seek(12.5)},
         {"seek 0", seek(0)},
         {"seek +3", seek(3)},
@@ -103,6 +131,8 @@ TEST(LiveCommandParsing, EveryCommandWithItsArguments) {
         EXPECT_EQ(got.loopEnd, c.expected.loopEnd);
         EXPECT_EQ(got.waitSeconds, c.expected.waitSeconds);
         EXPECT_EQ(got.path, c.expected.path);
+        EXPECT_EQ(got.count, c.expected.count);
+        EXPECT_EQ(got.direction, c.expected.direction);
     }
 }
 
@@ -162,6 +192,12 @@ TEST(LiveCommandParsing, EveryErrorNamesWhatIsWrong) {
         {"wait-reload -3", "wait-reload: -3 is not positive"},
         {"wait-reload x", "wait-reload: 'x' is not a number"},
         {"wait-reload 1 2", "wait-reload: unexpected argument '2'"},
+        {"beats", "beats: missing count"},
+        {"beats 1.5", "beats: 1.5 is not a whole number from -10000 to 10000"},
+        {"beats 20000", "beats: 20000 is not a whole number from -10000 to 10000"},
+        {"event 0", "event: 0 is not -1 or 1"},
+        {"event", "event: missing direction"},
+        {"home now", "home: unexpected argument 'now'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -193,4 +229,96 @@ TEST(LiveCommandParsing, AnErrorReplyIsOneLine) {
         {"", "error "},
     };
     for (const auto& c : cases) EXPECT_EQ(lamina::errorReply(c.text), c.reply);
+}
+
+// The studio's messages name the same commands with their arguments as fields, and are
+// checked as the lines are; nothing from the network names a file, waits or ends the session.
+TEST(LiveCommandParsing, StudioMessagesAreTheLinesAsJson) {
+    const struct {
+        const char* message;
+        std::optional<LiveCommand> expected;
+        const char* error;
+    } cases[] = {
+        {R"({"cmd":"pause"})", make(LiveCommandKind::Pause), ""},
+        {R"({"id":7,"cmd":"seek","time":95.5})", seek(95.5), ""},
+        {R"({"cmd":"seek","time":0.1})", seek(0.1), ""},
+        {R"({"cmd":"seek","time":1e300})", seek(1e300), ""},
+        {R"({"cmd":"speed","speed":2})", speed(2), ""},
+        {R"({"cmd":"loop","start":2,"end":4.5})", loop(2, 4.5), ""},
+        {R"({"cmd":"loop-off"})", make(LiveCommandKind::LoopOff), ""},
+        {R"({"cmd":"beats","count":-16})", beats(-16), ""},
+        {R"({"cmd":"event","direction":1})", event(1), ""},
+        {R"({"cmd":"toggle-play","extra":"ignored"})", make(LiveCommandKind::TogglePlay), ""},
+        {R"({"cmd":"seek","time":-1})", std::nullopt, "seek: -1 is negative"},
+        {R"({"cmd":"seek"})", std::nullopt, "seek: missing \"time\""},
+        {R"({"cmd":"seek","time":"95"})", std::nullopt, "seek: \"time\" must be a number"},
+        {R"({"cmd":"speed","speed":9})", std::nullopt, "speed: 9 is outside 0.25 to 4"},
+        {R"({"cmd":"loop","start":5,"end":2})", std::nullopt, "loop: start 5 is not before end 2"},
+        {R"({"cmd":"beats","count":0.5})", std::nullopt, "beats: 0.5 is not a whole number from -10000 to 10000"},
+        {R"({"cmd":"shot","path":"/etc/passwd"})", std::nullopt, "shot: not available from the studio"},
+        {R"({"cmd":"screenshot"})", std::nullopt, "screenshot: not available from the studio"},
+        {R"({"cmd":"quit"})", std::nullopt, "quit: not available from the studio"},
+        {R"({"cmd":"wait-reload"})", std::nullopt, "wait-reload: not available from the studio"},
+        {R"({"cmd":"seek 3"})", std::nullopt, "unknown command 'seek 3'"},
+        {R"({"cmd":"shot /tmp/x.png"})", std::nullopt, "unknown command 'shot /tmp/x.png'"},
+        {R"({"cmd":"jump"})", std::nullopt, "unknown command 'jump'"},
+        {R"({"cmd":""})", std::nullopt, "unknown command ''"},
+        {R"({"cmd":3})", std::nullopt, "a command needs \"cmd\", a string"},
+        {R"({"time":3})", std::nullopt, "a command needs \"cmd\", a string"},
+        {R"([1,2])", std::nullopt, "a command is a JSON object"},
+        {R"("pause")", std::nullopt, "a command is a JSON object"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        lamina::LiveCommandLine parsed = lamina::parseStudioCommand(nlohmann::json::parse(c.message));
+        EXPECT_EQ(parsed.error, c.error);
+        ASSERT_EQ(parsed.command.has_value(), c.expected.has_value());
+        if (!c.expected) continue;
+        EXPECT_EQ(parsed.command->kind, c.expected->kind);
+        EXPECT_EQ(parsed.command->time, c.expected->time);
+        EXPECT_EQ(parsed.command->speed, c.expected->speed);
+        EXPECT_EQ(parsed.command->loopStart, c.expected->loopStart);
+        EXPECT_EQ(parsed.command->loopEnd, c.expected->loopEnd);
+        EXPECT_EQ(parsed.command->count, c.expected->count);
+        EXPECT_EQ(parsed.command->direction, c.expected->direction);
+    }
+}
+
+TEST(LiveCommandParsing, TheWindowsKeysAreCommands) {
+    namespace keys = platform::keys;
+    const struct {
+        int key;
+        bool shift;
+        std::optional<LiveCommand> expected;
+    } cases[] = {
+        {' ', false, make(LiveCommandKind::TogglePlay)},
+        {keys::left, false, beats(-1)},
+        {keys::right, false, beats(1)},
+        {keys::left, true, beats(-16)},
+        {keys::right, true, beats(16)},
+        {keys::pageUp, false, event(-1)},
+        {keys::pageDown, false, event(1)},
+        {keys::home, false, make(LiveCommandKind::Home)},
+        {'[', false, make(LiveCommandKind::LoopIn)},
+        {']', false, make(LiveCommandKind::LoopOut)},
+        {'l', false, make(LiveCommandKind::LoopToggle)},
+        {'-', false, make(LiveCommandKind::Slower)},
+        {'=', true, make(LiveCommandKind::Faster)},
+        {'.', false, make(LiveCommandKind::Step)},
+        {'h', false, make(LiveCommandKind::Hud)},
+        {keys::f5, false, make(LiveCommandKind::Reload)},
+        {'s', false, make(LiveCommandKind::Screenshot)},
+        {keys::escape, false, make(LiveCommandKind::Escape)},
+        {'q', false, std::nullopt},
+        {keys::up, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        std::optional<LiveCommand> got = lamina::commandForKey(c.key, c.shift);
+        ASSERT_EQ(got.has_value(), c.expected.has_value());
+        if (!got) continue;
+        EXPECT_EQ(got->kind, c.expected->kind);
+        EXPECT_EQ(got->count, c.expected->count);
+        EXPECT_EQ(got->direction, c.expected->direction);
+    }
 }

@@ -1,0 +1,171 @@
+// Reloads: the TOML read and compiled again, swapped into the running show at the same time
+// when it compiles, and the watched files that start one.
+#include "live/live_session.h"
+#include "live/session_internal.h"
+
+#include "audio/midi_file_effect.h"
+#include "base/file_problem.h"
+#include "base/file_reader.h"
+#include "base/random.h"
+#include "cache/session_cache.h"
+#include "capture/frame_images.h"
+#include "live/editor_tracks.h"
+#include "live/hud_overlay.h"
+#include "live/rocket_link.h"
+#include "live/show_end.h"
+#include "platform/gl_api.h"
+#include "platform/platform.h"
+#include "player/frame_playback.h"
+#include "player/script_swap.h"
+#include "player/show_player.h"
+#include "script/demo_file.h"
+#include "script/script_toml.h"
+#include "shell/gl_window.h"
+#include "tracks/track_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace lamina {
+
+using namespace session;
+
+namespace session {
+
+std::string normalAbsolute(const std::string& path) {
+    std::error_code ec;
+    fs::path absolute = fs::absolute(path, ec);
+    return (ec ? fs::path(path) : absolute).lexically_normal().string();
+}
+
+namespace {
+std::vector<std::string> fileProblems;
+}  // namespace
+
+void keepFileProblem(const std::string& path, const std::string& what, void*) {
+    fileProblems.push_back(path + ": " + what);
+}
+
+void forgetFileProblems() { fileProblems.clear(); }
+
+std::vector<std::string> takeMessages() {
+    std::vector<std::string> lines;
+    for (const platform::RecordedMessage& m : platform::recordedMessages())
+        lines.push_back(m.title.empty() ? m.text : m.title + ": " + m.text);
+    platform::clearRecordedMessages();
+    lines.insert(lines.end(), fileProblems.begin(), fileProblems.end());
+    fileProblems.clear();
+    return lines;
+}
+
+bool readToml(const std::string& path, std::string& text, std::string& error) {
+    std::vector<uint8_t> bytes;
+    switch (Demo::readFileBytes(path.c_str(), bytes, maxTomlBytes)) {
+    case Demo::FileRead::Ok:
+        text.assign(bytes.begin(), bytes.end());
+        return true;
+    case Demo::FileRead::TooLarge:
+        error = path + ": larger than 64 MiB";
+        return false;
+    default:
+        error = path + ": cannot read";
+        return false;
+    }
+}
+
+}  // namespace session
+
+const ReloadOutcome& LiveSession::reload() {
+    const auto started = std::chrono::steady_clock::now();
+    ReloadOutcome outcome;
+    lastMove_ = started;
+    std::set<std::string> changed;
+    if (watch_) changed.swap(watch_->pending);
+    std::string text, error;
+    Demo::DemoScript script;
+    if (!readToml(tomlPath_, text, error) || !scriptFromToml(text, options_.tomlPath, script, error)) {
+        outcome.ok = false;
+        outcome.message = error;
+        compileError_ = error;
+        std::fprintf(stderr, "%s\n", error.c_str());
+    } else {
+        compileError_.clear();
+        loadMessages_.clear();
+        for (const std::string& problem : Demo::findIndexProblems(script))
+            platform::showMessage(problem.c_str(), options_.tomlPath.c_str());
+        names_ = readScriptNames(text);
+        script_ = script;
+        ++showRevision_;
+        const Demo::ScriptSwapper::Result result = swapper_->swap(player_->system(), script, changed);
+        playback_->edited(result.firstChange, result.removed, result.added, result.originRandomState);
+        // The presentation is now an edited one, not what loading the script gives.
+        if (cache_ && result.anyChange) cache_->stopSaving();
+        setShowEnd(script);
+        if (editor_) {
+            // New effects take the editor's keys; tracks the edit added are asked for.
+            for (const std::string& name : editorTracks_->declare(player_->system()))
+                editor_->send(rocket::encodeGetTrack(name));
+            editorTracks_->pushTo(player_->system());
+        }
+        for (int32_t index : result.recreated)
+            outcome.recreated.push_back(index < static_cast<int32_t>(names_.effects.size())
+                                            ? names_.effects[index]
+                                            : "#" + std::to_string(index));
+        // The same frame again, from the latest state the edit left valid (or the new end,
+        // when the edit made the show shorter); checkpoints are laid again from the edit on.
+        warm_ = false;
+        goTo(std::min(std::max<int64_t>(0, seeking_ ? seeking_->to : shown_), static_cast<int64_t>(playhead_->end())));
+        outcome.ok = true;
+        outcome.message = result.anyChange ? "reloaded" : "no change";
+        if (!result.keptLastGood.empty()) {
+            std::string kept;
+            for (int32_t index : result.keptLastGood)
+                kept += (kept.empty() ? "" : ", ") +
+                        (index < static_cast<int32_t>(names_.effects.size()) ? names_.effects[index]
+                                                                             : "#" + std::to_string(index));
+            outcome.message += "; kept the last good build of " + kept + " (its new one failed)";
+        }
+    }
+    outcome.milliseconds = static_cast<long>(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+    if (outcome.ok)
+        std::fprintf(stderr, "lamina live: %s in %ld ms%s\n", outcome.message.c_str(),
+                     outcome.milliseconds,
+                     outcome.recreated.empty() ? "" : (", " + std::to_string(outcome.recreated.size()) +
+                                                       " effects created anew").c_str());
+    lastReload_ = std::move(outcome);
+    ++reloadCount_;
+    needsPresent_ = true;
+    return *lastReload_;
+}
+
+void LiveSession::applyFileChanges() {
+    if (!watch_ || !watch_->watcher) return;
+    std::vector<std::string> paths = platform::takeChangedPaths(watch_->watcher);
+    // With an editor the track files are written from the keys already playing.
+    if (editor_) {
+        const std::string tracks = normalAbsolute((fs::path(dataDir_) / Demo::trackFolder).string());
+        paths.erase(std::remove_if(paths.begin(), paths.end(),
+                                   [&](const std::string& p) {
+                                       const std::string path = normalAbsolute(p);
+                                       return path == tracks || path.rfind(tracks + "/", 0) == 0;
+                                   }),
+                    paths.end());
+    }
+    if (!paths.empty()) {
+        for (const std::string& path : paths) watch_->pending.insert(normalAbsolute(path));
+        watch_->lastChange = std::chrono::steady_clock::now();
+        return;
+    }
+    if (watch_->pending.empty()) return;
+    const double quiet = std::chrono::duration<double>(std::chrono::steady_clock::now() - watch_->lastChange).count();
+    if (quiet >= debounceSeconds) reload();
+}
+
+// Keys, rows, pauses and saves from the sync tracker editor, applied before the frame is drawn.
+}  // namespace lamina
