@@ -61,8 +61,10 @@ export function initHud(root) {
 
         const reload = field('reload');
         if (s.reload) {
-            text('reload', `${s.reload.ok ? 'reload' : 'reload failed'}: ${s.reload.message} (${s.reload.ms} ms)` +
-                (s.reload.recreated && s.reload.recreated.length ? `, made anew: ${s.reload.recreated.join(', ')}` : ''));
+            // The message of a reload that failed is under problems.
+            text('reload', s.reload.ok
+                ? `reloaded in ${s.reload.ms} ms` + (s.reload.recreated && s.reload.recreated.length ? `, made anew: ${s.reload.recreated.join(', ')}` : '')
+                : `reload failed in ${s.reload.ms} ms: the last good show plays`);
             reload.classList.toggle('bad', !s.reload.ok);
         } else {
             text('reload', 'not reloaded yet');

@@ -214,7 +214,10 @@ export function initTimeline(root, send) {
             const x = Math.round(layout.timeToX(view, t)) + 0.5;
             ticks.push(`M${x} ${rulerHeight - 4}v${-(major ? h : Math.min(h, 5))}`);
             if (n % steps.label === 0) {
-                svg('text', { class: 'tl-bar-label', x: x + 3, y: rulerHeight - 6 }, ruler).textContent = String(n / perBar + 1);
+                const bar = Math.floor(n / perBar) + 1;
+                const beatInBar = n % perBar + 1;
+                svg('text', { class: 'tl-bar-label', x: x + 3, y: rulerHeight - 6 }, ruler).textContent =
+                    steps.label >= perBar ? String(bar) : `${bar}.${beatInBar}`;
             }
         });
         svg('path', { class: 'tl-ticks', d: ticks.join('') }, ruler);
@@ -284,7 +287,9 @@ export function initTimeline(root, send) {
             svg('rect', { class: 'tl-event-body', width: w, height: h, rx: 2,
                 fill: `hsl(${hue} 42% 34%)`, stroke: `hsl(${hue} 55% 58%)` }, g);
             if (e.animated) svg('rect', { class: 'tl-event-stripes', width: w, height: h, rx: 2, fill: 'url(#tl-stripes)' }, g);
-            const clip = svg('svg', { width: Math.max(0, w - 2), height: h, overflow: 'hidden' }, g);
+            // The name stays readable at the left edge of the view when the event starts before it.
+            const inset = Math.max(0, -left);
+            const clip = svg('svg', { x: inset, width: Math.max(0, w - inset - 2), height: h, overflow: 'hidden' }, g);
             svg('text', { class: 'tl-event-name', x: 4, y: h - 4 }, clip).textContent = e.name;
             eventElements.set(e.index, g);
         }

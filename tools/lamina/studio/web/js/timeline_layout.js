@@ -4,8 +4,8 @@
 // A view is {start, pxPerSecond, width}: the demo time at x = 0 of the content area, its scale,
 // and the area's width in CSS pixels.
 
-export const laneHeight = 18;    // CSS pixels of one lane of events
-export const rowGap = 3;         // between two layers
+export const laneHeight = 16;    // CSS pixels of one lane of events
+export const rowGap = 2;         // between two layers
 export const minPxPerSecond = 0.5;
 export const maxPxPerSecond = 2000;
 
