@@ -45,12 +45,22 @@ export class Connection {
 
     open() {
         clearTimeout(this.retryTimer);
+        if (this.socket) {
+            // A new token: this socket's close is not a reason to retry.
+            const old = this.socket;
+            this.socket = null;
+            old.close();
+            for (const { reject } of this.pending.values()) reject(new Error('the connection closed'));
+            this.pending.clear();
+        }
         this.handlers.onState('connecting');
         const scheme = location.protocol === 'https:' ? 'wss:' : 'ws:';
         const socket = new WebSocket(`${scheme}//${location.host}/ws`);
         socket.binaryType = 'arraybuffer';
         this.socket = socket;
+        let opened = false;
         socket.addEventListener('open', () => {
+            opened = true;
             this.retryMs = firstRetryMs;
             this.handlers.onState('open');
         });
@@ -60,10 +70,24 @@ export class Connection {
             this.socket = null;
             for (const { reject } of this.pending.values()) reject(new Error('the connection closed'));
             this.pending.clear();
-            this.handlers.onState('closed', `reconnecting in ${(this.retryMs / 1000).toFixed(1)} s`);
-            this.retryTimer = setTimeout(() => this.open(), this.retryMs);
+            const delay = this.retryMs;
             this.retryMs = Math.min(lastRetryMs, this.retryMs * 2);
+            this.retryTimer = setTimeout(() => this.open(), delay);
+            this.handlers.onState('closed', `reconnecting in ${(delay / 1000).toFixed(1)} s`);
+            // A socket refused at its upgrade looks like a server that is down; the API says which.
+            if (!opened) this.checkAccess();
         });
+    }
+
+    async checkAccess() {
+        try {
+            const answer = await fetch('/api/status', { credentials: 'same-origin', cache: 'no-store' });
+            if ((answer.status === 401 || answer.status === 403) && !this.isOpen) {
+                this.handlers.onState('refused', 'no access: open the address the session printed, with its #token');
+            }
+        } catch (error) {
+            // The server is down: the retry goes on.
+        }
     }
 
     get isOpen() {

@@ -78,3 +78,7 @@ store.subscribe((state, changed) => {
 });
 
 connection.start();
+// An address with a new #token pasted into this tab.
+window.addEventListener('hashchange', () => {
+    if (location.hash.includes('token=')) connection.start();
+});
