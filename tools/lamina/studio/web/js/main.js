@@ -1,0 +1,84 @@
+// Boots the studio: the store, the connection to the session, and each panel.
+
+import { Connection } from './connection.js';
+import * as store from './store.js';
+import { initViewer } from './viewer.js';
+import { initHud } from './hud.js';
+import { initTransport } from './transport.js';
+import { initTimeline } from './timeline.js';
+import { initProblems } from './problems.js';
+import { initSound } from './sound.js';
+import { initKeys } from './keys.js';
+
+const noticeMs = 6000;
+const part = (name) => document.querySelector(`[data-studio="${name}"]`);
+
+let showFrame = () => {};
+const connection = new Connection({
+    onState: (state, detail) => store.setConnection(state, detail),
+    onMessage: (message) => {
+        if (message.type === 'status') {
+            const { type, ...status } = message;
+            store.setStatus(status);
+        } else if (message.type === 'hello' && message.token_ok === false) {
+            store.notify('the session did not take this tab\'s token', true);
+        }
+    },
+    onFrame: (buffer) => showFrame(buffer),
+});
+
+// Sends a command; a refusal is shown as a notice. Resolves with the reply, or null when the
+// connection went first.
+function send(cmd, fields) {
+    return connection.command(cmd, fields).then((reply) => {
+        if (!reply.ok) store.notify(reply.error || `${cmd}: refused`, true);
+        else if (cmd === 'reload' && reply.message) store.notify(reply.message);
+        return reply;
+    }, (error) => {
+        store.notify(`${cmd}: ${error.message}`, true);
+        return null;
+    });
+}
+send.notify = store.notify;
+
+showFrame = initViewer(document.querySelector('.viewer-panel'), connection);
+initHud(part('hud'));
+initTransport(part('transport'), send);
+initTimeline(part('timeline'), send);
+initProblems(part('problems'));
+initSound(part('sound'), store.notify);
+initKeys(send);
+
+// The top bar: the show's name, the connection, the last notice.
+const connectionLabel = part('connection');
+const showName = part('show-name');
+const notice = part('notice');
+let noticeTimer = 0;
+store.subscribe((state, changed) => {
+    if (changed.has('connection') || changed.has('connectionDetail')) {
+        connectionLabel.dataset.state = state.connection;
+        connectionLabel.textContent = {
+            connecting: 'connecting…',
+            open: 'connected',
+            closed: `disconnected${state.connectionDetail ? ` — ${state.connectionDetail}` : ''}`,
+            refused: state.connectionDetail || 'refused',
+        }[state.connection] || state.connection;
+        document.body.classList.toggle('offline', state.connection !== 'open');
+    }
+    if (changed.has('show') && state.show) {
+        showName.textContent = `${state.show.name} · revision ${state.show.revision}`;
+        document.title = `${state.show.name} — lamina studio`;
+    }
+    if (changed.has('notice') && state.notice) {
+        notice.textContent = state.notice.text;
+        notice.classList.toggle('bad', state.notice.error);
+        clearTimeout(noticeTimer);
+        noticeTimer = setTimeout(() => { notice.textContent = ''; }, noticeMs);
+    }
+});
+
+connection.start();
+// An address with a new #token pasted into this tab.
+window.addEventListener('hashchange', () => {
+    if (location.hash.includes('token=')) connection.start();
+});
