@@ -69,6 +69,9 @@ export function initViewer(root, connection) {
             context.drawImage(picture, 0, 0, canvas.width, canvas.height);
             picture.close();
             waiting.hidden = true;
+            // Which frame is on the canvas, for tools and tests that compare it.
+            canvas.dataset.frame = String(header.frame);
+            canvas.dataset.time = String(header.time);
             setFrame(header);
         } catch (error) {
             if (!reportedFailure) console.warn('studio: a frame could not be shown:', error.message);
