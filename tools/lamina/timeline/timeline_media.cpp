@@ -95,6 +95,8 @@ std::vector<WaveColumn> waveformColumns(const Soundtrack& sound, const TimelineL
     const double frames = static_cast<double>(sound.mono.size());
     for (int c = 0; c < layout.columns(); ++c) {
         auto [a, b] = columnFrames(sound, layout, c);
+        // Wholly before or after the sound: silence (clamping would read its first or last frame).
+        if (b <= 0.0 || a >= frames) continue;
         const double first = std::clamp(std::floor(a), 0.0, frames);
         const double last = std::clamp(std::max(std::floor(b), first + 1), 0.0, frames);
         if (last <= first) continue;
