@@ -54,17 +54,18 @@ TEST_F(StudioMediaTest, WaveformHoldsTheExtremesWhereTheSoundPlays) {
     StudioMedia media;
     media.update(soundAt(path, 2.0, 0.5));
 
-    // Read and served at once; analysed on its own thread meanwhile.
+    // Read and analysed on a thread of its own; nothing is there until the main thread takes it.
     EXPECT_EQ(media.state(), StudioMedia::State::Analysing);
     EXPECT_EQ(media.waveform().status, 503);
     EXPECT_EQ(media.spectrogram().status, 503);
+    EXPECT_EQ(media.sound().status, 503);
+
+    media.wait();
+    ASSERT_EQ(media.state(), StudioMedia::State::Ready);
     const lamina::studio::ApiResponse sound = media.sound();
     EXPECT_EQ(sound.status, 200);
     EXPECT_EQ(sound.contentType, "audio/wav");
     EXPECT_EQ(sound.body, std::string(wav.begin(), wav.end()));
-
-    media.wait();
-    ASSERT_EQ(media.state(), StudioMedia::State::Ready);
     ASSERT_TRUE(media.soundSeconds());
     EXPECT_NEAR(*media.soundSeconds(), 2.5, 1e-9);
     const lamina::studio::ApiResponse answer = media.waveform();

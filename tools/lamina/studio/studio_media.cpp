@@ -109,25 +109,24 @@ GridStep gridStep(double seconds) {
     return {1, 300};
 }
 
-// Everything made from the file's bytes; empty (decoded false) when they do not decode or the
-// analysis was cancelled.
-StudioMedia::Result analyse(const std::string& bytes, double soundStart, double soundPosition,
-                            const std::atomic<bool>& cancel) {
-    StudioMedia::Result out;
+// Everything made from the file's bytes into out; decoded stays false when they do not decode
+// or the analysis was cancelled.
+void analyse(const std::string& bytes, double soundStart, double soundPosition, const std::atomic<bool>& cancel,
+             StudioMedia::Result& out) {
     // A start the script gives as inf or NaN places the sound nowhere on the time line.
-    if (!std::isfinite(soundStart)) return out;
+    if (!std::isfinite(soundStart)) return;
     Soundtrack sound;
     {
         std::vector<int16_t> pcm;
         if (!platform::decodeAudioBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), pcm))
-            return out;
+            return;
         // Only what plays: from soundPosition into the file on, at soundStart.
         const int64_t frames = static_cast<int64_t>(pcm.size() / 2);
         const double place = std::clamp(soundPosition * platform::audioSampleRate, 0.0, static_cast<double>(frames));
         const int64_t skip = std::isfinite(place) ? std::llround(place) : 0;
         sound = monoSoundtrack(pcm.data() + 2 * skip, frames - skip, soundStart);
     }
-    if (cancel.load()) return out;
+    if (cancel.load()) return;
     out.seconds = static_cast<double>(sound.mono.size()) / platform::audioSampleRate;
 
     // The grid starts at demo time 0, or where the sound starts when that is earlier.
@@ -138,7 +137,7 @@ StudioMedia::Result analyse(const std::string& bytes, double soundStart, double 
     const int columns = std::max(1, static_cast<int>(std::ceil(span / step - 1e-9)));
     nlohmann::json low = nlohmann::json::array(), high = nlohmann::json::array();
     for (int first = 0; first < columns; first += waveformSlice) {
-        if (cancel.load()) return out;
+        if (cancel.load()) return;
         const int last = std::min(columns, first + waveformSlice);
         for (const WaveColumn& c : waveformColumns(sound, gridSlice(gridStart, step, first, last))) {
             low.push_back(rounded(c.low));
@@ -151,7 +150,7 @@ StudioMedia::Result analyse(const std::string& bytes, double soundStart, double 
     const std::vector<std::pair<int, int>> rows = rowBands();
     assets::Image picture(spectrogramColumnCount, spectrogramRows, 3);
     for (int first = 0; first < spectrogramColumnCount; first += spectrogramSlice) {
-        if (cancel.load()) return out;
+        if (cancel.load()) return;
         const int last = std::min(spectrogramColumnCount, first + spectrogramSlice);
         const std::vector<float> bands = spectrogramColumns(sound, gridSlice(gridStart, spectrogramStep, first, last));
         for (int c = first; c < last; ++c) {
@@ -163,12 +162,12 @@ StudioMedia::Result analyse(const std::string& bytes, double soundStart, double 
             }
         }
     }
-    if (cancel.load()) return out;
+    if (cancel.load()) return;
     try {
         const std::vector<uint8_t> png = assets::encodePng(picture);
         out.spectrogramPng.assign(png.begin(), png.end());
     } catch (const std::exception&) {
-        return StudioMedia::Result();
+        return;
     }
 
     out.waveformJson = nlohmann::json{{"start", gridStart},
@@ -178,7 +177,7 @@ StudioMedia::Result analyse(const std::string& bytes, double soundStart, double 
                                       {"high", std::move(high)}}
                            .dump();
     out.decoded = true;
-    return out;
+    return;
 }
 
 }  // namespace
@@ -199,7 +198,10 @@ std::string soundContentType(const std::string& path) {
 
 struct StudioMedia::Analysis {
     std::atomic<bool> cancel{false};
-    std::atomic<bool> done{false};  // result is written; the thread is about to end
+    // Each set once result's fields up to it are written: result.read and result.bytes, then
+    // the rest, after which the thread ends.
+    std::atomic<bool> read{false};
+    std::atomic<bool> done{false};
     Result result;
     std::thread thread;
 };
@@ -241,32 +243,42 @@ void StudioMedia::update(const ShowMedia& media) {
     }
     state_ = State::NoSound;
     result_ = Result();
-    bytes_.reset();
     contentType_.clear();
-    if (key.path.empty()) return;
+    if (key.path.empty() || key.size == 0) return;
 
-    std::vector<uint8_t> bytes;
-    if (Demo::readFileBytes(key.path.c_str(), bytes, maxSoundFileBytes) != Demo::FileRead::Ok) return;
-    auto shared = std::make_shared<const std::string>(bytes.begin(), bytes.end());
-    bytes = std::vector<uint8_t>();
-    bytes_ = shared;
     contentType_ = soundContentType(key.path);
     state_ = State::Analysing;
-
     running_ = std::make_unique<Analysis>();
     Analysis* analysis = running_.get();  // outlives the thread: joined before it is freed
-    analysis->thread = std::thread([analysis, shared, start = key.start, position = key.position] {
-        Result result = analyse(*shared, start, position, analysis->cancel);
-        analysis->result = std::move(result);
+    analysis->thread = std::thread([analysis, path = key.path, start = key.start, position = key.position] {
+        // Off the main thread, so not through the reader that tells the loaders' observer.
+        std::vector<uint8_t> bytes;
+        Result& result = analysis->result;
+        if (Demo::readFileBytesUnobserved(path.c_str(), bytes, maxSoundFileBytes) == Demo::FileRead::Ok) {
+            result.bytes = std::make_shared<const std::string>(bytes.begin(), bytes.end());
+            result.read = true;
+        }
+        bytes = std::vector<uint8_t>();
+        analysis->read.store(true, std::memory_order_release);
+        if (result.read) analyse(*result.bytes, start, position, analysis->cancel, result);
         analysis->done.store(true, std::memory_order_release);
     });
 }
 
 bool StudioMedia::poll() {
     reapRetired(false);
-    if (!running_ || !running_->done.load(std::memory_order_acquire)) return false;
-    wait();
-    return true;
+    if (!running_) return false;
+    if (running_->done.load(std::memory_order_acquire)) {
+        wait();
+        return true;
+    }
+    // The bytes before the analysis: the page can play the sound meanwhile.
+    if (!result_.read && running_->read.load(std::memory_order_acquire) && running_->result.read) {
+        result_.read = true;
+        result_.bytes = running_->result.bytes;
+        return true;
+    }
+    return false;
 }
 
 void StudioMedia::wait() {
@@ -278,7 +290,7 @@ void StudioMedia::wait() {
 
 void StudioMedia::take(Analysis& analysis) {
     result_ = std::move(analysis.result);
-    state_ = result_.decoded ? State::Ready : State::Failed;
+    state_ = result_.decoded ? State::Ready : result_.read ? State::Failed : State::NoSound;
 }
 
 void StudioMedia::reapRetired(bool wait) {
@@ -310,8 +322,9 @@ ApiResponse StudioMedia::spectrogram() const {
 }
 
 ApiResponse StudioMedia::sound() const {
-    if (!bytes_) return errorResponse(404, "no soundtrack");
-    return {200, contentType_, *bytes_};
+    if (result_.read) return {200, contentType_, *result_.bytes};
+    if (state_ == State::Analysing) return errorResponse(503, "not ready");
+    return errorResponse(404, "no soundtrack");
 }
 
 }  // namespace lamina::studio

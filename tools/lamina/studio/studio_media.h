@@ -1,11 +1,10 @@
 // The soundtrack as the studio's page gets it: GET /api/waveform, /api/spectrogram.png and
 // /api/sound (docs/studio.md), made once per sound file and placement and kept across reloads.
 //
-// Threads: every member is called on the main thread. The file is read there (through the
-// bounded file reader, whose open observer belongs to that thread); decoding and analysis run
-// on a thread of their own, started when the media change, and the main thread takes their
-// results in poll(). Meanwhile the waveform and the spectrogram answer 503 {"error":"not
-// ready"}; the file itself is served at once.
+// Threads: every member is called on the main thread. Reading, decoding and analysis run on a
+// thread of their own, started when the media change, and the main thread takes what it has
+// made in poll(): first the file's bytes, then the rest. Until then each answers 503
+// {"error":"not ready"}.
 #pragma once
 
 #include "studio/studio_server.h"
@@ -47,7 +46,7 @@ class StudioMedia {
 public:
     enum class State {
         NoSound,    // no sound event names a file, or the file cannot be read
-        Analysing,  // the file is read and served; its waveform and spectrogram are being made
+        Analysing,  // the file is being read, then its waveform and spectrogram made
         Ready,      // all three are there
         Failed,     // the file is served but does not decode
     };
@@ -59,10 +58,10 @@ public:
     StudioMedia& operator=(const StudioMedia&) = delete;
 
     // After every reload. When the sound file's path, size or modification time or its
-    // placement (start, position) differs from the last call's, reads the file and starts a
-    // new analysis, cancelling one under way; otherwise keeps what it has.
+    // placement (start, position) differs from the last call's, starts a new analysis,
+    // cancelling one under way; otherwise keeps what it has.
     void update(const ShowMedia& media);
-    // Takes a finished analysis. True when the state changed to Ready or Failed by it.
+    // Takes what the analysis has made so far. True when the state changed by it.
     bool poll();
     // Waits for the analysis under way, then takes it as poll() would. For tests, and for
     // callers that would rather block than answer 503.
@@ -77,10 +76,12 @@ public:
     ApiResponse waveform() const;
     // image/png, 404 without a soundtrack or when it does not decode; 503 while analysing.
     ApiResponse spectrogram() const;
-    // The file's bytes with soundContentType; 404 without a soundtrack.
+    // The file's bytes with soundContentType; 404 without a soundtrack, 503 while reading.
     ApiResponse sound() const;
 
     struct Result {
+        bool read = false;          // the file's bytes are in bytes
+        std::shared_ptr<const std::string> bytes;
         bool decoded = false;
         double seconds = 0.0;       // heard from the start on
         std::string waveformJson;   // the body of waveform()
@@ -106,7 +107,6 @@ private:
     std::optional<Key> key_;  // of the media last given to update(); none before
     State state_ = State::NoSound;
     std::string contentType_;
-    std::shared_ptr<const std::string> bytes_;
     Result result_;
     std::unique_ptr<Analysis> running_;
     std::vector<std::unique_ptr<Analysis>> retired_;  // cancelled, not yet ended
