@@ -103,10 +103,10 @@ TEST_F(StudioMediaTest, SpectrogramLightsTheRowOfTheFrequency) {
     for (int band : {8, 64, 300}) {
         SCOPED_TRACE(band);
         const double hertz = band * 44100.0 / 1024.0;
-        const std::string path = write("sine" + std::to_string(band) + ".wav",
-                                       testsupport::stereoWav(2 * 44100, [&](uint32_t i) {
-                                           return static_cast<int16_t>(std::lround(16384.0 * std::sin(2 * pi * hertz * i / 44100.0)));
-                                       }));
+        const std::vector<uint8_t> wav = testsupport::stereoWav(2 * 44100, [&](uint32_t i) {
+            return static_cast<int16_t>(std::lround(16384.0 * std::sin(2 * pi * hertz * i / 44100.0)));
+        });
+        const std::string path = write("sine" + std::to_string(band) + ".wav", wav);
         StudioMedia media;
         media.update(soundAt(path, 1.0, 0.0));
         media.wait();

@@ -24,7 +24,8 @@ protected:
         Demo::registerAllEffectTypes();
         dir = testsupport::freshDirectory("studio_show");
         // Half a second of silence is all the sound file needs to be: only its name counts.
-        ASSERT_TRUE(testsupport::writeBytes(dir + "/tone.wav", testsupport::stereoWav(22050, [](uint32_t) { return 0; })));
+        const std::vector<uint8_t> silence = testsupport::stereoWav(22050, [](uint32_t) { return 0; });
+        ASSERT_TRUE(testsupport::writeBytes(dir + "/tone.wav", silence));
         writeNotes(dir + "/notes.mid");
 
         const int32_t sound = testsupport::effectTypeId("sound-file"), midi = testsupport::effectTypeId("midi-file");

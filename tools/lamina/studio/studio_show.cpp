@@ -52,7 +52,8 @@ ShowBeat showBeat(const Demo::DemoScript& script, const ScriptNames& names, cons
     if (names.tempo > 0.0) beat.tempo = names.tempo;
     else if (midi && midi->tempo > 0.0) beat.tempo = midi->tempo;
     for (const Demo::TimelineEvent& e : script.events)
-        if (namesEffect(script, e.effectIndex) && script.effects[static_cast<size_t>(e.effectIndex)].typeId == midiFileType) {
+        if (namesEffect(script, e.effectIndex) &&
+            script.effects[static_cast<size_t>(e.effectIndex)].typeId == midiFileType) {
             beat.origin = e.start;
             break;
         }
@@ -106,7 +107,8 @@ nlohmann::json showJson(const Demo::DemoScript& script, const ScriptNames& names
         for (size_t t = 0; t < midi->times.size(); ++t) {
             nlohmann::json times = nlohmann::json::array();
             for (float time : midi->times[t]) times.push_back(floatJson(time));
-            tracks.push_back({{"name", t < midi->names.size() ? midi->names[t] : std::string()}, {"times", std::move(times)}});
+            const std::string name = t < midi->names.size() ? midi->names[t] : std::string();
+            tracks.push_back({{"name", name}, {"times", std::move(times)}});
         }
         midiJson = {{"start", timeJson(midi->start)}, {"tracks", std::move(tracks)}};
     }
