@@ -3,6 +3,7 @@
 #include "assets/image_codec.h"
 #include "base/file_reader.h"
 #include "platform/platform.h"
+#include "studio/studio_show.h"
 #include "timeline/timeline_layout.h"
 
 #include <fftw3.h>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace lamina::studio {
@@ -170,14 +172,13 @@ void analyse(const std::string& bytes, double soundStart, double soundPosition, 
         return;
     }
 
-    out.waveformJson = nlohmann::json{{"start", gridStart},
+    out.waveformJson = nlohmann::json{{"start", floatJson(static_cast<float>(gridStart))},
                                       {"step", step},
                                       {"spectrogram_step", spectrogramStep},
                                       {"low", std::move(low)},
                                       {"high", std::move(high)}}
                            .dump();
     out.decoded = true;
-    return;
 }
 
 }  // namespace
@@ -250,19 +251,37 @@ void StudioMedia::update(const ShowMedia& media) {
     state_ = State::Analysing;
     running_ = std::make_unique<Analysis>();
     Analysis* analysis = running_.get();  // outlives the thread: joined before it is freed
-    analysis->thread = std::thread([analysis, path = key.path, start = key.start, position = key.position] {
-        // Off the main thread, so not through the reader that tells the loaders' observer.
-        std::vector<uint8_t> bytes;
+    auto work = [analysis, path = key.path, start = key.start, position = key.position] {
         Result& result = analysis->result;
-        if (Demo::readFileBytesUnobserved(path.c_str(), bytes, maxSoundFileBytes) == Demo::FileRead::Ok) {
-            result.bytes = std::make_shared<const std::string>(bytes.begin(), bytes.end());
-            result.read = true;
+        // Nothing may leave the thread: memory running out for a long file fails this file.
+        try {
+            // Off the main thread, so not through the reader that tells the loaders' observer.
+            std::vector<uint8_t> bytes;
+            if (Demo::readFileBytesUnobserved(path.c_str(), bytes, maxSoundFileBytes) == Demo::FileRead::Ok) {
+                result.bytes = std::make_shared<const std::string>(bytes.begin(), bytes.end());
+                result.read = true;
+            }
+        } catch (const std::exception&) {
+            result = Result();
         }
-        bytes = std::vector<uint8_t>();
         analysis->read.store(true, std::memory_order_release);
-        if (result.read) analyse(*result.bytes, start, position, analysis->cancel, result);
+        if (result.read) {
+            try {
+                analyse(*result.bytes, start, position, analysis->cancel, result);
+            } catch (const std::exception&) {
+                result.decoded = false;
+                result.waveformJson.clear();
+                result.spectrogramPng.clear();
+            }
+        }
         analysis->done.store(true, std::memory_order_release);
-    });
+    };
+    try {
+        analysis->thread = std::thread(work);
+    } catch (const std::system_error&) {
+        // No thread to be had: the analysis runs here, once, rather than never.
+        work();
+    }
 }
 
 bool StudioMedia::poll() {
@@ -283,7 +302,7 @@ bool StudioMedia::poll() {
 
 void StudioMedia::wait() {
     if (!running_) return;
-    running_->thread.join();
+    if (running_->thread.joinable()) running_->thread.join();
     take(*running_);
     running_.reset();
 }
@@ -296,7 +315,7 @@ void StudioMedia::take(Analysis& analysis) {
 void StudioMedia::reapRetired(bool wait) {
     for (auto it = retired_.begin(); it != retired_.end();) {
         if (wait || (*it)->done.load(std::memory_order_acquire)) {
-            (*it)->thread.join();
+            if ((*it)->thread.joinable()) (*it)->thread.join();
             it = retired_.erase(it);
         } else {
             ++it;
