@@ -20,8 +20,12 @@ void noteFileOpened(const char* path) {
 }
 
 FileRead readFileBytes(const char* path, std::vector<uint8_t>& bytes, size_t maxBytes) {
-    bytes.clear();
     noteFileOpened(path);
+    return readFileBytesUnobserved(path, bytes, maxBytes);
+}
+
+FileRead readFileBytesUnobserved(const char* path, std::vector<uint8_t>& bytes, size_t maxBytes) {
+    bytes.clear();
     std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
     if (!file) return FileRead::CannotOpen;
     // Read in chunks rather than trusting a size query: pipes and special files have none.

@@ -14,8 +14,12 @@ enum class FileRead { Ok, CannotOpen, TooLarge, ReadError };
 // Ok, bytes is left empty.
 FileRead readFileBytes(const char* path, std::vector<uint8_t>& bytes, size_t maxBytes);
 
-// The same, followed by a NUL byte that is not counted in the limit: text for parsers that
-// stop at the first NUL.
+// The same without telling the observer below: for another thread than the main one, reading
+// a file no effect depends on.
+FileRead readFileBytesUnobserved(const char* path, std::vector<uint8_t>& bytes, size_t maxBytes);
+
+// The same as readFileBytes, followed by a NUL byte that is not counted in the limit: text for
+// parsers that stop at the first NUL.
 FileRead readFileText(const char* path, std::vector<char>& text, size_t maxBytes);
 
 // Every path a loader asks for (found or not) is told to the observer, so a tool can learn

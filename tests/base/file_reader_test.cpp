@@ -86,3 +86,24 @@ TEST(FileReader, TextEndsInAnUncountedNul) {
     EXPECT_EQ(Demo::readFileText(path.c_str(), text, 4), Demo::FileRead::TooLarge);
     EXPECT_TRUE(text.empty());
 }
+
+// The observer hears of every path readFileBytes is asked for, found or not, and of none the
+// unobserved read is asked for; both read the same bytes.
+TEST(FileReader, OnlyTheObservedReadTellsTheObserver) {
+    const fs::path dir = freshDirectory("file_reader_observer");
+    const std::string ten = writeFile(dir, "ten", pattern(10));
+    const std::string missing = (dir / "none").string();
+    std::vector<std::string> heard;
+    auto note = [](const char* path, void* user) {
+        static_cast<std::vector<std::string>*>(user)->push_back(path);
+    };
+    Demo::setFileOpenObserver(note, &heard);
+    std::vector<uint8_t> observed, unobserved;
+    EXPECT_EQ(Demo::readFileBytes(ten.c_str(), observed, 100), Demo::FileRead::Ok);
+    EXPECT_EQ(Demo::readFileBytes(missing.c_str(), observed, 100), Demo::FileRead::CannotOpen);
+    EXPECT_EQ(Demo::readFileBytesUnobserved(missing.c_str(), unobserved, 100), Demo::FileRead::CannotOpen);
+    EXPECT_EQ(Demo::readFileBytesUnobserved(ten.c_str(), unobserved, 100), Demo::FileRead::Ok);
+    Demo::setFileOpenObserver(nullptr, nullptr);
+    EXPECT_EQ(heard, (std::vector<std::string>{ten, missing}));
+    EXPECT_EQ(unobserved, pattern(10));
+}

@@ -67,6 +67,16 @@ ShowMedia findShowMedia(const Demo::DemoScript& script, const std::string& dataD
     return media;
 }
 
+Soundtrack monoSoundtrack(const int16_t* stereo, int64_t frames, double start) {
+    Soundtrack out;
+    out.mono.resize(static_cast<size_t>(std::max<int64_t>(0, frames)));
+    for (int64_t i = 0; i < frames; ++i)
+        out.mono[static_cast<size_t>(i)] =
+            (static_cast<float>(stereo[2 * i]) + static_cast<float>(stereo[2 * i + 1])) * (0.5f / 32768.0f);
+    out.start = start;
+    return out;
+}
+
 bool readSoundtrack(const ShowMedia& media, Soundtrack& out) {
     out = Soundtrack();
     if (media.soundPath.empty()) return false;
@@ -75,13 +85,7 @@ bool readSoundtrack(const ShowMedia& media, Soundtrack& out) {
     platform::AudioPcm pcm{};
     const platform::AudioStream stream = platform::openAudioStream(media.soundPath.c_str());
     const bool ok = stream != 0 && platform::audioStreamPcm(stream, pcm);
-    if (ok) {
-        out.mono.resize(static_cast<size_t>(pcm.frames));
-        for (int64_t i = 0; i < pcm.frames; ++i)
-            out.mono[static_cast<size_t>(i)] =
-                (static_cast<float>(pcm.samples[2 * i]) + static_cast<float>(pcm.samples[2 * i + 1])) * (0.5f / 32768.0f);
-        out.start = media.soundStart - media.soundPosition;
-    }
+    if (ok) out = monoSoundtrack(pcm.samples, pcm.frames, media.soundStart - media.soundPosition);
     platform::closeAudio();
     return ok;
 }
@@ -91,6 +95,8 @@ std::vector<WaveColumn> waveformColumns(const Soundtrack& sound, const TimelineL
     const double frames = static_cast<double>(sound.mono.size());
     for (int c = 0; c < layout.columns(); ++c) {
         auto [a, b] = columnFrames(sound, layout, c);
+        // Wholly before or after the sound: silence (clamping would read its first or last frame).
+        if (b <= 0.0 || a >= frames) continue;
         const double first = std::clamp(std::floor(a), 0.0, frames);
         const double last = std::clamp(std::max(std::floor(b), first + 1), 0.0, frames);
         if (last <= first) continue;

@@ -7,6 +7,7 @@
 
 #include "script/demo_file.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ struct Soundtrack {
     std::vector<float> mono;  // 44100 frames a second, (left + right) / 2, full scale 1
     double start = 0.0;       // demo time of mono[0]
 };
+
+// The mono mix of `frames` interleaved 16-bit stereo frames at 44100 Hz, mono[0] at demo time
+// start.
+Soundtrack monoSoundtrack(const int16_t* stereo, int64_t frames, double start);
 
 // Decodes the file as the player does (the platform's offline audio, which it opens and
 // closes again; not for a program that plays sound meanwhile). False when the file cannot be
