@@ -20,8 +20,8 @@ packages=(
   libfluidsynth-dev timgm6mb-soundfont libvorbis-dev libogg-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libassimp-dev
-  # the studio of lamina live: HTTP and WebSocket, JSON
-  libboost-dev nlohmann-json3-dev
+  # the studio of lamina live: HTTP and WebSocket, JSON; its page's tests in headless Chromium
+  libboost-dev nlohmann-json3-dev chromium chromium-driver python3-selenium curl
   # smoke runs of the players in a real X11 window
   xvfb xauth xdotool
   # shipping: man pages from the tool's help, the Debian package (cpack -G DEB and its

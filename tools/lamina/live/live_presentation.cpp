@@ -40,6 +40,7 @@ void LiveSession::showFrame(int64_t frame) {
     playback_->drawFrame(frame);
     copyFrame();
     shown_ = frame;
+    ++framesShown_;
     // The low spectrum channels, then the first MIDI tracks' countdowns (near 1 on a note-off),
     // as this frame left them: the playback may move on before the HUD is drawn again.
     const Demo::System& system = player_->system();

@@ -147,6 +147,7 @@ public:
     // What the HUD shows, for other views of the session.
     int64_t shownFrame() const { return std::max<int64_t>(0, shown_); }
     long showRevision() const { return showRevision_; }  // reloads that compiled
+    uint64_t framesShown() const { return framesShown_; }  // counts every frame drawn anew
     double tempo() const;       // beats per minute: the TOML's tempo, the MIDI file's, or 120
     double beatOrigin() const;  // demo time of beat 0: the MIDI event's start, or 0
     BarBeat barBeat() const;    // of time()
@@ -206,6 +207,7 @@ private:
     ScriptNames names_;
     Demo::DemoScript script_;
     long showRevision_ = 0;
+    uint64_t framesShown_ = 0;
     std::vector<LiveCommand> queued_;  // from the window's keys and the editor, for the next turn
     uint32_t scaledFrame_ = 0, scaledFrameStore_ = 0;  // readShownFrame's smaller copy
     int scaledWidth_ = 0, scaledHeight_ = 0;

@@ -1,0 +1,189 @@
+#include "studio/studio_link.h"
+
+#include "live/command_dispatch.h"
+#include "live/live_session.h"
+#include "live/session_command.h"
+#include "live/status_json.h"
+#include "studio/studio_show.h"
+#include "timeline/timeline_media.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+extern char** environ;
+
+namespace lamina::studio {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Status goes out at most this often while only its numbers move (playing, laying checkpoints).
+constexpr auto statusInterval = std::chrono::milliseconds(50);
+
+std::string dumped(const nlohmann::ordered_json& value) {
+    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+bool parsePort(const std::string& text, uint16_t& port) {
+    unsigned value = 0;
+    auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (status != std::errc() || end != text.data() + text.size() || value < 1 || value > 65535) return false;
+    port = static_cast<uint16_t>(value);
+    return true;
+}
+
+}  // namespace
+
+bool parseStudioAddress(const std::string& text, StudioOptions& options, std::string& error) {
+    if (text.empty()) return true;
+    std::string host, port = text;
+    if (text[0] == '[') {
+        const size_t close = text.find(']');
+        if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':') {
+            error = "expected [ADDRESS]:PORT";
+            return false;
+        }
+        host = text.substr(1, close - 1);
+        port = text.substr(close + 2);
+    } else if (const size_t colon = text.rfind(':'); colon != std::string::npos) {
+        host = text.substr(0, colon);
+        port = text.substr(colon + 1);
+        if (host.empty() || host.find(':') != std::string::npos) {
+            error = "expected [HOST:]PORT (an IPv6 address goes in brackets)";
+            return false;
+        }
+    }
+    if (!parsePort(port, options.port)) {
+        error = "the port must be a number from 1 to 65535";
+        return false;
+    }
+    if (!host.empty()) options.host = host;
+    return true;
+}
+
+StudioLink::StudioLink() = default;
+
+StudioLink::~StudioLink() {
+    if (browser_ > 0) waitpid(browser_, nullptr, WNOHANG);
+}
+
+bool StudioLink::start(LiveSession& session, const StudioOptions& options, std::string& error) {
+    session_ = &session;
+    StudioHandlers handlers;
+    handlers.command = [this](const nlohmann::json& message) { return command(message); };
+    handlers.api = [this](const std::string& name) { return api(name); };
+    if (!server_.start(options, std::move(handlers), error)) return false;
+    followShow();
+    return true;
+}
+
+void StudioLink::openInBrowser() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!x || !*x) && (!wayland || !*wayland)) return;
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const std::string address = url();
+    char program[] = "xdg-open";
+    char* argv[] = {program, const_cast<char*>(address.c_str()), nullptr};
+    pid_t child = 0;
+    if (posix_spawnp(&child, program, &files, nullptr, argv, environ) == 0) browser_ = child;
+    else std::fprintf(stderr, "studio: cannot run xdg-open; open the address above in a browser\n");
+    posix_spawn_file_actions_destroy(&files);
+}
+
+void StudioLink::poll() {
+    const auto started = Clock::now();
+    server_.poll();
+    if (media_.poll()) showRevision_ = -1;  // the sound's length is known now
+    busySeconds_ += std::chrono::duration<double>(Clock::now() - started).count();
+}
+
+void StudioLink::afterTurn() {
+    const auto started = Clock::now();
+    if (browser_ > 0 && waitpid(browser_, nullptr, WNOHANG) == browser_) browser_ = 0;
+    followShow();
+    if (server_.clientCount() > 0) {
+        const std::string status = dumped(statusObject(statusOf(*session_)));
+        if (status != lastStatus_ && (statusDue_ || started - lastStatusSent_ >= statusInterval)) {
+            server_.broadcastStatus(nlohmann::json::parse(status));
+            lastStatus_ = status;
+            lastStatusSent_ = started;
+            statusDue_ = false;
+        }
+    } else {
+        lastStatus_.clear();
+    }
+    if (auto wanted = server_.frameWanted(session_->framesShown())) {
+        std::vector<uint8_t> rgb;
+        int width = wanted->width, height = wanted->height;
+        if (session_->readShownFrame(width, height, rgb)) {
+            nlohmann::json header = {{"frame", session_->shownFrame()}, {"time", jsonNumber(session_->time())}};
+            server_.offerFrame(std::move(rgb), width, height, std::move(header), session_->framesShown());
+        }
+    }
+    busySeconds_ += std::chrono::duration<double>(Clock::now() - started).count();
+    busySeconds_ += server_.takeBusySeconds();
+}
+
+double StudioLink::takeBusySeconds() {
+    const double seconds = busySeconds_;
+    busySeconds_ = 0.0;
+    return seconds;
+}
+
+nlohmann::json StudioLink::command(const nlohmann::json& message) {
+    const LiveCommandLine parsed = parseStudioCommand(message);
+    if (!parsed.command) return {{"ok", false}, {"error", parsed.error}};
+    const CommandResult result = runLiveCommand(*session_, *parsed.command);
+    statusDue_ = true;
+    if (!result.ok) return {{"ok", false}, {"error", result.message}};
+    nlohmann::json reply = {{"ok", true}};
+    if (!result.message.empty()) reply["message"] = result.message;
+    if (result.status) reply["status"] = nlohmann::json::parse(dumped(statusObject(*result.status)));
+    return reply;
+}
+
+void StudioLink::followShow() {
+    if (session_->showRevision() == showRevision_) return;
+    const Demo::DemoScript& script = session_->script();
+    const ShowMedia media = findShowMedia(script, session_->dataDir());
+    media_.update(media);
+    MidiNotes midi;
+    const bool haveMidi = !media.midiPath.empty() && readMidiNotes(media, midi);
+    ShowFacts facts;
+    facts.name = std::filesystem::path(session_->tomlPath()).filename().string();
+    facts.revision = session_->showRevision();
+    facts.end = session_->endTime();
+    // The session's own beat grid, so the page counts bars as the HUD and the keys do.
+    facts.beat.tempo = session_->tempo();
+    facts.beat.origin = session_->beatOrigin();
+    facts.soundSeconds = media_.soundSeconds();
+    showBody_ = showJson(script, session_->names(), facts, media, haveMidi ? &midi : nullptr)
+                    .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    showRevision_ = session_->showRevision();
+    statusDue_ = true;
+}
+
+ApiResponse StudioLink::api(const std::string& name) {
+    ApiResponse response;
+    if (name == "status") response.body = dumped(statusObject(statusOf(*session_)));
+    else if (name == "show") response.body = showBody_;
+    else if (name == "waveform") response = media_.waveform();
+    else if (name == "spectrogram.png") response = media_.spectrogram();
+    else if (name == "sound") response = media_.sound();
+    else response = ApiResponse{404, "application/json", R"({"error":"no such resource"})"};
+    return response;
+}
+
+}  // namespace lamina::studio

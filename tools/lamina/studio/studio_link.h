@@ -1,0 +1,66 @@
+// The studio joined to a live session: the pages' commands carried out by the session's one
+// dispatcher, the show and its media answered from what the session plays, and after every
+// turn the status and the frame sent to the pages that want them.
+//
+// Main thread only: poll() before the session's turn, afterTurn() after it.
+#pragma once
+
+#include "studio/studio_media.h"
+#include "studio/studio_server.h"
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace lamina {
+class LiveSession;
+}
+
+namespace lamina::studio {
+
+// "[HOST:]PORT", "HOST:PORT" or "[::1]:PORT"; empty keeps the defaults. False with error set
+// for a port outside 1 to 65535 or a malformed address.
+bool parseStudioAddress(const std::string& text, StudioOptions& options, std::string& error);
+
+class StudioLink {
+public:
+    StudioLink();
+    ~StudioLink();
+    StudioLink(const StudioLink&) = delete;
+    StudioLink& operator=(const StudioLink&) = delete;
+
+    bool start(LiveSession& session, const StudioOptions& options, std::string& error);
+    std::string url() const { return server_.url(); }
+    // Opens the page with xdg-open when there is a display to show it on; says so when it
+    // cannot.
+    void openInBrowser();
+
+    void poll();       // the pages' requests and commands, carried out now
+    void afterTurn();  // the status and the new frame, to the pages that want them
+
+    // Main-thread seconds the studio took since the last call: its I/O, status and frames.
+    double takeBusySeconds();
+    const StudioServer& server() const { return server_; }
+
+private:
+    ApiResponse api(const std::string& name);
+    nlohmann::json command(const nlohmann::json& message);
+    void followShow();  // the show JSON and the media, when a reload changed them
+
+    LiveSession* session_ = nullptr;
+    StudioServer server_;
+    StudioMedia media_;
+    long showRevision_ = -1;
+    std::string showBody_;
+    bool soundSecondsKnown_ = false;
+    std::string lastStatus_;
+    std::chrono::steady_clock::time_point lastStatusSent_;
+    bool statusDue_ = true;  // a command changed something: send without waiting
+    uint64_t lastFrameOffered_ = 0;
+    double busySeconds_ = 0.0;
+    pid_t browser_ = 0;
+};
+
+}  // namespace lamina::studio
