@@ -20,6 +20,8 @@ packages=(
   libfluidsynth-dev timgm6mb-soundfont libvorbis-dev libogg-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libassimp-dev
+  # the studio: HTTP and WebSocket (Boost.Beast, headers only) and JSON
+  libboost-dev nlohmann-json3-dev
   # smoke runs of the players in a real X11 window
   xvfb xauth xdotool
   # shipping: man pages from the tool's help, the Debian package (cpack -G DEB and its
