@@ -9,15 +9,23 @@ if(NOT WEB_DIR OR NOT OUT)
   message(FATAL_ERROR "embed_files.cmake needs -DWEB_DIR=... and -DOUT=...")
 endif()
 
-set(content_types
-  "html=text/html; charset=utf-8"
-  "css=text/css; charset=utf-8"
-  "js=text/javascript; charset=utf-8"
-  "json=application/json"
-  "svg=image/svg+xml"
-  "png=image/png"
-  "ico=image/x-icon"
-  "woff2=font/woff2")
+# A type for each extension served; the values hold ';', so they cannot be a CMake list.
+function(content_type extension out)
+  set(types
+    html "text/html|charset=utf-8" css "text/css|charset=utf-8" js "text/javascript|charset=utf-8"
+    json "application/json" svg "image/svg+xml" png "image/png" ico "image/x-icon" woff2 "font/woff2")
+  list(FIND types ${extension} at)
+  set(type "")
+  if(at GREATER_EQUAL 0 AND NOT extension MATCHES "/")
+    math(EXPR at "${at} + 1")
+    list(GET types ${at} type)
+    string(REPLACE "|" "; " type "${type}")
+  endif()
+  set(${out} "${type}" PARENT_SCOPE)
+endfunction()
+
+# CMake's regular expressions have no {n}: sixteen bytes spelled out, for one line each.
+string(REPEAT "0x..," 16 sixteen_bytes)
 
 file(GLOB_RECURSE files RELATIVE ${WEB_DIR} ${WEB_DIR}/*)
 list(SORT files)
@@ -33,15 +41,7 @@ foreach(file IN LISTS files)
   get_filename_component(extension ${file} LAST_EXT)
   string(SUBSTRING "${extension}" 1 -1 extension)
   string(TOLOWER "${extension}" extension)
-  set(type "")
-  foreach(pair IN LISTS content_types)
-    string(FIND "${pair}" "=" equals)
-    string(SUBSTRING "${pair}" 0 ${equals} key)
-    if(key STREQUAL extension)
-      math(EXPR after "${equals} + 1")
-      string(SUBSTRING "${pair}" ${after} -1 type)
-    endif()
-  endforeach()
+  content_type("${extension}" type)
   if(type STREQUAL "")
     message(WARNING "studio page: ${file} is not embedded (no content type for .${extension})")
     continue()
@@ -51,7 +51,7 @@ foreach(file IN LISTS files)
   file(READ ${WEB_DIR}/${file} hex HEX)
   # Sixteen bytes a line; a trailing 0 keeps the array non-empty for an empty file.
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
-  string(REGEX REPLACE "((0x..,){16})" "\\1\n    " bytes "${bytes}")
+  string(REGEX REPLACE "(${sixteen_bytes})" "\\1\n    " bytes "${bytes}")
   string(APPEND arrays "// ${file}\nconst unsigned char file${count}[] = {\n    ${bytes}0x00};\n\n")
   string(APPEND rows "    {\"/${file}\", \"${type}\", file${count}, ${size}},\n")
   math(EXPR count "${count} + 1")
