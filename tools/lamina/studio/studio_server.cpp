@@ -84,6 +84,7 @@ struct ServerState {
     std::optional<asio::io_context> io;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
     std::optional<tcp::acceptor> acceptor;
+    std::optional<asio::steady_timer> acceptPause;  // after a failed accept (out of descriptors)
 
     size_t connections = 0;                 // HTTP and WebSocket, against maxClients
     std::vector<WebSocketSession*> clients;  // open sockets; each removes itself
@@ -518,6 +519,7 @@ ServerState::~ServerState() {
         acceptor->close(ignored);
     }
     acceptor.reset();
+    acceptPause.reset();
     // Destroys the handlers still pending, and with them every session, while the members
     // they reach are still here.
     io.reset();
@@ -526,13 +528,20 @@ ServerState::~ServerState() {
 void ServerState::accept() {
     acceptor->async_accept([this](error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted) return;
-        if (!ec) {
-            if (connections >= options.maxClients) {
-                error_code ignored;
-                socket.close(ignored);
-            } else {
-                std::make_shared<HttpSession>(*this, std::move(socket))->start();
-            }
+        if (ec) {
+            // Accepting again at once would fail again at once, inside the same poll(): the
+            // listener waits a moment instead (the pending connections wait in the backlog).
+            acceptPause->expires_after(std::chrono::milliseconds(100));
+            acceptPause->async_wait([this](error_code waited) {
+                if (waited != asio::error::operation_aborted) accept();
+            });
+            return;
+        }
+        if (connections >= options.maxClients) {
+            error_code ignored;
+            socket.close(ignored);
+        } else {
+            std::make_shared<HttpSession>(*this, std::move(socket))->start();
         }
         accept();
     });
@@ -619,6 +628,7 @@ bool StudioServer::start(const StudioOptions& options, StudioHandlers handlers, 
                 ": " + lastError;
         return false;
     }
+    impl.acceptPause.emplace(*impl.io);
     impl.port = impl.acceptor->local_endpoint(ec).port();
     impl.hosts = allowedHosts(host, impl.port);
     impl.token = options.token.empty() ? newToken() : options.token;
