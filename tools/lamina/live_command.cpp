@@ -6,6 +6,7 @@
 #include "live/session_command.h"
 #include "live/status_json.h"
 #include "live/stdin_lines.h"
+#include "studio/studio_link.h"
 
 #include <algorithm>
 #include <chrono>
@@ -86,12 +87,23 @@ void endOnSignals() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
-int runLive(const LiveOptions& options) {
+int runLive(const LiveOptions& options, const std::optional<studio::StudioOptions>& studioOptions,
+            bool openBrowser) {
     LiveSession session;
     std::string error;
     if (!session.start(options, error)) {
         std::fprintf(stderr, "lamina live: %s\n", error.c_str());
         return 1;
+    }
+    std::unique_ptr<studio::StudioLink> studio;
+    if (studioOptions) {
+        studio = std::make_unique<studio::StudioLink>();
+        if (!studio->start(session, *studioOptions, error)) {
+            std::fprintf(stderr, "lamina live: --studio: %s\n", error.c_str());
+            return 1;
+        }
+        std::fprintf(stderr, "studio: %s\n", studio->url().c_str());
+        if (openBrowser) studio->openInBrowser();
     }
     endOnSignals();
     LineReader input(0);
@@ -114,9 +126,12 @@ int runLive(const LiveOptions& options) {
         }
         if (session.quitRequested()) break;
         // End of input ends a headless session, which has no other way to be stopped; a
-        // window stays until it is closed.
-        if (!wait && !held && session.headless() && input.ended()) break;
+        // window, or the studio's pages, stay until it is closed.
+        if (!wait && !held && session.headless() && !studio && input.ended()) break;
+        if (studio) studio->poll();
+        if (session.quitRequested()) break;
         session.tick();
+        if (studio) studio->afterTurn();
         if (wait) {
             const ReloadOutcome* last = session.lastReload() ? &*session.lastReload() : nullptr;
             if (session.reloadCount() > wait->reloadsBefore && last) {
@@ -165,7 +180,20 @@ void addLiveCommand(CLI::App& lamina) {
                          "Take sync track keys from a GNU Rocket editor at HOST:PORT "
                          "(default 127.0.0.1:1338); reconnects every second")
             ->expected(0, 1);
-    live->callback([options, loop, editor, rocket, checkpointMb] {
+    auto studioAddress = std::make_shared<std::string>();
+    auto studioPublic = std::make_shared<bool>(false);
+    auto noBrowser = std::make_shared<bool>(false);
+    CLI::Option* studioFlag =
+        live->add_option("--studio", *studioAddress,
+                         "Serve the studio, the session in a browser, at [HOST:]PORT (default "
+                         "127.0.0.1:7711, or the next free port); prints its address with the "
+                         "token and opens it when there is a display")
+            ->expected(0, 1);
+    live->add_flag("--studio-public", *studioPublic,
+                   "Let --studio listen on an address other than loopback (anyone who reaches it "
+                   "and holds the token drives the session)");
+    live->add_flag("--no-browser", *noBrowser, "With --studio, do not open a browser");
+    live->callback([options, loop, editor, rocket, checkpointMb, studioAddress, studioPublic, noBrowser, studioFlag] {
         options->checkpointBudgetBytes = *checkpointMb << 20;
         if (rocket->count() > 0) options->editor = editor->empty() ? "127.0.0.1:1338" : *editor;
         if (!loop->empty()) {
@@ -176,7 +204,21 @@ void addLiveCommand(CLI::App& lamina) {
             }
             options->loop = range;
         }
-        const int code = runLive(*options);
+        std::optional<studio::StudioOptions> studioOptions;
+        if (studioFlag->count() > 0) {
+            studio::StudioOptions chosen;
+            std::string error;
+            if (!studio::parseStudioAddress(*studioAddress, chosen, error)) {
+                std::fprintf(stderr, "lamina live: --studio %s: %s\n", studioAddress->c_str(), error.c_str());
+                throw CLI::RuntimeError(2);
+            }
+            chosen.publicAddress = *studioPublic;
+            studioOptions = chosen;
+        } else if (*studioPublic || *noBrowser) {
+            std::fprintf(stderr, "lamina live: --studio-public and --no-browser go with --studio\n");
+            throw CLI::RuntimeError(2);
+        }
+        const int code = runLive(*options, studioOptions, !*noBrowser);
         if (code != 0) throw CLI::RuntimeError(code);
     });
 }

@@ -40,9 +40,10 @@ struct ApiResponse {
 
 struct StudioHandlers {
     // A command from a client (the object of a WebSocket text message, already checked to be
-    // a JSON object with a string "cmd" that is not "view" or "frame-ack", which the server
-    // handles itself). Returns the reply's fields besides type and id: {"ok":true,...} or
-    // {"ok":false,"error":"..."}.
+    // a JSON object with a "cmd" of docs/studio.md's table whose fields are numbers, and not
+    // "view" or "frame-ack", which the server handles itself; ranges are the session's to
+    // check). Returns the reply's fields besides type and id: {"ok":true,...} or
+    // {"ok":false,"error":"..."}. An exception thrown is answered as an error reply.
     std::function<nlohmann::json(const nlohmann::json& command)> command;
     // The body of GET /api/NAME (NAME without the prefix: "status", "show", "waveform",
     // "spectrogram.png", "sound"); any other name is a 404 without asking.
@@ -72,7 +73,10 @@ public:
 
     // Sends a text message to every WebSocket client. A client that has not taken the last
     // status yet gets this one in its place (status messages are replaced, never queued);
-    // other messages queue, up to a bound past which the client is dropped.
+    // other messages queue, up to a bound past which the client is dropped. broadcastStatus
+    // takes the status object and adds "type":"status"; a client connecting later gets the
+    // latest one right after its hello ({"type":"hello","token_ok":true,"session":ID}, ID a
+    // random string for this server's run).
     void broadcastStatus(const nlohmann::json& status);
     void broadcast(const nlohmann::json& message);
 

@@ -89,8 +89,9 @@ export function refreshShow() {
             const key = JSON.stringify(show.sound || null);
             if (key !== waveformKey) {
                 waveformKey = key;
-                const waveform = show.sound ? await getJson('/api/waveform') : null;
-                update({ waveform: waveform && Array.isArray(waveform.low) ? waveform : null });
+                const waveform = show.sound ? await getWaveform(key) : null;
+                if (key === waveformKey)
+                    update({ waveform: waveform && Array.isArray(waveform.low) ? waveform : null });
             }
         } catch (error) {
             notify(`the show could not be read: ${error.message}`, true);
@@ -106,6 +107,22 @@ export function refreshShow() {
             }
         }
     })();
+}
+
+// The session analyses a new soundtrack in the background and answers 503 until it is done
+// (a few tenths of a second for a show's length): asked again every half second meanwhile, as
+// long as the soundtrack is still the one asked for.
+async function getWaveform(key) {
+    for (let attempt = 0; attempt < 240 && key === waveformKey; attempt++) {
+        const answer = await fetch('/api/waveform', { credentials: 'same-origin', cache: 'no-store' });
+        if (answer.status === 503) {
+            await new Promise((resolve) => setTimeout(resolve, 500));
+            continue;
+        }
+        if (!answer.ok) throw new Error(`/api/waveform: ${answer.status}`);
+        return answer.json();
+    }
+    return null;
 }
 
 async function getJson(path) {

@@ -350,14 +350,21 @@ export function initTimeline(root, send) {
         }
     }
 
+    let spectroFor = null;
+    let spectroCount = 0;
     function placeSpectrogram() {
         const w = getState().waveform;
         spectro.hidden = !w;
         if (!w) return;
-        if (!spectro.getAttribute('src')) spectro.src = '/api/spectrogram.png';
-        const columns = spectro.naturalWidth || w.low.length;
+        // A new analysis (another soundtrack) is a new picture.
+        if (spectroFor !== w) {
+            spectroFor = w;
+            spectro.src = `/api/spectrogram.png?analysis=${++spectroCount}`;
+        }
+        const step = w.spectrogram_step || w.step;
+        const columns = spectro.naturalWidth || Math.ceil((w.low.length * w.step) / step);
         spectro.style.left = `${layout.timeToX(view, w.start)}px`;
-        spectro.style.width = `${columns * w.step * view.pxPerSecond}px`;
+        spectro.style.width = `${columns * step * view.pxPerSecond}px`;
     }
 
     function drawMidi() {
