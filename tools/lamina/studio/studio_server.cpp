@@ -48,6 +48,14 @@ using Message = std::shared_ptr<const std::string>;
 
 std::string_view toStd(beast::string_view s) { return {s.data(), s.size()}; }
 
+// "64" for 64.0, "2.5" for 2.5.
+std::string rateText(double rate) {
+    std::string text = std::to_string(rate);
+    text.erase(text.find_last_not_of('0') + 1);
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    return text;
+}
+
 // One open connection counted against maxClients, for as long as the object holds it.
 class ConnectionSlot {
 public:
@@ -219,7 +227,7 @@ private:
         }
         if (!takeCommandToken())
             return reply(checked.id, {{"ok", false}, {"error", "too many commands (at most " +
-                                                                  dumpJson(impl_.options.maxCommandsPerSecond) +
+                                                                  rateText(impl_.options.maxCommandsPerSecond) +
                                                                   " a second)"}});
         if (cmd == "view") return setView(checked);
 
