@@ -12,9 +12,7 @@ TEST(ClientCommands, RefusedMessagesSayWhyAndKeepTheIdTheyCarry) {
         {"{\"id\":[1]}", json(), "id is a number or a string"},
         {"{\"id\":2}", 2, "no cmd (a string)"},
         {"{\"id\":\"a\",\"cmd\":3}", "a", "no cmd (a string)"},
-        {"{\"id\":3,\"cmd\":\"quit\"}", 3, "unknown cmd 'quit'"},
-        {"{\"id\":4,\"cmd\":\"seek\",\"time\":\"95\"}", 4, "seek: time (a number) is missing or not a number"},
-        {"{\"cmd\":\"loop\",\"start\":1}", json(), "loop: end (a number) is missing or not a number"},
+        {"{\"cmd\":\"view\",\"width\":4}", json(), "view: height (a number) is missing or not a number"},
         {"{\"cmd\":\"view\",\"width\":true,\"height\":2}", json(), "view: width (a number) is missing or not a number"},
     };
     for (const auto& c : cases) {

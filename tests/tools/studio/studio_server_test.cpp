@@ -1,6 +1,7 @@
 // The studio server as a browser or a script meets it: the test thread polls the server, as the
 // live loop does, while a client thread talks to it with Beast's blocking HTTP and WebSocket.
 #include "studio_server.h"
+#include "live/session_command.h"
 
 #include "studio_pictures.h"
 #include "page_files.h"
@@ -163,6 +164,9 @@ protected:
         StudioHandlers handlers;
         handlers.command = [this](const json& command) -> json {
             commands.push_back(command);
+            // The session's parser knows the commands; the server only passes them on.
+            if (const lamina::LiveCommandLine parsed = lamina::parseStudioCommand(command); !parsed.command)
+                return {{"ok", false}, {"error", parsed.error}};
             if (command["cmd"] == "seek" && command["time"].get<double>() > 220)
                 return {{"ok", false}, {"error", "seek: past the show's end"}};
             return {{"ok", true}, {"seen", command["cmd"]}};
@@ -402,9 +406,9 @@ TEST_F(StudioServerTest, BadMessagesGetAnErrorReplyAndTheSocketStaysOpen) {
         {"{\"id\":1,\"cmd\":", false, "not JSON"},
         {"[\"seek\"]", false, "a command is a JSON object"},
         {R"({"id":2})", false, "no cmd (a string)"},
-        {R"({"id":3,"cmd":"quit"})", false, "unknown cmd 'quit'"},
-        {R"({"id":4,"cmd":"shot","path":"/etc/passwd"})", false, "unknown cmd 'shot'"},
-        {R"({"id":5,"cmd":"seek","time":"soon"})", false, "seek: time (a number) is missing or not a number"},
+        {R"({"id":3,"cmd":"quit"})", false, "quit: not available from the studio"},
+        {R"({"id":4,"cmd":"shot","path":"/etc/passwd"})", false, "shot: not available from the studio"},
+        {R"({"id":5,"cmd":"seek","time":"soon"})", false, "seek: \"time\" must be a number"},
         {R"({"id":6,"cmd":"view","width":-4,"height":3})", false, "view: width and height are pixels, 0 or more"},
         {"\"" + std::string(5000, 'x') + "\"", false, "message over 4096 bytes"},
         {R"({"cmd":"pause"})", true, "commands are text messages"},
@@ -423,9 +427,12 @@ TEST_F(StudioServerTest, BadMessagesGetAnErrorReplyAndTheSocketStaysOpen) {
             EXPECT_EQ(after["ok"], true) << "after " << c.error;
         }
     });
-    // The session saw only the commands that were well formed.
-    for (const json& command : commands) EXPECT_EQ(command["cmd"], "step");
-    EXPECT_EQ(commands.size(), std::size(cases));
+    // The session's parser refused the commands it does not take; the server kept the rest
+    // (malformed JSON, the wrong kind of message, the server's own view) from it.
+    size_t steps = 0;
+    for (const json& command : commands) steps += command["cmd"] == "step";
+    EXPECT_EQ(steps, std::size(cases));
+    EXPECT_EQ(commands.size(), std::size(cases) + 3);
 }
 
 // Two viewers: A acknowledges every frame, B none. B gets one frame and no other until it
@@ -436,11 +443,13 @@ TEST_F(StudioServerTest, AViewerGetsTheNextFrameOnlyAfterAcknowledgingTheLast) {
     size_t viewers = 0;
     onTurn = [&] {
         viewers = std::max(viewers, server->viewerCount());
-        if (auto wanted = server->frameWanted()) {
+        // Every turn shows a new picture.
+        if (auto wanted = server->frameWanted(uint64_t(offered) + 1)) {
             EXPECT_EQ(wanted->width, 400);
             EXPECT_EQ(wanted->height, 400);
             ++offered;
-            server->offerFrame(gradient(800, 600), 800, 600, {{"frame", offered}, {"time", offered / 60.0}});
+            server->offerFrame(gradient(800, 600), 800, 600, {{"frame", offered}, {"time", offered / 60.0}},
+                               uint64_t(offered));
         }
     };
     withClient([&] {
@@ -569,5 +578,43 @@ TEST_F(StudioServerTest, ConnectionsPastTheLimitAreClosedAtOnce) {
         ASSERT_TRUE(d.connect(port, withToken("/ws")));
         EXPECT_EQ(d.nextReply()["type"], "hello");
         EXPECT_EQ(b.command({{"id", 1}, {"cmd", "hud"}})["ok"], true);
+    });
+}
+
+// A picture that does not change is sent once: a viewer that has it is not sent it again when
+// it acknowledges, only the next one, or the same one again after asking for another size.
+TEST_F(StudioServerTest, APictureIsSentOnceUntilItChanges) {
+    startServer();
+    std::atomic<uint64_t> showing{1};
+    std::atomic<int> offers{0};
+    onTurn = [&] {
+        const uint64_t version = showing.load();
+        if (server->frameWanted(version)) {
+            ++offers;
+            server->offerFrame(gradient(800, 600), 800, 600, {{"frame", int(version)}}, version);
+        }
+    };
+    withClient([&] {
+        WsClient client;
+        ASSERT_TRUE(client.connect(port, withToken("/ws")));
+        ASSERT_EQ(client.nextReply()["type"], "hello");
+        auto nextFrame = [&] {
+            WsClient::Received r;
+            do r = client.next(); while (r.ok && !r.binary);
+            return r.ok ? splitFrame(r.data).header["frame"].get<int>() : -1;
+        };
+        ASSERT_EQ(client.command({{"id", "v"}, {"cmd", "view"}, {"width", 400}, {"height", 300}})["ok"], true);
+        EXPECT_EQ(nextFrame(), 1);
+        client.send(R"({"cmd":"frame-ack"})");
+        // Many turns later the same picture has not been offered again.
+        EXPECT_EQ(client.command({{"id", "s"}, {"cmd", "status"}})["id"], "s");
+        EXPECT_EQ(client.command({{"id", "s"}, {"cmd", "status"}})["id"], "s");
+        EXPECT_EQ(offers.load(), 1);
+        showing = 2;
+        EXPECT_EQ(nextFrame(), 2);
+        client.send(R"({"cmd":"frame-ack"})");
+        ASSERT_EQ(client.command({{"id", "v2"}, {"cmd", "view"}, {"width", 200}, {"height", 150}})["ok"], true);
+        EXPECT_EQ(nextFrame(), 2);
+        EXPECT_EQ(offers.load(), 3);
     });
 }

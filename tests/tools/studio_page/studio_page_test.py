@@ -93,6 +93,15 @@ def wait_for(condition, timeout=30, what="condition"):
     raise AssertionError("timed out waiting for " + what)
 
 
+def seconds(text):
+    """The seconds of the time field's text, m:ss.sss or s.sss; None for anything else."""
+    try:
+        minutes, _, rest = text.strip().rpartition(":")
+        return (int(minutes) * 60 if minutes else 0) + float(rest)
+    except ValueError:
+        return None
+
+
 def browser():
     options = webdriver.ChromeOptions()
     options.binary_location = CHROMIUM
@@ -116,12 +125,9 @@ class StudioPage(unittest.TestCase):
         cls.write("data/backdrop.frag", BACKDROP)
         cls.write("data/pass.frag", PASS_GOOD)
         cls.session = Session(LAMINA, os.path.join(cls.dir, "show.toml"))
-        cls.drivers = []
 
     @classmethod
     def tearDownClass(cls):
-        for driver in cls.drivers:
-            driver.quit()
         cls.session.close()
         shutil.rmtree(cls.dir, ignore_errors=True)
 
@@ -132,7 +138,7 @@ class StudioPage(unittest.TestCase):
 
     def open_page(self):
         driver = browser()
-        self.drivers.append(driver)
+        self.addCleanup(driver.quit)
         driver.get(self.session.url)
         wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, "[data-event]"), what="the events drawn")
         return driver
@@ -142,12 +148,17 @@ class StudioPage(unittest.TestCase):
 
     def test_the_page_shows_every_event_by_index_and_name(self):
         driver = self.open_page()
-        events = driver.find_elements(By.CSS_SELECTOR, '[data-studio="timeline"] [data-event]')
-        self.assertEqual(sorted(int(e.get_attribute("data-event")) for e in events), [0, 1, 2, 3])
-        names = {int(e.get_attribute("data-event")): e.get_attribute("textContent") for e in events}
+        # Read in one go: the timeline draws its events anew when the view or the show changes.
+        read = ("return [...document.querySelectorAll('[data-studio=\"timeline\"] [data-event]')]"
+                ".map(e => [Number(e.dataset.event), e.textContent]);")
+        events = wait_for(lambda: (lambda found: found if len(found) == 4 else None)(driver.execute_script(read)),
+                          what="four events in the timeline")
+        self.assertEqual(sorted(index for index, _ in events), [0, 1, 2, 3])
+        names = dict(events)
         for index, name in enumerate(["sky", "glow", "late sky", "flash"]):
             self.assertIn(name, names[index])
-        layers = {e.get_attribute("data-layer") for e in driver.find_elements(By.CSS_SELECTOR, "[data-layer]")}
+        layers = set(driver.execute_script(
+            "return [...document.querySelectorAll('[data-layer]')].map(e => e.dataset.layer);"))
         self.assertTrue({"0", "1", "5"} <= layers, layers)
         for hook in ("viewer", "timeline", "ruler", "playhead", "transport", "time", "problems"):
             self.assertTrue(driver.find_elements(By.CSS_SELECTOR, '[data-studio="%s"]' % hook), hook)
@@ -166,8 +177,7 @@ class StudioPage(unittest.TestCase):
                           what="the session to move")
         # Snapped to a beat (0.5 s at 120 bpm) unless Alt is held; the frame nearest it.
         self.assertLess(abs(status["time"] * 2 - round(status["time"] * 2)), 1 / 60)
-        wait_for(lambda: abs(float(self.page_time(driver).split()[0]) - status["time"]) < 0.01
-                 if self.page_time(driver).replace(".", "", 1).isdigit() else False,
+        wait_for(lambda: abs((seconds(self.page_time(driver)) or -1) - status["time"]) < 0.01,
                  what="the time field to show the seek")
 
         start_x = -int(width * 0.3)
@@ -232,10 +242,10 @@ class StudioPage(unittest.TestCase):
         field.click()
         field.send_keys(Keys.CONTROL, "a")
         field.send_keys("0:12.5", Keys.ENTER)
-        wait_for(lambda: self.session.status()["time"] == 12.5, what="the seek typed in the first")
+        wait_for(lambda: abs(self.session.status()["time"] - 12.5) < 1e-5, what="the seek typed in the first")
         first.find_element(By.TAG_NAME, "body").click()
         for driver in (first, second):
-            wait_for(lambda: self.page_time(driver).startswith("12.5"),
+            wait_for(lambda: abs((seconds(self.page_time(driver)) or 0) - 12.5) < 1e-3,
                      what="both time fields to show 12.5 (%s)" % self.page_time(driver))
 
 
@@ -316,14 +326,18 @@ class StudioRefusals(unittest.TestCase):
                         break
                 self.assertFalse(value["ok"])
                 self.assertTrue(value["error"])
+        # Too large: thrown away unread and answered; the connection stays.
         ws.send_text("x" * (70 * 1024))
-        with self.assertRaises((EOFError, ConnectionResetError)):
-            while ws.receive()[0] != "close":
-                pass
+        while True:
+            kind, value = ws.receive()
+            if kind == "text" and value.get("type") == "reply":
+                break
+        self.assertFalse(value["ok"])
+        self.assertTrue(ws.reply_to({"cmd": "status"})["ok"])
         ws.close()
         self.assertFalse(os.path.exists("/tmp/x.png"))
         # Unharmed: the same frame, and the studio still answers.
-        self.assertEqual(s.status()["time"], 7)
+        self.assertAlmostEqual(s.status()["time"], 7, places=5)
         status, _, body = http(port, "GET", "/api/status?token=" + token)
         self.assertEqual(status, 200)
         cookie_status, answer, _ = http(port, "POST", "/session", {"Origin": own}, b'{"token":"%s"}' % token.encode())

@@ -4,27 +4,17 @@ namespace lamina::studio {
 
 namespace {
 
-// Every command and the numeric fields it needs; the server or the session checks ranges.
+// The server's own commands and the numeric fields they need. Every other command is the
+// session's to know and check (its parser refuses what it does not know).
 struct CommandShape {
     const char* cmd;
     const char* fields[2];
 };
 
-const CommandShape commandShapes[] = {
-    {"pause", {}},        {"play", {}},          {"toggle-play", {}},
-    {"seek", {"time"}},   {"step", {}},          {"speed", {"speed"}},
-    {"slower", {}},       {"faster", {}},        {"loop", {"start", "end"}},
-    {"loop-off", {}},     {"loop-toggle", {}},   {"loop-in", {}},
-    {"loop-out", {}},     {"beats", {"count"}},  {"event", {"direction"}},
-    {"home", {}},         {"cancel-seek", {}},   {"hud", {}},
-    {"reload", {}},       {"status", {}},        {"view", {"width", "height"}},
+const CommandShape serverCommands[] = {
+    {"view", {"width", "height"}},
     {"frame-ack", {}},
 };
-
-// A short quote of a client's text for an error message.
-std::string quoted(const std::string& text) {
-    return "'" + (text.size() > 40 ? text.substr(0, 40) + "..." : text) + "'";
-}
 
 }  // namespace
 
@@ -53,19 +43,15 @@ CheckedCommand checkCommand(std::string_view text) {
         return checked;
     }
     const std::string name = cmd->get<std::string>();
-    const CommandShape* shape = nullptr;
-    for (const CommandShape& s : commandShapes)
-        if (name == s.cmd) shape = &s;
-    if (!shape) {
-        checked.error = "unknown cmd " + quoted(name);
-        return checked;
-    }
-    for (const char* field : shape->fields) {
-        if (!field) continue;
-        auto value = parsed.find(field);
-        if (value == parsed.end() || !value->is_number()) {
-            checked.error = name + ": " + field + " (a number) is missing or not a number";
-            return checked;
+    for (const CommandShape& shape : serverCommands) {
+        if (name != shape.cmd) continue;
+        for (const char* field : shape.fields) {
+            if (!field) continue;
+            auto value = parsed.find(field);
+            if (value == parsed.end() || !value->is_number()) {
+                checked.error = name + ": " + field + " (a number) is missing or not a number";
+                return checked;
+            }
         }
     }
     checked.command = std::move(parsed);

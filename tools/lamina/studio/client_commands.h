@@ -1,6 +1,7 @@
-// The commands a WebSocket client may send (docs/studio.md), checked before anything acts on
-// them: a message that is not a JSON object, lacks a known "cmd" or carries a field of the
-// wrong type never reaches the session, and gets an error reply instead.
+// The messages a WebSocket client sends (docs/studio.md), checked before anything acts on
+// them: one that is not a JSON object, has no "cmd" string, or gives the server's own commands
+// (view, frame-ack) a field of the wrong type never goes further, and gets an error reply. The
+// session's commands are the session's parser's to check.
 #pragma once
 
 #include <nlohmann/json.hpp>

@@ -154,6 +154,7 @@ void FrameEncoder::loop() {
             waiting_.reset();
         }
         EncodedFrame encoded;
+        encoded.version = frame.version;
         encoded.size = fitInside(frame.size, frame.box);
         std::string jpeg;
         if (encoded.size.width > 0 && frame.rgb.size() >= size_t(frame.size.width) * frame.size.height * 3)

@@ -44,12 +44,14 @@ struct RawFrame {
     PictureSize size;
     PictureSize box;           // the picture fits in this
     nlohmann::json header;     // sent with width and height added
+    uint64_t version = 0;      // which picture of the caller's this is; passed on unchanged
 };
 
 struct EncodedFrame {
     std::shared_ptr<const std::string> message;  // frameMessage(), ready to send; null when the
                                                  // pixels could not be encoded
     PictureSize size;
+    uint64_t version = 0;  // the raw frame's
 };
 
 class FrameEncoder {

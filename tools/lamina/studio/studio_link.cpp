@@ -124,12 +124,12 @@ void StudioLink::afterTurn() {
     } else {
         lastStatus_.clear();
     }
-    if (auto wanted = server_.frameWanted()) {
+    if (auto wanted = server_.frameWanted(session_->framesShown())) {
         std::vector<uint8_t> rgb;
         int width = wanted->width, height = wanted->height;
         if (session_->readShownFrame(width, height, rgb)) {
             nlohmann::json header = {{"frame", session_->shownFrame()}, {"time", jsonNumber(session_->time())}};
-            server_.offerFrame(std::move(rgb), width, height, std::move(header));
+            server_.offerFrame(std::move(rgb), width, height, std::move(header), session_->framesShown());
         }
     }
     busySeconds_ += std::chrono::duration<double>(Clock::now() - started).count();

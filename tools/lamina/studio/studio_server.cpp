@@ -73,6 +73,7 @@ private:
 };
 
 class WebSocketSession;
+class HttpSession;
 
 // Everything the server holds; StudioServer::Impl is this, named for the sessions' sake.
 struct ServerState {
@@ -95,6 +96,9 @@ struct ServerState {
     std::optional<asio::steady_timer> acceptPause;  // after a failed accept (out of descriptors)
 
     size_t connections = 0;                 // HTTP and WebSocket, against maxClients
+    // HTTP connections waiting for their next request: a browser keeps several open per
+    // tab, and the first of them is closed to make room when the connections are full.
+    std::vector<std::weak_ptr<HttpSession>> idleHttp;
     std::vector<WebSocketSession*> clients;  // open sockets; each removes itself
     Message lastStatus;                      // sent to a client after its hello
     std::unique_ptr<FrameEncoder> encoder;
@@ -146,9 +150,10 @@ public:
         ws_.async_accept(request, [self = shared_from_this()](error_code ec) { self->onAccept(ec); });
     }
 
-    // Whether this client takes a frame now; interval in seconds.
-    bool readyForFrame(Clock::time_point now, double interval) const {
-        return open_ && view_.width > 0 && view_.height > 0 && !awaitingAck_ &&
+    // Whether this client takes the picture `version` now (it has another, or none); interval
+    // in seconds.
+    bool readyForFrame(Clock::time_point now, double interval, uint64_t version) const {
+        return open_ && view_.width > 0 && view_.height > 0 && !awaitingAck_ && version != shownVersion_ &&
                std::chrono::duration<double>(now - lastFrame_).count() >= interval;
     }
     bool viewing() const { return open_ && view_.width > 0 && view_.height > 0; }
@@ -169,9 +174,10 @@ public:
         status_ = std::move(message);
         write();
     }
-    void sendFrame(Message message) {
+    void sendFrame(Message message, uint64_t version) {
         if (!open_) return;
         frame_ = std::move(message);
+        shownVersion_ = version;
         awaitingAck_ = true;
         lastFrame_ = Clock::now();
         write();
@@ -221,9 +227,10 @@ private:
         if (!checked.error.empty()) return reply(checked.id, {{"ok", false}, {"error", checked.error}});
         const std::string cmd = checked.command["cmd"].get<std::string>();
         if (cmd == "frame-ack") {
-            // Not counted against the command rate: the server's own frames pace it.
+            // Not counted against the command rate: the server's own frames pace it. Nor
+            // answered: it comes with every frame, and a reply to each would double the traffic.
             awaitingAck_ = false;
-            return reply(checked.id, {{"ok", true}});
+            return write();
         }
         if (!takeCommandToken())
             return reply(checked.id, {{"ok", false}, {"error", "too many commands (at most " +
@@ -254,8 +261,10 @@ private:
             view_ = {};
             frame_.reset();
         }
-        // A new size starts afresh: a frame sent for the old one need not be acknowledged.
+        // A new size starts afresh: a frame sent for the old one need not be acknowledged, and
+        // the picture shown comes again at the new size.
         awaitingAck_ = false;
+        shownVersion_ = 0;
         reply(checked.id, {{"ok", true}});
     }
 
@@ -333,6 +342,7 @@ private:
     PictureSize view_;
     bool awaitingAck_ = false;
     Clock::time_point lastFrame_{};
+    uint64_t shownVersion_ = 0;  // the picture last sent; 0 for none
     double commandTokens_;
     Clock::time_point tokensAt_;
 };
@@ -348,6 +358,16 @@ public:
 
 private:
     void read() {
+        if (buffer_.size() == 0) {
+            auto& idle = impl_.idleHttp;
+            const std::shared_ptr<HttpSession> self = shared_from_this();
+            idle.erase(std::remove_if(idle.begin(), idle.end(),
+                                      [&](const std::weak_ptr<HttpSession>& w) {
+                                          return w.expired() || w.lock() == self;
+                                      }),
+                       idle.end());
+            idle.push_back(self);
+        }
         parser_.emplace();
         parser_->header_limit(headerLimit);
         parser_->body_limit(impl_.options.maxMessageBytes);
@@ -510,6 +530,16 @@ private:
         stream_.close();
     }
 
+public:
+    // Closes the connection when it waits for a request with none of one read yet; its slot
+    // is free once its read ends, in this poll or the next. False when it is busy.
+    bool closeIfIdle() {
+        if (!parser_ || parser_->got_some() || buffer_.size() != 0 || !stream_.socket().is_open()) return false;
+        close();
+        return true;
+    }
+
+private:
     ServerState& impl_;
     ConnectionSlot slot_;
     beast::tcp_stream stream_;
@@ -545,7 +575,15 @@ void ServerState::accept() {
             });
             return;
         }
-        if (connections >= options.maxClients) {
+        bool room = connections < options.maxClients;
+        // An idle keep-alive connection gives way to a new one; the count may pass the bound
+        // by the connections closed here until their reads end.
+        while (!room && !idleHttp.empty()) {
+            std::shared_ptr<HttpSession> idle = idleHttp.front().lock();
+            idleHttp.erase(idleHttp.begin());
+            room = idle && idle->closeIfIdle();
+        }
+        if (!room) {
             error_code ignored;
             socket.close(ignored);
         } else {
@@ -569,7 +607,7 @@ void ServerState::deliverFrame(const EncodedFrame& frame) {
     const Clock::time_point now = Clock::now();
     const double interval = frameInterval();
     for (WebSocketSession* client : std::vector<WebSocketSession*>(clients))
-        if (client->readyForFrame(now, interval)) client->sendFrame(frame.message);
+        if (client->readyForFrame(now, interval, frame.version)) client->sendFrame(frame.message, frame.version);
 }
 
 }  // namespace
@@ -681,13 +719,13 @@ void StudioServer::broadcast(const nlohmann::json& message) {
     for (WebSocketSession* client : std::vector<WebSocketSession*>(impl_->clients)) client->sendText(text);
 }
 
-std::optional<FrameWanted> StudioServer::frameWanted() const {
+std::optional<FrameWanted> StudioServer::frameWanted(uint64_t version) const {
     if (impl_->frameInEncoder) return std::nullopt;
     const Clock::time_point now = Clock::now();
     const double interval = impl_->frameInterval();
     std::optional<FrameWanted> wanted;
     for (const WebSocketSession* client : impl_->clients) {
-        if (!client->readyForFrame(now, interval)) continue;
+        if (!client->readyForFrame(now, interval, version)) continue;
         if (!wanted) wanted.emplace();
         wanted->width = std::max(wanted->width, std::min(client->view().width, largestFrame.width));
         wanted->height = std::max(wanted->height, std::min(client->view().height, largestFrame.height));
@@ -695,7 +733,8 @@ std::optional<FrameWanted> StudioServer::frameWanted() const {
     return wanted;
 }
 
-void StudioServer::offerFrame(std::vector<uint8_t> rgb, int width, int height, nlohmann::json header) {
+void StudioServer::offerFrame(std::vector<uint8_t> rgb, int width, int height, nlohmann::json header,
+                              uint64_t version) {
     if (!impl_->started) return;
     BusyTimer busy(*impl_);
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384 || rgb.size() < size_t(width) * height * 3)
@@ -705,7 +744,7 @@ void StudioServer::offerFrame(std::vector<uint8_t> rgb, int width, int height, n
     const Clock::time_point now = Clock::now();
     for (bool readyOnly : {true, false}) {
         for (const WebSocketSession* client : impl_->clients) {
-            if (readyOnly ? !client->readyForFrame(now, impl_->frameInterval()) : !client->viewing()) continue;
+            if (readyOnly ? !client->readyForFrame(now, impl_->frameInterval(), version) : !client->viewing()) continue;
             box.width = std::max(box.width, std::min(client->view().width, largestFrame.width));
             box.height = std::max(box.height, std::min(client->view().height, largestFrame.height));
         }
@@ -713,7 +752,7 @@ void StudioServer::offerFrame(std::vector<uint8_t> rgb, int width, int height, n
     }
     if (box.width == 0 || box.height == 0) return;
     impl_->frameInEncoder = true;
-    impl_->encoder->offer(RawFrame{std::move(rgb), {width, height}, box, std::move(header)});
+    impl_->encoder->offer(RawFrame{std::move(rgb), {width, height}, box, std::move(header), version});
 }
 
 size_t StudioServer::clientCount() const { return impl_->clients.size(); }

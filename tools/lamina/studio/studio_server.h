@@ -80,13 +80,16 @@ public:
     void broadcastStatus(const nlohmann::json& status);
     void broadcast(const nlohmann::json& message);
 
-    // Whether any client wants a frame now: it has asked with "view", has acknowledged the
-    // last one, and its frame rate allows another. The size is the largest of theirs.
-    std::optional<FrameWanted> frameWanted() const;
+    // Whether any client wants the picture `version` now (a number the caller changes whenever
+    // what it shows changes): it has asked with "view", has acknowledged the last frame, has
+    // not been sent this picture at its present size, and its frame rate allows another. The
+    // size is the largest of theirs.
+    std::optional<FrameWanted> frameWanted(uint64_t version) const;
     // RGB pixels, rows bottom to top as glReadPixels gives them, width * height * 3 bytes;
     // header is the JSON object sent before the picture. Encoded off the main thread and sent
-    // to the clients that were ready, each scaled no further (the page scales).
-    void offerFrame(std::vector<uint8_t> rgb, int width, int height, nlohmann::json header);
+    // to the clients that were ready for `version`, each scaled no further (the page scales).
+    void offerFrame(std::vector<uint8_t> rgb, int width, int height, nlohmann::json header,
+                    uint64_t version);
 
     size_t clientCount() const;   // open WebSocket connections
     size_t viewerCount() const;   // of them, those that asked for frames
