@@ -494,11 +494,12 @@ TEST_F(StudioServerTest, AViewerGetsTheNextFrameOnlyAfterAcknowledgingTheLast) {
         EXPECT_FALSE(probe.binary) << "a frame reached B before it acknowledged the last";
         EXPECT_EQ(probe.message.value("id", ""), "probe");
 
+        // The acknowledgement brings the newest frame, held for B meanwhile.
         b.send(R"({"id":"ack","cmd":"frame-ack"})");
         WsClient::Received next;
         do next = b.next(); while (next.ok && !next.binary);
         ASSERT_TRUE(next.ok);
-        EXPECT_GT(splitFrame(next.data).header["frame"].get<int>(), lastOfA);
+        EXPECT_GE(splitFrame(next.data).header["frame"].get<int>(), lastOfA);
     });
     EXPECT_EQ(viewers, 2u);
 }

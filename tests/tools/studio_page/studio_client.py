@@ -114,6 +114,7 @@ class WebSocket:
 
     def __init__(self, port, path="/ws", headers=None, host=None):
         self.sock = socket.create_connection(("127.0.0.1", port), timeout=30)
+        self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)  # as browsers do
         key = base64.b64encode(os.urandom(16)).decode()
         given = {"Host": host or "127.0.0.1:%d" % port, "Upgrade": "websocket", "Connection": "Upgrade",
                  "Sec-WebSocket-Key": key, "Sec-WebSocket-Version": "13"}

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -106,7 +107,7 @@ void StudioLink::poll() {
     const auto started = Clock::now();
     server_.poll();
     if (media_.poll()) showRevision_ = -1;  // the sound's length is known now
-    busySeconds_ += std::chrono::duration<double>(Clock::now() - started).count();
+    measure(std::chrono::duration<double>(Clock::now() - started).count());
 }
 
 void StudioLink::afterTurn() {
@@ -114,7 +115,7 @@ void StudioLink::afterTurn() {
     if (browser_ > 0 && waitpid(browser_, nullptr, WNOHANG) == browser_) browser_ = 0;
     followShow();
     if (server_.clientCount() > 0) {
-        const std::string status = dumped(statusObject(statusOf(*session_)));
+        const std::string status = dumped(this->status());
         if (status != lastStatus_ && (statusDue_ || started - lastStatusSent_ >= statusInterval)) {
             server_.broadcastStatus(nlohmann::json::parse(status));
             lastStatus_ = status;
@@ -124,22 +125,46 @@ void StudioLink::afterTurn() {
     } else {
         lastStatus_.clear();
     }
-    if (auto wanted = server_.frameWanted(session_->framesShown())) {
-        std::vector<uint8_t> rgb;
-        int width = wanted->width, height = wanted->height;
-        if (session_->readShownFrame(width, height, rgb)) {
-            nlohmann::json header = {{"frame", session_->shownFrame()}, {"time", jsonNumber(session_->time())}};
-            server_.offerFrame(std::move(rgb), width, height, std::move(header), session_->framesShown());
-        }
-    }
-    busySeconds_ += std::chrono::duration<double>(Clock::now() - started).count();
-    busySeconds_ += server_.takeBusySeconds();
+    // The frame encoded while the session drew goes out now, not at the next turn, and the one
+    // it drew is encoded while it draws the next.
+    server_.poll();
+    offerFrame();
+    // poll() measured itself; the server's own calls from here are counted by the server.
+    measure(std::chrono::duration<double>(Clock::now() - started).count());
 }
 
-double StudioLink::takeBusySeconds() {
-    const double seconds = busySeconds_;
-    busySeconds_ = 0.0;
-    return seconds;
+// The frame this turn showed, to the viewers that do not have it: encoded while the session
+// draws the next, and sent after that turn (or when the viewer acknowledges the frame it has).
+void StudioLink::offerFrame() {
+    const auto wanted = server_.frameWanted(session_->framesShown());
+    if (!wanted) return;
+    std::vector<uint8_t> rgb;
+    int width = wanted->width, height = wanted->height;
+    if (!session_->readShownFrame(width, height, rgb)) return;
+    nlohmann::json header = {{"frame", session_->shownFrame()}, {"time", jsonNumber(session_->time())}};
+    server_.offerFrame(std::move(rgb), width, height, std::move(header), session_->framesShown());
+}
+
+void StudioLink::measure(double seconds) {
+    windowBusy_ += seconds;
+    const auto now = Clock::now();
+    const double open = std::chrono::duration<double>(now - windowStart_).count();
+    if (open < 1.0) return;
+    const uint64_t frames = session_->framesShown() - windowFrames_;
+    busyMsPerFrame_ = frames > 0 ? windowBusy_ * 1e3 / double(frames) : 0.0;
+    busyMsPerSecond_ = windowBusy_ * 1e3 / open;
+    windowBusy_ = 0.0;
+    windowFrames_ = session_->framesShown();
+    windowStart_ = now;
+}
+
+nlohmann::ordered_json StudioLink::status() const {
+    nlohmann::ordered_json out = statusObject(statusOf(*session_));
+    out["studio"] = {{"clients", server_.clientCount()},
+                     {"viewers", server_.viewerCount()},
+                     {"ms_per_frame", std::round(busyMsPerFrame_ * 1e3) / 1e3},
+                     {"ms_per_second", std::round(busyMsPerSecond_ * 1e3) / 1e3}};
+    return out;
 }
 
 nlohmann::json StudioLink::command(const nlohmann::json& message) {
@@ -177,7 +202,7 @@ void StudioLink::followShow() {
 
 ApiResponse StudioLink::api(const std::string& name) {
     ApiResponse response;
-    if (name == "status") response.body = dumped(statusObject(statusOf(*session_)));
+    if (name == "status") response.body = dumped(status());
     else if (name == "show") response.body = showBody_;
     else if (name == "waveform") response = media_.waveform();
     else if (name == "spectrogram.png") response = media_.spectrogram();

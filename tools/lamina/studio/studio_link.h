@@ -38,14 +38,17 @@ public:
     void openInBrowser();
 
     void poll();       // the pages' requests and commands, carried out now
-    void afterTurn();  // the status and the new frame, to the pages that want them
+    void afterTurn();  // the status and the frames to the pages
 
-    // Main-thread seconds the studio took since the last call: its I/O, status and frames.
-    double takeBusySeconds();
     const StudioServer& server() const { return server_; }
 
 private:
     ApiResponse api(const std::string& name);
+    // The session's status with the studio's own figures (clients, viewers, its main-thread
+    // cost per frame drawn over the last second).
+    nlohmann::ordered_json status() const;
+    void measure(double seconds);
+    void offerFrame();
     nlohmann::json command(const nlohmann::json& message);
     void followShow();  // the show JSON and the media, when a reload changed them
 
@@ -59,7 +62,13 @@ private:
     std::chrono::steady_clock::time_point lastStatusSent_;
     bool statusDue_ = true;  // a command changed something: send without waiting
     uint64_t lastFrameOffered_ = 0;
-    double busySeconds_ = 0.0;
+    // The cost window: main-thread seconds and frames drawn since it opened, and the last
+    // full window's milliseconds per frame.
+    std::chrono::steady_clock::time_point windowStart_ = std::chrono::steady_clock::now();
+    double windowBusy_ = 0.0;
+    uint64_t windowFrames_ = 0;
+    double busyMsPerFrame_ = 0.0;
+    double busyMsPerSecond_ = 0.0;
     pid_t browser_ = 0;
 };
 

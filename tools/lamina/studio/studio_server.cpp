@@ -150,11 +150,13 @@ public:
         ws_.async_accept(request, [self = shared_from_this()](error_code ec) { self->onAccept(ec); });
     }
 
-    // Whether this client takes the picture `version` now (it has another, or none); interval
-    // in seconds.
-    bool readyForFrame(Clock::time_point now, double interval, uint64_t version) const {
-        return open_ && view_.width > 0 && view_.height > 0 && !awaitingAck_ && version != shownVersion_ &&
-               std::chrono::duration<double>(now - lastFrame_).count() >= interval;
+    // Whether this client wants the picture `version` encoded now: it views, has another
+    // picture (or none) and no frame held for it. It may still be showing the last frame: the
+    // new one is held until that is acknowledged and the frame rate allows (sendFrame).
+    bool wantsFrame(uint64_t version) const { return takesFrame(version) && !held_; }
+    // Whether a frame of `version` encoded for others replaces what it has or holds.
+    bool takesFrame(uint64_t version) const {
+        return open_ && view_.width > 0 && view_.height > 0 && version != shownVersion_;
     }
     bool viewing() const { return open_ && view_.width > 0 && view_.height > 0; }
     PictureSize view() const { return view_; }
@@ -174,12 +176,26 @@ public:
         status_ = std::move(message);
         write();
     }
+    // Sends the frame now when the last one has been acknowledged and the frame rate allows;
+    // otherwise holds it (in place of one held before) for releaseHeld, so one frame at most is
+    // in flight and they are at least the frame interval apart.
     void sendFrame(Message message, uint64_t version) {
         if (!open_) return;
-        frame_ = std::move(message);
-        shownVersion_ = version;
+        held_ = std::move(message);
+        heldVersion_ = version;
+        releaseHeld();
+    }
+
+    // The held frame, once it may go.
+    void releaseHeld() {
+        if (!held_ || awaitingAck_ || !open_) return;
+        const Clock::time_point now = Clock::now();
+        if (std::chrono::duration<double>(now - lastFrame_).count() < impl_.frameInterval()) return;
+        frame_ = std::move(held_);
+        held_.reset();
+        shownVersion_ = std::exchange(heldVersion_, 0);
         awaitingAck_ = true;
-        lastFrame_ = Clock::now();
+        lastFrame_ = now;
         write();
     }
 
@@ -230,6 +246,7 @@ private:
             // Not counted against the command rate: the server's own frames pace it. Nor
             // answered: it comes with every frame, and a reply to each would double the traffic.
             awaitingAck_ = false;
+            releaseHeld();
             return write();
         }
         if (!takeCommandToken())
@@ -265,6 +282,8 @@ private:
         // the picture shown comes again at the new size.
         awaitingAck_ = false;
         shownVersion_ = 0;
+        held_.reset();
+        heldVersion_ = 0;
         reply(checked.id, {{"ok", true}});
     }
 
@@ -314,6 +333,7 @@ private:
         texts_.clear();
         status_.reset();
         frame_.reset();
+        held_.reset();
         error_code ignored;
         beast::get_lowest_layer(ws_).socket().close(ignored);
     }
@@ -343,6 +363,8 @@ private:
     bool awaitingAck_ = false;
     Clock::time_point lastFrame_{};
     uint64_t shownVersion_ = 0;  // the picture last sent; 0 for none
+    Message held_;               // a frame waiting for the last one's acknowledgement
+    uint64_t heldVersion_ = 0;
     double commandTokens_;
     Clock::time_point tokensAt_;
 };
@@ -587,6 +609,10 @@ void ServerState::accept() {
             error_code ignored;
             socket.close(ignored);
         } else {
+            // Small messages (a status, a reply) go out at once, not held back by Nagle's
+            // algorithm until the client acknowledges the frame before them.
+            error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
             std::make_shared<HttpSession>(*this, std::move(socket))->start();
         }
         accept();
@@ -604,10 +630,8 @@ bool ServerState::hasToken(const Request& request, std::string_view query) const
 void ServerState::deliverFrame(const EncodedFrame& frame) {
     frameInEncoder = false;
     if (!frame.message) return;
-    const Clock::time_point now = Clock::now();
-    const double interval = frameInterval();
     for (WebSocketSession* client : std::vector<WebSocketSession*>(clients))
-        if (client->readyForFrame(now, interval, frame.version)) client->sendFrame(frame.message, frame.version);
+        if (client->takesFrame(frame.version)) client->sendFrame(frame.message, frame.version);
 }
 
 }  // namespace
@@ -702,6 +726,8 @@ void StudioServer::poll() {
     BusyTimer busy(*impl_);
     if (impl_->io->stopped()) impl_->io->restart();
     impl_->io->poll();
+    // Frames held for the frame rate go once their time has come.
+    for (WebSocketSession* client : std::vector<WebSocketSession*>(impl_->clients)) client->releaseHeld();
 }
 
 void StudioServer::broadcastStatus(const nlohmann::json& status) {
@@ -721,11 +747,9 @@ void StudioServer::broadcast(const nlohmann::json& message) {
 
 std::optional<FrameWanted> StudioServer::frameWanted(uint64_t version) const {
     if (impl_->frameInEncoder) return std::nullopt;
-    const Clock::time_point now = Clock::now();
-    const double interval = impl_->frameInterval();
     std::optional<FrameWanted> wanted;
     for (const WebSocketSession* client : impl_->clients) {
-        if (!client->readyForFrame(now, interval, version)) continue;
+        if (!client->wantsFrame(version)) continue;
         if (!wanted) wanted.emplace();
         wanted->width = std::max(wanted->width, std::min(client->view().width, largestFrame.width));
         wanted->height = std::max(wanted->height, std::min(client->view().height, largestFrame.height));
@@ -741,10 +765,9 @@ void StudioServer::offerFrame(std::vector<uint8_t> rgb, int width, int height, n
         return;
     // The box: the largest view of the clients ready for it, or of every viewer when none is.
     PictureSize box;
-    const Clock::time_point now = Clock::now();
     for (bool readyOnly : {true, false}) {
         for (const WebSocketSession* client : impl_->clients) {
-            if (readyOnly ? !client->readyForFrame(now, impl_->frameInterval(), version) : !client->viewing()) continue;
+            if (readyOnly ? !client->wantsFrame(version) : !client->viewing()) continue;
             box.width = std::max(box.width, std::min(client->view().width, largestFrame.width));
             box.height = std::max(box.height, std::min(client->view().height, largestFrame.height));
         }

@@ -81,9 +81,10 @@ public:
     void broadcast(const nlohmann::json& message);
 
     // Whether any client wants the picture `version` now (a number the caller changes whenever
-    // what it shows changes): it has asked with "view", has acknowledged the last frame, has
-    // not been sent this picture at its present size, and its frame rate allows another. The
-    // size is the largest of theirs.
+    // what it shows changes): it has asked with "view", has not been sent this picture at its
+    // present size, and its frame rate allows another. The size is the largest of theirs. It
+    // may still be showing its last frame: the new one is encoded meanwhile and sent when that
+    // is acknowledged (one frame in flight a client, the newest held in place of an older).
     std::optional<FrameWanted> frameWanted(uint64_t version) const;
     // RGB pixels, rows bottom to top as glReadPixels gives them, width * height * 3 bytes;
     // header is the JSON object sent before the picture. Encoded off the main thread and sent
