@@ -9,6 +9,7 @@ browsers agree. The server's refusals are checked in one table over plain socket
 import base64
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -267,6 +268,23 @@ class StudioRefusals(unittest.TestCase):
     def tearDownClass(cls):
         cls.session.close()
         shutil.rmtree(cls.dir, ignore_errors=True)
+
+    def test_the_command_line_refuses_an_address_it_should_not_serve(self):
+        toml = os.path.join(self.dir, "show.toml")
+        cases = [
+            (["--studio", "0.0.0.0:7711"], 1, "0.0.0.0 is not a loopback address (--studio-public allows it)"),
+            (["--studio", "http"], 2, "the port must be a number from 1 to 65535"),
+            (["--studio", "127.0.0.1:70000"], 2, "the port must be a number from 1 to 65535"),
+            (["--studio", "::1:7711"], 2, "an IPv6 address goes in brackets"),
+            (["--no-browser"], 2, "--studio-public and --no-browser go with --studio"),
+        ]
+        for args, code, message in cases:
+            with self.subTest(args):
+                run = subprocess.run([LAMINA, "live", toml, "--headless", *args], stdin=subprocess.DEVNULL,
+                                     capture_output=True, text=True, timeout=120)
+                self.assertEqual(run.returncode, code, run.stderr)
+                self.assertIn(message, run.stderr)
+                self.assertNotIn("studio: http", run.stderr)
 
     def test_refusals(self):
         s = self.session

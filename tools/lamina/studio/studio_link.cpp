@@ -81,6 +81,11 @@ bool StudioLink::start(LiveSession& session, const StudioOptions& options, std::
     handlers.command = [this](const nlohmann::json& message) { return command(message); };
     handlers.api = [this](const std::string& name) { return api(name); };
     if (!server_.start(options, std::move(handlers), error)) return false;
+    if (!server_.onLoopback())
+        std::fprintf(stderr,
+                     "studio: warning: listening on %s, which other machines may reach; anyone who can "
+                     "reach it and holds the token drives this session\n",
+                     options.host.c_str());
     followShow();
     return true;
 }

@@ -88,6 +88,7 @@ struct ServerState {
     uint16_t port = 0;
     std::vector<std::string> hosts;  // the Host values answered
     bool started = false;
+    bool loopback = true;  // the address listened on is a loopback one
 
     // Reset first in ~Impl, so the sessions its handlers own go while everything below lives.
     std::optional<asio::io_context> io;
@@ -644,12 +645,12 @@ StudioServer::~StudioServer() = default;
 bool StudioServer::start(const StudioOptions& options, StudioHandlers handlers, std::string& error) {
     Impl& impl = *impl_;
     if (impl.started) {
-        error = "studio: the server is already listening";
+        error = "the server is already listening";
         return false;
     }
     if (options.maxClients == 0 || options.maxMessageBytes == 0 || options.portsToTry < 1 ||
         !(options.maxCommandsPerSecond > 0)) {
-        error = "studio: clients, message size, ports to try and commands a second must be above 0";
+        error = "clients, message size, ports to try and commands a second must be above 0";
         return false;
     }
     impl.options = options;
@@ -666,15 +667,16 @@ bool StudioServer::start(const StudioOptions& options, StudioHandlers handlers, 
         tcp::resolver resolver(*impl.io);
         auto found = resolver.resolve(host, "", ec);
         if (ec || found.empty()) {
-            error = "studio: cannot resolve " + options.host + (ec ? ": " + ec.message() : "");
+            error = "cannot resolve " + options.host + (ec ? ": " + ec.message() : "");
             return false;
         }
         address = found.begin()->endpoint().address();
     }
     if (!address.is_loopback() && !options.publicAddress) {
-        error = "studio: " + options.host + " is not a loopback address (--studio-public allows it)";
+        error = options.host + " is not a loopback address (--studio-public allows it)";
         return false;
     }
+    impl.loopback = address.is_loopback();
 
     const int tries = options.port == 0 ? 1 : std::min(options.portsToTry, 65536 - int(options.port));
     std::string lastError;
@@ -694,7 +696,7 @@ bool StudioServer::start(const StudioOptions& options, StudioHandlers handlers, 
         if (ec != asio::error::address_in_use && ec != asio::error::access_denied) break;
     }
     if (!impl.acceptor) {
-        error = "studio: cannot listen on " + options.host + " from port " + std::to_string(options.port) +
+        error = "cannot listen on " + options.host + " from port " + std::to_string(options.port) +
                 ": " + lastError;
         return false;
     }
@@ -777,6 +779,8 @@ void StudioServer::offerFrame(std::vector<uint8_t> rgb, int width, int height, n
     impl_->frameInEncoder = true;
     impl_->encoder->offer(RawFrame{std::move(rgb), {width, height}, box, std::move(header), version});
 }
+
+bool StudioServer::onLoopback() const { return impl_->loopback; }
 
 size_t StudioServer::clientCount() const { return impl_->clients.size(); }
 

@@ -67,6 +67,8 @@ public:
     uint16_t port() const;
     // "http://127.0.0.1:PORT/#token=..." (the host as given, [::1] for IPv6).
     std::string url() const;
+    // False when it listens where other machines may reach it (publicAddress).
+    bool onLoopback() const;
 
     // Runs the I/O that is ready; never waits.
     void poll();
