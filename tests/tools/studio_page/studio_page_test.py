@@ -116,7 +116,9 @@ def browser():
     return webdriver.Chrome(service=Service(DRIVER), options=options)
 
 
-class StudioPage(unittest.TestCase):
+class FixtureSession(unittest.TestCase):
+    """A headless session with the studio on the fixture show, in a folder of the class's own."""
+
     @classmethod
     def setUpClass(cls):
         cls.dir = tempfile.mkdtemp(prefix="studio-test-")
@@ -137,6 +139,8 @@ class StudioPage(unittest.TestCase):
         with open(os.path.join(cls.dir, name), "w") as f:
             f.write(text)
 
+
+class StudioPage(FixtureSession):
     def open_page(self):
         driver = browser()
         self.addCleanup(driver.quit)
@@ -250,24 +254,9 @@ class StudioPage(unittest.TestCase):
                      what="both time fields to show 12.5 (%s)" % self.page_time(driver))
 
 
-class StudioRefusals(unittest.TestCase):
+class StudioRefusals(FixtureSession):
     """Each request a page from elsewhere, a script without the token or a careless client
     might send: refused, and the session plays on as before."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.dir = tempfile.mkdtemp(prefix="studio-refusals-")
-        os.environ["XDG_CACHE_HOME"] = os.path.join(cls.dir, "cache")
-        os.mkdir(os.path.join(cls.dir, "data"))
-        for name, text in (("show.toml", SHOW), ("data/backdrop.frag", BACKDROP), ("data/pass.frag", PASS_GOOD)):
-            with open(os.path.join(cls.dir, name), "w") as f:
-                f.write(text)
-        cls.session = Session(LAMINA, os.path.join(cls.dir, "show.toml"))
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
-        shutil.rmtree(cls.dir, ignore_errors=True)
 
     def test_the_command_line_refuses_an_address_it_should_not_serve(self):
         toml = os.path.join(self.dir, "show.toml")
