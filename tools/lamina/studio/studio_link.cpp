@@ -134,7 +134,7 @@ void StudioLink::afterTurn() {
     // it drew is encoded while it draws the next.
     server_.poll();
     offerFrame();
-    // poll() measured itself; the server's own calls from here are counted by the server.
+    // The studio's share of the turn, for the figures in its status.
     measure(std::chrono::duration<double>(Clock::now() - started).count());
 }
 
