@@ -1,11 +1,15 @@
 #include "atomic_output.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,25 +59,145 @@ void forget(const std::string& path) {
         if (pendingUsed[i] && path == pendingPaths[i]) pendingUsed[i] = 0;
 }
 
+// What is at an output's path, and so how it is written.
+struct Target {
+    bool stream = false;  // a FIFO or character device, written straight into
+    std::string path;     // the file renamed over (links resolved), or the stream opened
+    std::string error;    // set when the path is refused
+};
+
+// Names what a path holds, for the messages.
+const char* kindName(mode_t mode) {
+    if (S_ISFIFO(mode)) return "FIFO";
+    if (S_ISCHR(mode)) return "character device";
+    if (S_ISBLK(mode)) return "block device";
+    if (S_ISSOCK(mode)) return "socket";
+    return "special file";
+}
+
+// Follows a chain of symbolic links that ends at nothing (a dangling link) to the name the
+// file will take. Empty with `error` set when the chain is too long or cannot be read.
+std::string danglingLinkEnd(const std::string& path, std::string& error) {
+    std::string current = path;
+    for (int hops = 0;; ++hops) {
+        struct stat link {};
+        if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return current;
+        char to[PATH_MAX];
+        const ssize_t length = hops < 40 ? ::readlink(current.c_str(), to, sizeof to - 1) : -1;
+        if (length < 0) {
+            error = path + ": cannot follow the symbolic link (" + std::strerror(hops < 40 ? errno : ELOOP) + ")";
+            return "";
+        }
+        const fs::path next(std::string(to, static_cast<size_t>(length)));
+        current = next.is_absolute() ? next.string() : (fs::path(current).parent_path() / next).string();
+    }
+}
+
+Target resolveTarget(const std::string& path, const char* streamRefusal) {
+    Target target;
+    if (path.empty()) {
+        target.error = "no output file named";
+        return target;
+    }
+    struct stat found {};
+    if (::stat(path.c_str(), &found) == 0) {
+        if (S_ISDIR(found.st_mode)) {
+            target.error = path + ": is a folder; name a file";
+        } else if (S_ISFIFO(found.st_mode) || S_ISCHR(found.st_mode)) {
+            if (streamRefusal) target.error = path + ": is a " + kindName(found.st_mode) + "; " + streamRefusal;
+            target.stream = true;
+            target.path = path;
+            return target;
+        } else if (!S_ISREG(found.st_mode)) {
+            target.error = path + ": is a " + kindName(found.st_mode) +
+                           "; name a file, a FIFO or a character device";
+        } else {
+            target.path = path;
+            struct stat link {};
+            if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+                // The link stays; the file it points to is the one replaced.
+                char* real = ::realpath(path.c_str(), nullptr);
+                if (!real) {
+                    target.error = path + ": cannot follow the symbolic link (" + std::strerror(errno) + ")";
+                    return target;
+                }
+                target.path = real;
+                std::free(real);
+            }
+        }
+        if (!target.error.empty()) return target;
+    } else if (errno == ENOENT || errno == ENOTDIR) {
+        // Nothing there, or a link to nothing: the file is made where the link points.
+        target.path = danglingLinkEnd(path, target.error);
+        if (!target.error.empty()) return target;
+    } else {
+        target.error = path + ": cannot write (" + std::strerror(errno) + ")";
+        return target;
+    }
+    std::error_code ec;
+    const fs::path file(target.path);
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    if (!fs::is_directory(folder, ec)) target.error = path + ": no folder " + folder.string();
+    return target;
+}
+
+// write() into a FIFO whose reader has gone raises SIGPIPE, which would end the process (a
+// live session among them) rather than fail the write: it is held back while the bytes are
+// written, and one that the writing raised is taken off the pending set.
+class PipeSignalHeld {
+public:
+    PipeSignalHeld() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_, &before_);
+    }
+    ~PipeSignalHeld() {
+        sigset_t pending;
+        if (!sigismember(&before_, SIGPIPE) && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE)) {
+            const timespec now{};
+            sigtimedwait(&pipe_, nullptr, &now);
+        }
+        pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    }
+    PipeSignalHeld(const PipeSignalHeld&) = delete;
+    PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+
+private:
+    sigset_t pipe_;
+    sigset_t before_;
+};
+
 }  // namespace
 
-AtomicOutput::AtomicOutput(std::string path) : path_(std::move(path)) {
-    std::error_code ec;
-    if (path_.empty()) {
-        error_ = "no output file named";
+std::string outputRefusal(const std::string& path, const char* streamRefusal) {
+    return resolveTarget(path, streamRefusal).error;
+}
+
+AtomicOutput::AtomicOutput(std::string path, const char* streamRefusal) : path_(std::move(path)) {
+    Target target = resolveTarget(path_, streamRefusal);
+    if (!target.error.empty()) {
+        error_ = target.error;
         return;
     }
-    if (fs::is_directory(path_, ec)) {
-        error_ = path_ + ": is a folder; name a file";
+    if (target.stream) {
+        streaming_ = true;
+        do fd_ = ::open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        while (fd_ < 0 && errno == EINTR);
+        struct stat opened {};
+        if (fd_ < 0) {
+            error_ = path_ + ": cannot write (" + std::strerror(errno) + ")";
+        } else if (::fstat(fd_, &opened) != 0 || !(S_ISFIFO(opened.st_mode) || S_ISCHR(opened.st_mode))) {
+            // Replaced between the look and the open: never write into a file in place.
+            ::close(fd_);
+            fd_ = -1;
+            error_ = path_ + ": changed while it was opened";
+        }
         return;
     }
-    const fs::path target(path_);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    if (!fs::is_directory(folder, ec)) {
-        error_ = path_ + ": no folder " + folder.string();
-        return;
-    }
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    target_ = target.path;
+    const fs::path file(target_);
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
     installHandlers();
     fd_ = ::mkstemp(pattern.data());
     if (fd_ < 0) {
@@ -98,6 +222,8 @@ AtomicOutput::~AtomicOutput() {
 
 bool AtomicOutput::write(const void* data, size_t size) {
     if (fd_ < 0) return false;
+    std::optional<PipeSignalHeld> held;
+    if (streaming_) held.emplace();
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
         const ssize_t written = ::write(fd_, bytes, size);
@@ -114,6 +240,7 @@ bool AtomicOutput::write(const void* data, size_t size) {
 
 bool AtomicOutput::sync() {
     if (fd_ < 0) return false;
+    if (streaming_) return true;
     if (::fsync(fd_) == 0) return true;
     error_ = path_ + ": cannot write (" + std::strerror(errno) + ")";
     return false;
@@ -131,7 +258,11 @@ bool AtomicOutput::commit() {
         error_ = path_ + ": cannot write (" + std::strerror(errno) + ")";
         return false;
     }
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    if (streaming_) {
+        committed_ = true;
+        return true;
+    }
+    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
         error_ = path_ + ": cannot replace (" + std::strerror(errno) + ")";
         return false;
     }

@@ -1,6 +1,7 @@
 // `lamina new DIR`: a starter show that plays and captures as it stands: DIR/show.toml (short
 // and commented), DIR/demo.demo compiled from it, and DIR/data with every file it needs,
 // generated from the recipes in content/starter.
+#include "atomic_output.h"
 #include "commands.h"
 #include "script/script_toml.h"
 
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 
@@ -25,22 +25,18 @@ struct NewArgs {
     std::string soundfont = assets::defaultSoundfont();
 };
 
-bool writeBytes(const fs::path& path, const void* data, size_t size) {
+// Through AtomicOutput, with the folders on the way made first. False with `error` set.
+bool writeBytes(const fs::path& path, const void* data, size_t size, std::string& error) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary);
-    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    return static_cast<bool>(out.flush());
+    return writeFileAtomically(path.string(), data, size, error);
 }
 
 // Writes everything into dir, which exists and is empty. False with a message on failure.
 bool writeStarter(const fs::path& dir, const NewArgs& args, std::string& error) {
     const std::string_view text = assets::starterShowText();
     const fs::path toml = dir / "show.toml";
-    if (!writeBytes(toml, text.data(), text.size())) {
-        error = "cannot write " + toml.string();
-        return false;
-    }
+    if (!writeBytes(toml, text.data(), text.size(), error)) return false;
     const assets::AssetOptions options{args.soundfont};
     for (const assets::Asset& asset : assets::starterAssets()) {
         std::vector<uint8_t> data;
@@ -50,19 +46,13 @@ bool writeStarter(const fs::path& dir, const NewArgs& args, std::string& error) 
             error = asset.path + ": " + e.what();
             return false;
         }
-        if (!writeBytes(dir / asset.path, data.data(), data.size())) {
-            error = "cannot write " + (dir / asset.path).string();
-            return false;
-        }
+        if (!writeBytes(dir / asset.path, data.data(), data.size(), error)) return false;
         std::fprintf(stderr, "lamina new: %-24s %9zu bytes\n", asset.path.c_str(), data.size());
     }
     Demo::DemoScript script;
     if (!scriptFromToml(std::string(text), toml.string(), script, error)) return false;
     const std::vector<uint8_t> bytes = Demo::writeDemoFile(script);
-    if (!writeBytes(dir / "demo.demo", bytes.data(), bytes.size())) {
-        error = "cannot write " + (dir / "demo.demo").string();
-        return false;
-    }
+    if (!writeBytes(dir / "demo.demo", bytes.data(), bytes.size(), error)) return false;
     return true;
 }
 

@@ -58,14 +58,15 @@ DecodedPng readPng(const std::string& path) {
 TEST(PngFrame, WritesTopRowFirst) {
     auto path = (scratchDir() / "frame.png").string();
     auto rgb = redBottomFrame(8, 4);
-    ASSERT_TRUE(lamina::writePngFrame(path, rgb.data(), 8, 4));
+    std::string error;
+    ASSERT_TRUE(lamina::writePngFrame(path, rgb.data(), 8, 4, error)) << error;
     DecodedPng png = readPng(path);
     ASSERT_EQ(png.width, 8);
     ASSERT_EQ(png.height, 4);
     const uint8_t* lastRow = &png.rgba[3 * 8 * 4];
     EXPECT_EQ(lastRow[0], 255) << "the bottom row of GL's frame is the last row of the picture";
     EXPECT_EQ(png.rgba[2], 255) << "the top row is blue";
-    EXPECT_FALSE(lamina::writePngFrame("/nonexistent-dir/x.png", rgb.data(), 8, 4));
+    EXPECT_FALSE(lamina::writePngFrame("/nonexistent-dir/x.png", rgb.data(), 8, 4, error));
 }
 
 TEST(ContactSheet, LaysOutLabelledThumbnailsInAGrid) {
@@ -73,14 +74,15 @@ TEST(ContactSheet, LaysOutLabelledThumbnailsInAGrid) {
     auto rgb = redBottomFrame(80, 60);
     for (int i = 0; i < 4; ++i) sheet.add(rgb.data(), 80, 60, std::to_string(i) + ".00 s");
     auto path = (scratchDir() / "sheet.png").string();
-    ASSERT_TRUE(sheet.write(path));
+    std::string error;
+    ASSERT_TRUE(sheet.write(path, error)) << error;
     DecodedPng png = readPng(path);
     // 3 columns of 40 px plus gaps; 2 rows of 30 px thumbnails plus labels and gaps.
     EXPECT_EQ(png.width, 3 * (40 + 6) + 6);
     EXPECT_EQ(png.height, 2 * (30 + 18 + 6) + 6);
     const uint8_t* firstThumbTopLeft = &png.rgba[(6 * png.width + 6) * 4];
     EXPECT_GT(firstThumbTopLeft[2], 200) << "thumbnail top is blue";
-    EXPECT_FALSE(lamina::ContactSheet(3, 40).write(path)) << "an empty sheet is not written";
+    EXPECT_FALSE(lamina::ContactSheet(3, 40).write(path, error)) << "an empty sheet is not written";
 }
 
 TEST(VideoWriter, VideoAndAudioStreamsHaveTheCapturedLength) {

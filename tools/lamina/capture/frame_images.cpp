@@ -18,6 +18,10 @@ void writeToOutput(png_structp png, png_bytep data, png_size_t length) {
 
 void flushNothing(png_structp) {}
 
+// libpng's own handler prints a line of its own; the output's error says what went wrong.
+[[noreturn]] void failQuietly(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void warnNowhere(png_structp, png_const_charp) {}
+
 cairo_status_t writeCairoToOutput(void* closure, const unsigned char* data, unsigned int length) {
     return static_cast<AtomicOutput*>(closure)->write(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
@@ -41,14 +45,20 @@ bool encodePng(png_structp png, png_infop info, AtomicOutput* out, const uint8_t
 
 }  // namespace
 
-bool writePngFrame(const std::string& path, const uint8_t* rgbBottomUp, int width, int height) {
+bool writePngFrame(const std::string& path, const uint8_t* rgbBottomUp, int width, int height,
+                   std::string& error) {
     AtomicOutput out(path);
-    if (!out.ok()) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!out.ok()) {
+        error = out.error();
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, failQuietly, warnNowhere);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     const bool ok = png && info && encodePng(png, info, &out, rgbBottomUp, width, height);
     png_destroy_write_struct(&png, &info);
-    return ok && out.commit();
+    if (ok && out.commit()) return true;
+    error = out.error().empty() ? path + ": cannot encode the PNG" : out.error();
+    return false;
 }
 
 ContactSheet::ContactSheet(int columnCount, int width)
@@ -81,8 +91,11 @@ void ContactSheet::add(const uint8_t* rgbBottomUp, int width, int height,
     thumbnails.push_back(std::move(thumb));
 }
 
-bool ContactSheet::write(const std::string& path) const {
-    if (thumbnails.empty()) return false;
+bool ContactSheet::write(const std::string& path, std::string& error) const {
+    if (thumbnails.empty()) {
+        error = path + ": no frames for the contact sheet";
+        return false;
+    }
     const int gap = 6, labelHeight = 18;
     const int rows = static_cast<int>((thumbnails.size() + columns - 1) / columns);
     const int cellW = thumbnailWidth + gap, cellH = thumbnailHeight + labelHeight + gap;
@@ -109,9 +122,11 @@ bool ContactSheet::write(const std::string& path) const {
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     AtomicOutput out(path);
-    bool ok = out.ok() && cairo_surface_write_to_png_stream(surface, writeCairoToOutput, &out) == CAIRO_STATUS_SUCCESS;
+    const bool ok = out.ok() && cairo_surface_write_to_png_stream(surface, writeCairoToOutput, &out) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
-    return ok && out.commit();
+    if (ok && out.commit()) return true;
+    error = out.error().empty() ? path + ": cannot encode the PNG" : out.error();
+    return false;
 }
 
 }  // namespace lamina

@@ -1,5 +1,6 @@
 #include "capture/offscreen_capture.h"
 
+#include "atomic_output.h"
 #include "base/file_reader.h"
 #include "cache/cache_folder.h"
 #include "cache/checkpoint_cache.h"
@@ -117,7 +118,8 @@ struct FrameSink {
             char name[32];
             std::snprintf(name, sizeof name, "frame-%06ld.png", captured.index);
             const std::string path = (fs::path(options->pngDir) / name).string();
-            if (!writePngFrame(path, pixels, w, h)) return "cannot write " + path;
+            std::string error;
+            if (!writePngFrame(path, pixels, w, h, error)) return error;
         }
         if (video && (!video->writeFrame(pixels) ||
                       !video->writeAudio(captured.samples.data(),
@@ -228,12 +230,10 @@ CaptureResult runCapture(const CaptureOptions& given) {
             return result;
         }
     }
+    // The sheet is written after the last frame: a path it cannot go to is refused first.
     if (!options.sheetPath.empty()) {
-        const fs::path parent = fs::path(options.sheetPath).parent_path();
-        if (!fs::is_directory(parent, ec)) {
-            result.error = "no folder for the contact sheet: " + parent.string();
-            return result;
-        }
+        result.error = outputRefusal(options.sheetPath);
+        if (!result.error.empty()) return result;
     }
 
     std::unique_ptr<VideoWriter> video;
@@ -345,10 +345,7 @@ CaptureResult runCapture(const CaptureOptions& given) {
         result.error = video->error();
         return result;
     }
-    if (sheet && sheet->size() > 0 && !sheet->write(options.sheetPath)) {
-        result.error = "cannot write " + options.sheetPath;
-        return result;
-    }
+    if (sheet && sheet->size() > 0 && !sheet->write(options.sheetPath, result.error)) return result;
     result.ok = true;
     return result;
 }

@@ -85,8 +85,10 @@ bool VideoWriter::open(const std::string& path, int width, int height, int fps,
     s.height = height;
     // Encoder statistics are not for the user; errors come back through error().
     av_log_set_level(AV_LOG_ERROR);
-    // The file is written beside its place and renamed into it by close().
-    s.output = std::make_unique<AtomicOutput>(path);
+    // The file is written beside its place and renamed into it by close(). The muxer seeks
+    // back to finish what it wrote, so a FIFO or a device is refused rather than fed a file
+    // that cannot be played.
+    s.output = std::make_unique<AtomicOutput>(path, "a video is written to a regular file, which its muxer seeks in");
     if (!s.output->ok()) {
         lastError = s.output->error();
         return false;

@@ -1,5 +1,6 @@
 #include "live/editor_tracks.h"
 
+#include "atomic_output.h"
 #include "script/system.h"
 #include "script/timeline.h"
 #include "tracks/sync_tracks_effect.h"
@@ -97,11 +98,8 @@ bool EditorTracks::save(const std::string& dataDir, std::string& error) const {
     }
     for (size_t i = 0; i < names_.size(); ++i) {
         const fs::path path = folder / Demo::trackFileName(names_[i]);
-        std::string problem;
-        if (!Demo::writeTrackFile(path.string(), tracks_[i].keys(), problem)) {
-            error = path.string() + ": " + problem;
-            return false;
-        }
+        const std::vector<uint8_t> bytes = Demo::trackFileBytes(tracks_[i].keys());
+        if (!writeFileAtomically(path.string(), bytes.data(), bytes.size(), error)) return false;
     }
     return true;
 }

@@ -102,11 +102,7 @@ bool LiveSession::shot(const std::string& path, std::string& error) {
     glPopClientAttrib();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     const fs::path target = fs::path(path).is_absolute() ? fs::path(path) : fs::path(startDir_) / path;
-    if (!writePngFrame(target.string(), pixels.data(), Demo::showWidth, Demo::showHeight)) {
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    return writePngFrame(target.string(), pixels.data(), Demo::showWidth, Demo::showHeight, error);
 }
 
 std::string LiveSession::shotToStartFolder(std::string& error) {
