@@ -4,6 +4,7 @@
 #include "effects/primitive_effect_types.h"
 #include "scenes/scene_effect_types.h"
 #include "shaders/shader_effect_types.h"
+#include "shaders/shader_pass_effect.h"
 #include "tracks/track_effect_types.h"
 
 namespace Demo {
@@ -15,5 +16,7 @@ void registerAllEffectTypes() {
     registerShaderEffectTypes();
     registerTrackEffectTypes();
 }
+
+size_t maxEffectStateBytes() { return ShaderPassEffect::maxStateBytes(); }
 
 }  // namespace Demo

@@ -1,10 +1,16 @@
 #include "shaders/channel_textures.h"
 
+#include "base/file_problem.h"
 #include "platform/gl_api.h"
 #include "script/timeline.h"
 #include "shaders/fft_history.h"
 #include "shaders/picture_textures.h"
 #include "shaders/soundtrack_wave.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace Demo {
 
@@ -24,7 +30,19 @@ void ChannelTextures::init(const ShaderChannel (&channels)[shaderChannelCount]) 
     for (int i = 0; i < shaderChannelCount; ++i) {
         kinds_[i] = channels[i].kind;
         switch (channels[i].kind) {
-        case ChannelKind::Picture: pictures_[i] = loadPictureTexture(channels[i].name); break;
+        case ChannelKind::Picture: {
+            // A name that is no file (a mistyped spectrum, a missing picture) is named here
+            // with its channel, rather than as the picture loader's bare failure.
+            std::FILE* file = std::fopen(channels[i].name.c_str(), "rb");
+            if (!file) {
+                reportFileProblem(channels[i].name, "Channel" + std::to_string(i) +
+                                                        ": cannot read (" + std::strerror(errno) + ")");
+                break;
+            }
+            std::fclose(file);
+            pictures_[i] = loadPictureTexture(channels[i].name);
+            break;
+        }
         case ChannelKind::Spectrum:
             if (spectrum_.name() == 0) {
                 spectrum_ = OwnedTexture::make2D(GL_R32F, spectrumWidth, 2, GL_LINEAR,

@@ -64,6 +64,13 @@ void ComputeImages::saveState(StateWriter& out) const {
     }
 }
 
+size_t ComputeImages::stateBytes(int width, int height) {
+    const size_t turn = 3 * sizeof(int32_t);
+    if (width == 0 && height == 0) return turn;
+    return turn + 2 * computeImageCount *
+                      (sizeof(uint64_t) + size_t(width) * size_t(height) * sizeof(uint32_t));
+}
+
 bool ComputeImages::restoreState(StateReader& in) {
     int32_t width = 0, height = 0, front = 0;
     in.read(width);

@@ -33,6 +33,8 @@ public:
     // saved size. False, with nothing changed, when the bytes are not what saveState wrote.
     void saveState(StateWriter& out) const;
     bool restoreState(StateReader& in);
+    // The bytes saveState writes for images of width x height (0 x 0: none made yet).
+    static size_t stateBytes(int width, int height);
 
 private:
     int width_ = 0;

@@ -59,6 +59,12 @@ void PassTargets::saveState(StateWriter& out) const {
     }
 }
 
+size_t PassTargets::stateBytes(int count, int width, int height) {
+    const size_t turn = 3 * sizeof(int32_t);
+    if (width == 0 && height == 0) return turn;
+    return turn + size_t(count) * (sizeof(uint64_t) + size_t(width) * size_t(height) * bytesPerTexel);
+}
+
 bool PassTargets::restoreState(StateReader& in) {
     int32_t width = 0, height = 0, write = 0;
     in.read(width);

@@ -35,6 +35,8 @@ public:
     // not what saveState wrote.
     void saveState(StateWriter& out) const;
     bool restoreState(StateReader& in);
+    // The bytes saveState writes for count buffers of width x height (0 x 0: none made yet).
+    static size_t stateBytes(int count, int width, int height);
 
 private:
     int count_;

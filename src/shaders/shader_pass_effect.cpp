@@ -356,6 +356,18 @@ void ShaderPassEffect::saveState(StateBytes& out) const {
     if (plan_.computeImages) compute_.saveState(writer);
 }
 
+size_t ShaderPassEffect::stateBytes(int width, int height, int buffers, bool computeImages) {
+    const size_t history = sizeof(uint64_t) + fftBinCount * sizeof(float);
+    size_t bytes = sizeof(bool) + 2 * sizeof(float) + sizeof(int64_t) + 3 * history;
+    if (buffers > 0) bytes += PassTargets::stateBytes(buffers, width, height);
+    if (computeImages) bytes += ComputeImages::stateBytes(width, height);
+    return bytes;
+}
+
+size_t ShaderPassEffect::maxStateBytes() {
+    return stateBytes(maxShaderTargetSize, maxShaderTargetSize, 2, true);
+}
+
 void ShaderPassEffect::restoreState(const StateBytes& in) {
     if (!ready_) return;
     StateReader reader(in);

@@ -92,6 +92,11 @@ public:
     // The counters, the spectrum histories and the texels of its buffers and images.
     void saveState(StateBytes& out) const override;
     void restoreState(const StateBytes& in) override;
+    // The bytes saveState writes for a pass of width x height with buffers (two when it reads
+    // itself) and compute images or without; and the most any pass writes: the largest size
+    // Size= allows, reading itself, with compute images (640 MiB and a little).
+    static size_t stateBytes(int width, int height, int buffers, bool computeImages);
+    static size_t maxStateBytes();
 
     // "line 3: ..." for the parameter text, "path:line: message" for the source; empty when
     // the pass draws.

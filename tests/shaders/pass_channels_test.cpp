@@ -39,6 +39,27 @@ TEST_F(PassChannels, PicturesAreUprightAndAMissingOneIsBlack) {
     }
 }
 
+// A channel whose picture cannot be read (a missing file, a mistyped keyword) is named once
+// with its channel and the reason, and reads black.
+TEST_F(PassChannels, AnUnreadableChannelPictureIsNamedWithItsChannel) {
+    passtest::shader("fx/show.glsl", showChannel0);
+    const struct {
+        int channel;
+        const char* value;
+    } cases[] = {{0, "data/x.png"}, {0, "spectrun"}, {2, "data/x.jpg"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        problemLines.clear();
+        const std::string key = "Channel" + std::to_string(c.channel);
+        auto pass = makePass({"Fragment=fx/show.glsl", key + "=" + c.value});
+        ASSERT_TRUE(pass->ready());
+        render(*pass, {0.5f, 0.02f, 0.0f});
+        passtest::expectPixel(400, 300, 0.0, 0.0, 0.0);
+        EXPECT_EQ(problemLines.size(), 1u);
+        EXPECT_EQ(reported(std::string(c.value) + ": " + key + ": cannot read (No such file"), 1);
+    }
+}
+
 // The spectrum channel: row 0 the sync channels 0..511 clamped to 0..1, row 1 the waveform,
 // flat at 0.5 with no soundtrack playing.
 TEST_F(PassChannels, SpectrumRowsHoldTheSpectrumAndTheWaveform) {

@@ -10,6 +10,7 @@
 #include "cache/cache_folder.h"
 #include "cache/cache_key.h"
 #include "cache/checkpoint_cache.h"
+#include "cache/checkpoint_entry.h"
 #include "capture/offscreen_capture.h"
 #include "platform/gl_api.h"
 #include "platform/platform.h"
@@ -18,10 +19,12 @@
 #include "player/show_player.h"
 #include "script/demo_file.h"
 #include "script/effect_factory.h"
+#include "shaders/shader_pass_effect.h"
 #include "support/scene_fixtures.h"
 #include "support/show_fixtures.h"
 
 #include <gtest/gtest.h>
+#include <zstd.h>
 
 #include <chrono>
 #include <cmath>
@@ -362,6 +365,80 @@ TEST_F(CheckpointCacheTest, DamagedAndForeignEntriesAreIgnoredWhole) {
     writeAll(path, good);
     EXPECT_EQ(cache.load(k, fresh, player->system()).outcome, lamina::CheckpointCache::Load::Loaded);
     EXPECT_GT(fresh.checkpointCount(), 0u);
+}
+
+// zstd frame of `size` zero bytes, packed a megabyte at a time so no buffer of that size is
+// ever held.
+Demo::PackedState zeroPacking(uint64_t size) {
+    Demo::PackedState out;
+    out.size = size_t(size);
+    ZSTD_CCtx* context = ZSTD_createCCtx();
+    ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1);
+    ZSTD_CCtx_setPledgedSrcSize(context, size);
+    const std::vector<uint8_t> zeros(size_t(1) << 20, 0);
+    std::vector<uint8_t> chunk(ZSTD_CStreamOutSize());
+    for (uint64_t left = size;;) {
+        const size_t take = size_t(std::min<uint64_t>(left, zeros.size()));
+        left -= take;
+        ZSTD_inBuffer in = {zeros.data(), take, 0};
+        const ZSTD_EndDirective mode = left == 0 ? ZSTD_e_end : ZSTD_e_continue;
+        size_t pending = 0;
+        do {
+            ZSTD_outBuffer o = {chunk.data(), chunk.size(), 0};
+            pending = ZSTD_compressStream2(context, &o, &in, mode);
+            out.packed.insert(out.packed.end(), chunk.data(), chunk.data() + o.pos);
+        } while (mode == ZSTD_e_end ? pending != 0 : in.pos < in.size);
+        if (left == 0) break;
+    }
+    ZSTD_freeCCtx(context);
+    return out;
+}
+
+// A shader pass reading its own last frame saves what ShaderPassEffect::stateBytes says, and
+// such a show's entry saves and loads; the entry takes a state as large as a pass at the
+// largest Size= with compute images can save, and nothing larger.
+TEST_F(CheckpointCacheTest, EveryStateAShaderPassCanSaveFitsAnEntry) {
+    std::ofstream(show / "data" / "feedback.glsl")
+        << "void mainImage(out vec4 c, in vec2 p) {\n"
+           "    c = texture(iChannel0, p / iResolution.xy) * 0.5 + vec4(p / iResolution.xy, 0.5, 1.0);\n"
+           "}\n";
+    Demo::registerAllEffectTypes();
+    Demo::DemoScript script;
+    script.effects.push_back({effectTypeId("shader"),
+                              "Fragment=data/feedback.glsl\r\nTarget=trail\r\nChannel0=self\r\nSize=64x32\r\n"});
+    script.events.push_back(timelineEvent(0, 0.0f, 2.0f, 0));
+    writeShow(script);
+    lamina::CheckpointCache cache(cacheFolder);
+    const lamina::CacheKey k = saveWarmed(cache, 30);
+    Demo::StateBytes saved;
+    player->system().effects[0]->saveState(saved);
+    EXPECT_EQ(saved.size(), Demo::ShaderPassEffect::stateBytes(64, 32, 2, false));
+    Demo::FramePlayback& fresh = load();
+    const auto loaded = lamina::CheckpointCache(cacheFolder).load(k, fresh, player->system());
+    EXPECT_EQ(loaded.outcome, lamina::CheckpointCache::Load::Loaded) << loaded.message;
+    EXPECT_GT(fresh.checkpointCount(), 0u);
+
+    // The pass of Size=4096x4096 reading itself that every session used to ignore.
+    const int side = Demo::maxShaderTargetSize;
+    EXPECT_GE(lamina::maxStateBytes(), Demo::ShaderPassEffect::stateBytes(side, side, 2, true));
+    const Demo::PackedState common = Demo::packState(Demo::StateBytes(16, 1));
+    for (uint64_t size : {lamina::maxStateBytes(), lamina::maxStateBytes() + 1}) {
+        const Demo::PackedState state = zeroPacking(size);
+        lamina::EntryToWrite entry;
+        entry.checkpoints.push_back({0, 0, {{0, 1}}});
+        entry.packings = {&common, &state};
+        const std::string path = (root / "limit.entry").string();
+        std::string error, why;
+        ASSERT_TRUE(lamina::writeEntry(path, k, entry, error)) << error;
+        lamina::EntryRead read;
+        const auto result = lamina::readEntry(path, k, lamina::EntryShow{{true}}, -1, false, read, why);
+        if (size == lamina::maxStateBytes()) {
+            EXPECT_EQ(result, lamina::EntryReadResult::Read) << why;
+        } else {
+            EXPECT_EQ(result, lamina::EntryReadResult::Damaged);
+            EXPECT_NE(why.find("larger than any effect saves"), std::string::npos) << why;
+        }
+    }
 }
 
 // Past the limit, the entries written or loaded longest ago go; files that are not the

@@ -43,3 +43,30 @@ if "$lamina" capture "$dir/show" --to 0.1 --fps 10 --part 1/3 --no-progress 2>"$
     echo "an empty part was accepted"; exit 1
 fi
 grep -q "has no frames" "$dir/err"
+
+# lamina video join takes the parts of one capture of the show it is given, and writes over
+# none of them. Each line: the case, what must be in the refusal, the parts, then --show.
+cp -r "$dir/show" "$dir/other"
+sed 's/^duration = 219.0/duration = 218.0/' "$dir/show/show.toml" >"$dir/other/show.toml"
+"$lamina" script compile "$dir/other/show.toml" -o "$dir/other/demo.demo" >/dev/null 2>&1
+if cmp -s "$dir/show/demo.demo" "$dir/other/demo.demo"; then echo "the other show is the same"; exit 1; fi
+part() { "$lamina" capture "$1" --fps 10 --size 64x48 --no-progress --to "$2" --part "$3" -o "$dir/$4.mp4" >/dev/null 2>&1; }
+part "$dir/show" 1 1/2 a1; part "$dir/show" 1 2/2 a2
+part "$dir/show" 2 2/2 range2; part "$dir/other" 1 2/2 other2
+"$lamina" video join "$dir/a2.mp4" "$dir/a1.mp4" --show "$dir/show" -o "$dir/joined.mp4" >/dev/null 2>&1
+while read -r name want parts show; do
+    set -- $(echo "$parts" | tr , ' ')
+    out="$dir/out.mp4"
+    [ "$name" = output-is-a-part ] && out="$dir/./a2.mp4"
+    before=$(cksum <"$dir/a2.mp4")
+    if "$lamina" video join $(for p; do echo "$dir/$p.mp4"; done) --show "$dir/$show" -o "$out" 2>"$dir/err"; then
+        echo "join $name was accepted"; exit 1
+    fi
+    grep -q "$want" "$dir/err" || { echo "join $name: $(cat "$dir/err")"; exit 1; }
+    test "$(cksum <"$dir/a2.mp4")" = "$before"
+done <<'CASES'
+another-show another.show a1,other2 show
+another-range different.captures a1,range2 show
+show-not-theirs another.show.than a1,a2 other
+output-is-a-part is.one.of.the.parts a1,a2 show
+CASES

@@ -1,6 +1,7 @@
 #include "cache/checkpoint_entry.h"
 
 #include "atomic_output.h"
+#include "player/effect_types.h"
 
 #include <xxhash.h>
 #include <zstd.h>
@@ -140,6 +141,8 @@ struct FileCloser {
 
 }  // namespace
 
+uint64_t maxStateBytes() { return uint64_t(Demo::maxEffectStateBytes()); }
+
 uint64_t entryFileSize(const EntryToWrite& entry) {
     uint64_t size = headerBytes + hashBytes;
     for (const EntryCheckpoint& c : entry.checkpoints)
@@ -273,7 +276,7 @@ EntryReadResult readEntry(const std::string& path, const CacheKey& key, const En
     for (uint64_t i = 0; i < packingCount; ++i) {
         uint64_t size = 0, length = 0;
         if (!in.number(size, 8) || !in.number(length, 8)) return damaged("truncated");
-        if (size > maxStateBytes) return damaged("a state larger than any effect saves");
+        if (size > maxStateBytes()) return damaged("a state larger than any effect saves");
         if (length > in.left()) return damaged("truncated");
         if (length > ZSTD_compressBound(size_t(size))) return damaged("a packing larger than its bound");
         if (!keep[i]) {

@@ -25,8 +25,9 @@
 namespace lamina {
 
 constexpr uint32_t entryFormatVersion = 1;
-// No effect saves more than this: the largest, two half-float 800 x 600 targets, is 7.7 MB.
-constexpr uint64_t maxStateBytes = uint64_t(256) << 20;
+// No effect saves more than this (player/effect_types.h); the state every checkpoint
+// shares is smaller still.
+uint64_t maxStateBytes();
 
 struct EntryCheckpoint {
     int64_t frame = 0;

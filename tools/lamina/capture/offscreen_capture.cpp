@@ -18,6 +18,8 @@
 #include "script/demo_file.h"
 #include "shell/gl_window.h"
 
+#include <xxhash.h>
+
 extern "C" {
 #include <libswscale/swscale.h>
 }
@@ -25,7 +27,9 @@ extern "C" {
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -176,16 +180,50 @@ FrameSpan captureFrames(float from, float to, int fps, float timeOffset) {
     return span;
 }
 
-std::string partComment(int64_t firstFrame, int fps) {
-    return "lamina frames from " + std::to_string(firstFrame) + " at " + std::to_string(fps) +
-           " fps";
+std::string partComment(const PartTag& t) {
+    return "lamina frames from " + std::to_string(t.firstFrame) + " at " + std::to_string(t.fps) +
+           " fps, part " + std::to_string(t.part) + " of " + std::to_string(t.partCount) +
+           " of frames " + std::to_string(t.whole.first) + "+" + std::to_string(t.whole.count) +
+           ", show " + t.show;
 }
 
-bool readPartComment(const std::string& comment, int64_t& firstFrame, int& fps) {
-    long long first = 0;
-    char rest = 0;
-    return std::sscanf(comment.c_str(), "lamina frames from %lld at %d fps%c", &first, &fps,
-                       &rest) == 2 && first >= 0 && fps > 0 && (firstFrame = first, true);
+bool readPartComment(const std::string& comment, PartTag& tag) {
+    long long first = 0, wholeFirst = 0, wholeCount = 0;
+    int fps = 0, part = 0, partCount = 0, used = 0;
+    char show[17] = {};
+    if (std::sscanf(comment.c_str(),
+                    "lamina frames from %lld at %d fps, part %d of %d of frames %lld+%lld, show %16[0-9a-f]%n",
+                    &first, &fps, &part, &partCount, &wholeFirst, &wholeCount, show, &used) != 7 ||
+        size_t(used) != comment.size() || std::strlen(show) != 16)
+        return false;
+    if (first < 0 || fps <= 0 || partCount < 1 || part < 1 || part > partCount || wholeFirst < 0 ||
+        wholeCount < 1 || first < wholeFirst || first >= wholeFirst + wholeCount)
+        return false;
+    tag.firstFrame = first;
+    tag.fps = fps;
+    tag.part = part;
+    tag.partCount = partCount;
+    tag.whole.first = wholeFirst;
+    tag.whole.count = wholeCount;
+    tag.show = show;
+    return true;
+}
+
+std::string showFingerprint(const std::string& showDir) {
+    std::ifstream in(fs::path(showDir) / "demo.demo", std::ios::binary);
+    if (!in) return "";
+    XXH3_state_t* state = XXH3_createState();
+    XXH3_64bits_reset(state);
+    std::vector<char> chunk(size_t(1) << 16);
+    while (in.read(chunk.data(), std::streamsize(chunk.size())) || in.gcount() > 0)
+        XXH3_64bits_update(state, chunk.data(), size_t(in.gcount()));
+    const bool read = in.eof();
+    const XXH64_hash_t hash = XXH3_64bits_digest(state);
+    XXH3_freeState(state);
+    if (!read) return "";
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
 }
 
 FrameSpan partOf(const FrameSpan& whole, int part, int partCount) {
@@ -270,7 +308,9 @@ CaptureResult runCapture(const CaptureOptions& given) {
         if (result.error.empty() && !options.videoPath.empty()) {
             video = std::make_unique<VideoWriter>();
             if (!video->open(options.videoPath, options.width, options.height, options.fps,
-                             platform::audioSampleRate, partComment(part.first, options.fps)))
+                             platform::audioSampleRate,
+                             partComment({showFingerprint(showFolder), options.fps, whole,
+                                          options.part, options.partCount, part.first})))
                 result.error = video->error();
         }
         if (result.error.empty()) {

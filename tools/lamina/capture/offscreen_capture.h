@@ -49,10 +49,20 @@ FrameSpan captureFrames(float from, float to, int fps, float timeOffset);
 // whole: every frame in exactly one, their sizes at most one apart.
 FrameSpan partOf(const FrameSpan& whole, int part, int partCount);
 
-// The comment tag of a capture's video: which grid frame its first frame is, at what rate,
-// so that `lamina video join` can check and place the parts.
-std::string partComment(int64_t firstFrame, int fps);
-bool readPartComment(const std::string& comment, int64_t& firstFrame, int& fps);
+// The comment tag of a capture's video: which show it is of, the grid (rate, the whole
+// capture's frames and how many parts share them out) and its own place on it, so that
+// `lamina video join` can check and place the parts. A capture without --part is part 1 of 1.
+struct PartTag {
+    std::string show;      // showFingerprint of the show folder
+    int fps = 0;
+    FrameSpan whole;       // the frames of the whole capture
+    int part = 1, partCount = 1;
+    int64_t firstFrame = 0;  // the grid frame the video's first frame is
+};
+std::string partComment(const PartTag& tag);
+bool readPartComment(const std::string& comment, PartTag& tag);
+// 16 hex digits of a hash of the show folder's demo.demo; "" when it cannot be read.
+std::string showFingerprint(const std::string& showDir);
 
 // Runs once per process: the platform (offscreen video, stepping clock, offline audio) is
 // set up for the capture and not restored. Paths are taken relative to the caller's working

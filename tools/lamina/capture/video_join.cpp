@@ -25,9 +25,8 @@ struct Part {
     std::string path;
     AVFormatContext* format = nullptr;
     int videoIndex = -1;
-    int64_t firstFrame = 0;  // on the capture's grid
+    PartTag tag;
     int64_t frames = 0;
-    int fps = 0;
 };
 
 void closeParts(std::vector<Part>& parts) {
@@ -41,8 +40,8 @@ std::string openPart(Part& part) {
     part.videoIndex = av_find_best_stream(part.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (part.videoIndex < 0) return "no video stream in " + part.path;
     const AVDictionaryEntry* comment = av_dict_get(part.format->metadata, "comment", nullptr, 0);
-    if (!comment || !readPartComment(comment->value, part.firstFrame, part.fps))
-        return part.path + " is not a video of lamina capture";
+    if (!comment || !readPartComment(comment->value, part.tag))
+        return part.path + " is not a video of lamina capture (or of one older than this lamina)";
     part.frames = part.format->streams[part.videoIndex]->nb_frames;
     if (part.frames <= 0) return "no frames in " + part.path;
     return "";
@@ -114,25 +113,55 @@ JoinResult joinVideos(const JoinOptions& options) {
         closeParts(parts);
         return result;
     }
+    // The parts must be of one capture: one show, one range cut into one number of parts, and
+    // that show must be the one whose soundtrack goes over them.
+    const std::string show = showFingerprint(options.showDir);
+    const fs::path output = fs::absolute(options.output).lexically_normal();
+    for (const Part& part : parts) {
+        const PartTag& a = parts[0].tag;
+        const PartTag& b = part.tag;
+        std::error_code same;
+        if (output == fs::path(part.path).lexically_normal() || fs::equivalent(output, part.path, same))
+            result.error = options.output + " is one of the parts; the joined video would be written over it";
+        else if (b.show != a.show)
+            result.error = part.path + " is of another show than " + parts[0].path;
+        else if (b.fps != a.fps || b.whole.first != a.whole.first || b.whole.count != a.whole.count ||
+                 b.partCount != a.partCount)
+            result.error = part.path + " is part " + std::to_string(b.part) + " of " +
+                           std::to_string(b.partCount) + " of frames " + std::to_string(b.whole.first) + "+" +
+                           std::to_string(b.whole.count) + " at " + std::to_string(b.fps) + " fps, " +
+                           parts[0].path + " part " + std::to_string(a.part) + " of " +
+                           std::to_string(a.partCount) + " of frames " + std::to_string(a.whole.first) + "+" +
+                           std::to_string(a.whole.count) + " at " + std::to_string(a.fps) +
+                           " fps: they are parts of different captures";
+        else if (b.show != show)
+            result.error = "the parts are of another show than " + options.showDir +
+                           " (its demo.demo is not the one they were captured from)";
+        if (!result.error.empty()) break;
+    }
+    if (!result.error.empty()) {
+        closeParts(parts);
+        return result;
+    }
     std::sort(parts.begin(), parts.end(),
-              [](const Part& a, const Part& b) { return a.firstFrame < b.firstFrame; });
+              [](const Part& a, const Part& b) { return a.tag.firstFrame < b.tag.firstFrame; });
     const AVCodecParameters* coding = parts[0].format->streams[parts[0].videoIndex]->codecpar;
     for (size_t i = 1; i < parts.size() && result.error.empty(); ++i) {
         const Part& before = parts[i - 1];
         const Part& part = parts[i];
-        if (part.fps != before.fps)
-            result.error = part.path + " is at " + std::to_string(part.fps) + " fps, " +
-                           before.path + " at " + std::to_string(before.fps);
-        else if (part.firstFrame != before.firstFrame + before.frames)
-            result.error = part.path + " starts at frame " + std::to_string(part.firstFrame) +
+        if (part.tag.fps != before.tag.fps)
+            result.error = part.path + " is at " + std::to_string(part.tag.fps) + " fps, " +
+                           before.path + " at " + std::to_string(before.tag.fps);
+        else if (part.tag.firstFrame != before.tag.firstFrame + before.frames)
+            result.error = part.path + " starts at frame " + std::to_string(part.tag.firstFrame) +
                            ", not where " + before.path + " ends (" +
-                           std::to_string(before.firstFrame + before.frames) + ")";
+                           std::to_string(before.tag.firstFrame + before.frames) + ")";
         else if (!sameCoding(coding, part.format->streams[part.videoIndex]->codecpar))
             result.error = part.path + " is not coded as " + parts[0].path + " is";
     }
-    const int fps = parts[0].fps;
-    const int64_t first = parts[0].firstFrame;
-    const int64_t end = parts.back().firstFrame + parts.back().frames;
+    const int fps = parts[0].tag.fps;
+    const int64_t first = parts[0].tag.firstFrame;
+    const int64_t end = parts.back().tag.firstFrame + parts.back().frames;
     std::vector<float> soundtrack;
     if (result.error.empty())
         result.error = renderSoundtrack(fs::absolute(options.showDir).string(), fps, first, end,
@@ -141,7 +170,7 @@ JoinResult joinVideos(const JoinOptions& options) {
     VideoWriter video;
     if (result.error.empty() &&
         !video.open(fs::absolute(options.output).string(), 0, 0, fps, platform::audioSampleRate,
-                    partComment(first, fps), coding))
+                    partComment({show, fps, {first, end - first}, 1, 1, first}), coding))
         result.error = video.error();
     AVPacket* packet = av_packet_alloc();
     const AVRational frameBase{1, fps};
@@ -149,7 +178,7 @@ JoinResult joinVideos(const JoinOptions& options) {
         if (!result.error.empty()) break;
         // The part's times move by its place in the whole; the packets stay as they are.
         const AVRational base = part.format->streams[part.videoIndex]->time_base;
-        const int64_t shift = av_rescale_q(part.firstFrame - first, frameBase, base);
+        const int64_t shift = av_rescale_q(part.tag.firstFrame - first, frameBase, base);
         while (result.error.empty() && av_read_frame(part.format, packet) >= 0) {
             if (packet->stream_index == part.videoIndex) {
                 if (packet->pts != AV_NOPTS_VALUE) packet->pts += shift;
