@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # How long a saved shader takes to reach the screen in `lamina live --headless`.
 #
-#   shader_reload_bench.sh LAMINA [COUNT]
+#   shader_reload_bench.sh LAMINA [COUNT [LIVE OPTION...]]
 #
+# Options after COUNT go to `lamina live`: --no-shader-check against the default measures
+# what the shader check adds to a reload.
 # A show of one full-screen `shader` pass (Shadertoy form) is played paused in a temporary
 # folder. Each round sends `wait-reload`, rewrites the pass's GLSL file with another colour,
 # and times, from the write (bash's $EPOCHREALTIME, no fork):
@@ -18,6 +20,7 @@
 set -euo pipefail
 lamina="$1"
 count="${2:-10}"
+shift $(( $# >= 2 ? 2 : $# ))
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"; [ -n "${LIVE_PID:-}" ] && kill "$LIVE_PID" 2>/dev/null || true' EXIT
 mkdir -p "$dir/data"
@@ -43,7 +46,7 @@ write_pass() {  # a flat colour whose red is $1 / 100
 write_pass 0
 
 fail() { echo "shader reload bench: $*" >&2; exit 1; }
-coproc LIVE { "$lamina" live "$dir/show.toml" --headless --paused --at 1 2> "$dir/live.err"; }
+coproc LIVE { "$lamina" live "$dir/show.toml" --headless --paused --at 1 "$@" 2> "$dir/live.err"; }
 send() { echo "$1" >&"${LIVE[1]}"; }
 answer() {  # reads one reply into $reply
     IFS= read -r -t 60 reply <&"${LIVE[0]}" || fail "no reply; stderr: $(tail -5 "$dir/live.err")"

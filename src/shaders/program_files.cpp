@@ -1,6 +1,7 @@
 #include "shaders/program_files.h"
 
 #include "shaders/full_screen_triangle.h"
+#include "shaders/program_check.h"
 #include "shaders/shadertoy_source.h"
 
 #include <utility>
@@ -12,6 +13,17 @@ namespace {
 GlslProgram reported(GlslProgram program) {
     reportShaderProblems(program.problems());
     return program;
+}
+
+// The program, or an empty one with the installed check's problems when the check refuses
+// the texts. Texts that already have problems are not checked: they never reach a compiler.
+GlslProgram checkedProgram(const ShaderSource& vertex, const ShaderSource& fragment) {
+    const ProgramCheck check = programCheck();
+    if (check != nullptr && vertex.ok() && fragment.ok()) {
+        std::vector<ShaderProblem> problems = check(vertex, fragment);
+        if (!problems.empty()) return GlslProgram(std::move(problems));
+    }
+    return GlslProgram(vertex, fragment);
 }
 
 // Why a source cannot be a full-screen pass, placed at its version line; "" when it can.
@@ -50,7 +62,7 @@ PassProgram loadPassProgram(const std::string& fragmentPath,
     const ShaderSource fragment =
         pass.form == SourceForm::Shadertoy ? shadertoyFragment(declared) : declared;
     pass.program =
-        reported(GlslProgram(fullScreenVertexSource(fragment), fragment));
+        reported(checkedProgram(fullScreenVertexSource(fragment), fragment));
     return pass;
 }
 
@@ -62,8 +74,8 @@ GlslProgram loadMeshProgram(const std::string& vertexPath, const std::string& fr
 GlslProgram loadMeshProgram(const std::string& vertexPath, const std::string& fragmentPath,
                             const std::vector<UniformDeclaration>& declarations,
                             const ShaderSourceLimits& limits) {
-    return reported(GlslProgram(declareUniforms(loadShaderSource(vertexPath, limits), declarations),
-                                declareUniforms(loadShaderSource(fragmentPath, limits), declarations)));
+    return reported(checkedProgram(declareUniforms(loadShaderSource(vertexPath, limits), declarations),
+                                   declareUniforms(loadShaderSource(fragmentPath, limits), declarations)));
 }
 
 }  // namespace Demo

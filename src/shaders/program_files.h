@@ -1,7 +1,9 @@
 // Programs made from the GLSL files a show names. Each load reads the files (with their
 // includes), compiles and links; when anything fails the program is empty, each problem is
 // written once to stderr as "path:line: message" (reportShaderProblems) and kept in the
-// program's problems() for a caller that shows them elsewhere. Main thread, a context current.
+// program's problems() for a caller that shows them elsewhere. The installed program check
+// (program_check.h), when there is one, sees the texts first and may refuse them. Main thread,
+// a context current.
 #pragma once
 
 #include "shaders/glsl_program.h"

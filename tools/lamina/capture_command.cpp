@@ -1,6 +1,7 @@
 // lamina capture DIR: renders a show offscreen to PNG frames, a contact sheet and an MP4.
 #include "capture/offscreen_capture.h"
 #include "commands.h"
+#include "shader_check.h"
 
 #include <cstdio>
 #include <memory>
@@ -53,7 +54,9 @@ void addCaptureCommand(CLI::App& lamina) {
                       "before it (at 60 fps): frames equal to a capture from 0 byte for byte, "
                       "where a cached start gives the frames a seek gives; --part never uses "
                       "the cache");
-    capture->callback([options, size, part] {
+    auto shaderLimits = std::make_shared<ShaderCheckLimits>();
+    addShaderCheckOptions(*capture, *shaderLimits);
+    capture->callback([options, size, part, shaderLimits] {
         if (!parsePart(*part, options->part, options->partCount)) {
             std::fprintf(stderr, "lamina capture: --part must be K/N with 1 <= K <= N, e.g. 2/4\n");
             throw CLI::RuntimeError(2);
@@ -65,6 +68,7 @@ void addCaptureCommand(CLI::App& lamina) {
         if (options->videoPath.empty() && options->pngDir.empty() && options->sheetPath.empty())
             std::fprintf(stderr, "lamina capture: no output asked for (-o, --png-dir, --sheet); "
                                  "playing only\n");
+        installShaderCheck(*shaderLimits);
         CaptureResult result = runCapture(*options);
         if (!result.cacheMessage.empty())
             std::fprintf(stderr, "lamina capture: %s\n", result.cacheMessage.c_str());

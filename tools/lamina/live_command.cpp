@@ -1,6 +1,7 @@
 // lamina live SHOW.toml: plays a show while it is edited, driven by keys in its window and by
 // commands on stdin (one a line, one reply a line on stdout, starting "ok" or "error").
 #include "commands.h"
+#include "shader_check.h"
 #include "live/command_dispatch.h"
 #include "live/live_session.h"
 #include "live/session_command.h"
@@ -193,7 +194,9 @@ void addLiveCommand(CLI::App& lamina) {
                    "Let --studio listen on an address other than loopback (anyone who reaches it "
                    "and holds the token drives the session)");
     live->add_flag("--no-browser", *noBrowser, "With --studio, do not open a browser");
-    live->callback([options, loop, editor, rocket, checkpointMb, studioAddress, studioPublic, noBrowser, studioFlag] {
+    auto shaderLimits = std::make_shared<ShaderCheckLimits>();
+    addShaderCheckOptions(*live, *shaderLimits);
+    live->callback([options, loop, editor, rocket, checkpointMb, studioAddress, studioPublic, noBrowser, studioFlag, shaderLimits] {
         options->checkpointBudgetBytes = *checkpointMb << 20;
         if (rocket->count() > 0) options->editor = editor->empty() ? "127.0.0.1:1338" : *editor;
         if (!loop->empty()) {
@@ -218,6 +221,7 @@ void addLiveCommand(CLI::App& lamina) {
             std::fprintf(stderr, "lamina live: --studio-public and --no-browser go with --studio\n");
             throw CLI::RuntimeError(2);
         }
+        installShaderCheck(*shaderLimits);
         const int code = runLive(*options, studioOptions, !*noBrowser);
         if (code != 0) throw CLI::RuntimeError(code);
     });

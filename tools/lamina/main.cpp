@@ -1,6 +1,7 @@
 // lamina: authoring, rendering and shipping tools for the demo player.
 #include "commands.h"
 #include "lamina_version.h"
+#include "shader_check.h"
 
 #include <cstdio>
 #include <string>
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
         lamina::addPlayCommand,
         lamina::addVideoCommand,
         lamina::addCacheCommand,
+        lamina::addShaderCheckChildCommand,
     };
     for (auto add : nouns) add(app);
     app.set_version_flag("--version", LAMINA_VERSION_TEXT, "Print the version and exit");

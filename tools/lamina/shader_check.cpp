@@ -1,0 +1,387 @@
+#include "shader_check.h"
+
+#include "platform/gl_api.h"
+#include "platform/platform.h"
+#include "shaders/program_check.h"
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace lamina {
+namespace {
+
+const char* const childCommand = "shader-check-child";
+
+// The child's exit codes; a signal ends it otherwise.
+constexpr int builtAndDrawn = 0;
+constexpr int refusedByCompiler = 1;  // the parent compiles it again for the mapped messages
+constexpr int outOfMemory = 3;
+constexpr int noContext = 4;          // the check could not run; the parent builds unchecked
+
+// What the child writes to its stdout, one letter before each step, so the parent knows how
+// far it got: set up, vertex stage, fragment stage, link, draw.
+constexpr char markSetUp = 's';
+constexpr char markVertex = 'v';
+
+constexpr size_t maxTextBytes = size_t(256) << 20;
+constexpr size_t maxLogBytes = 64 << 10;
+
+ShaderCheckLimits installedLimits;
+
+// ---------------------------------------------------------------------------------------------
+// Parent side.
+
+struct ChildFiles {
+    int in = -1, out = -1, err = -1;
+    ~ChildFiles() {
+        for (int fd : {in, out, err})
+            if (fd >= 0) close(fd);
+    }
+};
+
+bool writeAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+std::string readFrom(int fd, size_t limit) {
+    std::string bytes;
+    if (lseek(fd, 0, SEEK_SET) != 0) return bytes;
+    char buffer[4096];
+    while (bytes.size() < limit) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        bytes.append(buffer, size_t(n));
+    }
+    return bytes;
+}
+
+// Waits for pid until the deadline (none when seconds <= 0). False when the time ran out;
+// the child is then still running.
+bool waitUntil(pid_t pid, double seconds, int& status) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(seconds));
+    const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+    for (;;) {
+        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid) break;
+        if (ended < 0 && errno != EINTR) {
+            status = 0;
+            break;
+        }
+        int waitMs = 2;  // without a pidfd (an old kernel): polled
+        if (seconds > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - Clock::now()).count();
+            if (left <= 0) {
+                if (pidfd >= 0) close(pidfd);
+                return false;
+            }
+            waitMs = pidfd >= 0 ? int(std::min<long long>(left, 1000)) : std::min<int>(int(left), 2);
+        } else if (pidfd >= 0) {
+            waitMs = 1000;
+        }
+        if (pidfd >= 0) {
+            pollfd ready{pidfd, POLLIN, 0};
+            poll(&ready, 1, waitMs);
+        } else {
+            usleep(useconds_t(waitMs) * 1000);
+        }
+    }
+    if (pidfd >= 0) close(pidfd);
+    return true;
+}
+
+void warnUnchecked(const std::string& why) {
+    static bool warned = false;
+    if (warned) return;
+    warned = true;
+    std::fprintf(stderr, "lamina: the shader check did not run (%s); shaders are compiled "
+                         "unchecked\n", why.c_str());
+}
+
+std::string trimmed(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
+}
+
+std::vector<Demo::ShaderProblem> checkInChild(const Demo::ShaderSource& vertex,
+                                              const Demo::ShaderSource& fragment) {
+    const ShaderCheckLimits limits = installedLimits;
+    const std::string vertexText = vertex.text();
+    const std::string fragmentText = fragment.text();
+
+    // The texts go in and the child's marks and log come back through memory files, so
+    // neither side can block on the other and the parent reads them after the child is gone.
+    ChildFiles files;
+    files.in = memfd_create("lamina-shader-texts", MFD_CLOEXEC);
+    files.out = memfd_create("lamina-shader-marks", MFD_CLOEXEC);
+    files.err = memfd_create("lamina-shader-log", MFD_CLOEXEC);
+    if (files.in < 0 || files.out < 0 || files.err < 0) {
+        warnUnchecked(std::string("memfd_create: ") + std::strerror(errno));
+        return {};
+    }
+    const std::string header = std::to_string(vertexText.size()) + " " +
+                               std::to_string(fragmentText.size()) + "\n";
+    if (!writeAll(files.in, header) || !writeAll(files.in, vertexText) ||
+        !writeAll(files.in, fragmentText) || lseek(files.in, 0, SEEK_SET) != 0) {
+        warnUnchecked(std::string("writing the texts: ") + std::strerror(errno));
+        return {};
+    }
+
+    // posix_spawn, not fork: this process has a GL context whose driver runs threads, and a
+    // forked copy of it is not safe to use.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, files.in, 0);
+    posix_spawn_file_actions_adddup2(&actions, files.out, 1);
+    posix_spawn_file_actions_adddup2(&actions, files.err, 2);
+    std::string memoryArgument = std::to_string(limits.megabytes);
+    char* argv[] = {const_cast<char*>("lamina"), const_cast<char*>(childCommand),
+                    const_cast<char*>("--memory"), memoryArgument.data(), nullptr};
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        warnUnchecked(std::string("posix_spawn: ") + std::strerror(spawned));
+        return {};
+    }
+
+    int status = 0;
+    const bool ended = waitUntil(pid, limits.seconds, status);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    const std::string marks = readFrom(files.out, 16);
+    const std::string log = readFrom(files.err, maxLogBytes);
+    if (marks.empty() || marks[0] != markSetUp) {
+        warnUnchecked(ended ? "it could not make a GL context: " + log.substr(0, 200)
+                            : "it could not make a GL context in time");
+        return {};
+    }
+    const std::string& path =
+        marks.back() == markVertex ? vertex.sources.path(0) : fragment.sources.path(0);
+    const auto problem = [&](const std::string& message) {
+        return std::vector<Demo::ShaderProblem>{{path, 0, message}};
+    };
+    if (!ended)
+        return problem("the shader compiler took longer than " + trimmed(limits.seconds) + " s");
+    const bool memoryInLog = log.find("out of memory") != std::string::npos ||
+                             log.find("bad_alloc") != std::string::npos;
+    if (WIFEXITED(status)) {
+        const int code = WEXITSTATUS(status);
+        if (code == builtAndDrawn || code == refusedByCompiler) return {};
+        if (code == outOfMemory || memoryInLog)
+            return problem("the shader compiler needed more than " +
+                           std::to_string(limits.megabytes) + " MB");
+        return problem("the shader compiler failed (exit status " + std::to_string(code) + ")");
+    }
+    if (WIFSIGNALED(status)) {
+        if (memoryInLog && limits.megabytes > 0)
+            return problem("the shader compiler needed more than " +
+                           std::to_string(limits.megabytes) + " MB");
+        return problem("the shader compiler crashed (signal " + std::to_string(WTERMSIG(status)) +
+                       ")");
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Child side.
+
+size_t addressSpaceLimit = 0;  // bytes; 0: none
+char alternateStack[64 << 10];
+
+void mark(char step) { (void)!write(1, &step, 1); }
+
+// A fatal signal is a memory failure when the last call that failed on this thread ran out
+// of memory (errno is the interrupted thread's: Mesa dereferences the null that malloc gave
+// it) or when less than a quarter of the address space is left (LLVM aborted on a failed
+// allocation, which may have been large). Async-signal-safe calls only.
+void onFatalSignal(int signalNumber) {
+    if (errno == ENOMEM && addressSpaceLimit > 0) _exit(outOfMemory);
+    if (addressSpaceLimit > 0) {
+        const size_t quarter = addressSpaceLimit / 4;
+        void* probe = mmap(nullptr, quarter, PROT_NONE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (probe == MAP_FAILED) _exit(outOfMemory);
+        munmap(probe, quarter);
+    }
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+
+void limitSelf(long megabytes) {
+    // The limit is on address space, not on memory touched: every thread's malloc arena (64 MB
+    // reserved each) and llvmpipe's rasteriser threads would take most of it before the
+    // compiler starts. One arena and rasterising on the main thread leave it to the compiler;
+    // neither changes what the compiler does.
+    mallopt(M_ARENA_MAX, 1);
+    setenv("LP_NUM_THREADS", "0", 1);
+    const rlimit noCore{0, 0};  // a crashing compiler leaves no core file behind
+    setrlimit(RLIMIT_CORE, &noCore);
+    if (megabytes > 0) {
+        addressSpaceLimit = size_t(megabytes) << 20;
+        const rlimit space{rlim_t(addressSpaceLimit), rlim_t(addressSpaceLimit)};
+        setrlimit(RLIMIT_AS, &space);
+    }
+    std::set_new_handler([] { _exit(outOfMemory); });
+    stack_t stack{};
+    stack.ss_sp = alternateStack;
+    stack.ss_size = sizeof alternateStack;
+    sigaltstack(&stack, nullptr);  // a stack overflow still reaches the handler
+    struct sigaction action {};
+    action.sa_handler = onFatalSignal;
+    action.sa_flags = SA_ONSTACK | SA_RESETHAND;
+    for (int fatal : {SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE}) sigaction(fatal, &action, nullptr);
+}
+
+bool readTexts(std::string& vertex, std::string& fragment) {
+    std::string bytes;
+    char buffer[1 << 16];
+    while (bytes.size() <= 2 * maxTextBytes) {
+        const ssize_t n = read(0, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        bytes.append(buffer, size_t(n));
+    }
+    unsigned long long vertexBytes = 0, fragmentBytes = 0;
+    int used = 0;
+    if (std::sscanf(bytes.c_str(), "%llu %llu\n%n", &vertexBytes, &fragmentBytes, &used) != 2 ||
+        used <= 0 || vertexBytes > maxTextBytes || fragmentBytes > maxTextBytes ||
+        bytes.size() - size_t(used) != vertexBytes + fragmentBytes)
+        return false;
+    vertex = bytes.substr(size_t(used), size_t(vertexBytes));
+    fragment = bytes.substr(size_t(used) + size_t(vertexBytes));
+    return true;
+}
+
+// The compiled stage, or 0 after writing its log to stderr.
+GLuint compile(GLenum stage, const std::string& text) {
+    const GLuint shader = glCreateShader(stage);
+    const char* data = text.data();
+    const GLint length = GLint(text.size());
+    glShaderSource(shader, 1, &data, &length);
+    glCompileShader(shader);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (compiled == GL_TRUE) return shader;
+    char log[4096] = {};
+    glGetShaderInfoLog(shader, sizeof log - 1, nullptr, log);
+    std::fputs(log, stderr);
+    return 0;
+}
+
+// Exits the process: the driver's teardown is of no use to a check and takes time.
+[[noreturn]] void finish(int code) {
+    std::fflush(stderr);
+    _exit(code);
+}
+
+[[noreturn]] void runChild(long megabytes) {
+    limitSelf(megabytes);
+    std::string vertexText, fragmentText;
+    if (!readTexts(vertexText, fragmentText)) {
+        std::fputs("shader check: malformed input\n", stderr);
+        finish(noContext);
+    }
+    platform::setMessageSink(platform::MessageSink::Stderr);
+    platform::selectVideoDriver(platform::VideoDriver::Offscreen);
+    platform::Window* window = nullptr;
+    platform::GLContext context = nullptr;
+    const platform::PixelFormat format;
+    if (!platform::openVideo() ||
+        platform::createWindow("lamina shader check", 64, 64, 32, false, format, window) !=
+            platform::WindowResult::Ok ||
+        platform::createGLContext(window, format, context) != platform::ContextResult::Ok) {
+        std::fputs("shader check: no GL context\n", stderr);
+        finish(noContext);
+    }
+    glewInit();  // an EGL context reports a missing GLX display here, yet every entry is loaded
+    mark(markSetUp);
+
+    mark(markVertex);
+    const GLuint vertex = compile(GL_VERTEX_SHADER, vertexText);
+    mark('f');
+    const GLuint fragment = compile(GL_FRAGMENT_SHADER, fragmentText);
+    if (vertex == 0 || fragment == 0) finish(refusedByCompiler);
+    mark('l');
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) finish(refusedByCompiler);
+    // llvmpipe translates the program to machine code for the state of the first draw.
+    mark('d');
+    glViewport(0, 0, 64, 64);
+    glUseProgram(program);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    unsigned char pixel[4];
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    finish(builtAndDrawn);
+}
+
+}  // namespace
+
+void addShaderCheckOptions(CLI::App& command, ShaderCheckLimits& limits) {
+    command.add_option("--shader-time-limit", limits.seconds,
+                       "Seconds the shader check lets the compiler take over one program "
+                       "before it fails the shader; 0: no limit (default 20)")
+        ->check(CLI::Range(0.0, 86400.0));
+    command.add_option("--shader-memory-limit", limits.megabytes,
+                       "Megabytes of address space the shader check lets the compiler take "
+                       "for one program before it fails the shader; 0: no limit (default 2048)")
+        ->check(CLI::Range(0L, 1L << 30));
+    command.add_flag("!--no-shader-check", limits.enabled,
+                     "Compile shaders in this process only, without first compiling and "
+                     "drawing each in a child process that may crash or be stopped");
+}
+
+void installShaderCheck(const ShaderCheckLimits& limits) {
+    installedLimits = limits;
+    Demo::setProgramCheck(limits.enabled ? checkInChild : nullptr);
+}
+
+void addShaderCheckChildCommand(CLI::App& lamina) {
+    auto megabytes = std::make_shared<long>(0);
+    CLI::App* child = lamina.add_subcommand(
+        childCommand, "Compile and draw the GLSL program on stdin once (the shader check's child)");
+    child->group("");  // not listed in --help
+    child->add_option("--memory", *megabytes, "Address space limit in MB; 0: none");
+    child->callback([megabytes] { runChild(*megabytes); });
+}
+
+}  // namespace lamina
