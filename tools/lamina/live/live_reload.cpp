@@ -73,7 +73,7 @@ bool readToml(const std::string& path, std::string& text, std::string& error) {
         error = path + ": larger than 64 MiB";
         return false;
     case Demo::FileRead::NotRegularFile:
-        error = path + ": not a regular file";
+        error = path + ": cannot read (not a regular file)";
         return false;
     default:
         error = path + ": cannot read";
