@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace {
@@ -81,8 +82,10 @@ int main(int argc, char** argv) {
         auto player = openPlayer();
         if (!player->hasContext()) fail("no offscreen GL context");
         std::unique_ptr<Demo::ScriptSwapper> swapper;
+        std::set<std::string> openedFiles;
         if (toml.empty()) {
-            if (player->loadShow(showDir) != Demo::LoadResult::Loaded) fail("cannot load " + showDir);
+            if (lamina::loadShowRecordingFiles(*player, showDir, openedFiles) != Demo::LoadResult::Loaded)
+                fail("cannot load " + showDir);
         } else {
             std::vector<char> text;
             Demo::DemoScript compiled;
@@ -95,6 +98,7 @@ int main(int argc, char** argv) {
             player->enterFolder(showDir);
             swapper = std::make_unique<Demo::ScriptSwapper>();
             Demo::setRandomState(swapper->swap(player->system(), compiled, {}).originRandomState);
+            openedFiles = swapper->installedFiles();
         }
         lamina::RenderSetup setup;
         std::string error;
@@ -103,7 +107,7 @@ int main(int argc, char** argv) {
             fail(error);
         const double engineSeconds = secondsSince(started);
         started = std::chrono::steady_clock::now();
-        if (!lamina::showCacheKey(script, showDir, setup, key, error)) fail(error);
+        if (!lamina::showCacheKey(script, showDir, openedFiles, setup, key, error)) fail(error);
         std::printf("key %s: engine hash %.3f s (%s), show key %.3f s\n", key.hex().c_str(), engineSeconds,
                     engineFile.c_str(), secondsSince(started));
 

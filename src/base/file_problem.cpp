@@ -33,6 +33,8 @@ std::string fileReadProblem(FileRead result, size_t size, size_t maxBytes) {
         const int error = errno;
         return std::string("cannot open (") + (error ? std::strerror(error) : "unknown reason") + ")";
     }
+    case FileRead::NotRegularFile:
+        return "not a regular file";
     case FileRead::TooLarge: {
         const size_t mebibytes = maxBytes >> 20;
         return mebibytes > 0 ? "larger than " + std::to_string(mebibytes) + " MiB"

@@ -22,7 +22,8 @@ void setFileProblemObserver(FileProblemObserver observer, void* user);
 
 // The words for a whole-file read that left nothing to parse, or "" when there are bytes:
 // "cannot open (reason)" with errno as readFileBytes left it on CannotOpen, "larger than N
-// MiB" for TooLarge with maxBytes, "read error" and, for an Ok read of no bytes, "empty".
+// MiB" for TooLarge with maxBytes,
+// "not a regular file" for NotRegularFile, "read error" and, for an Ok read of no bytes, "empty".
 // Call it straight after the read, before anything else can change errno.
 std::string fileReadProblem(FileRead result, size_t size, size_t maxBytes);
 

@@ -1,6 +1,9 @@
 #include "base/file_reader.h"
 
-#include <cstdio>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Demo {
 namespace {
@@ -24,24 +27,56 @@ FileRead readFileBytes(const char* path, std::vector<uint8_t>& bytes, size_t max
     return readFileBytesUnobserved(path, bytes, maxBytes);
 }
 
+FileRead openFileForReading(const char* path, int& fd) {
+    fd = -1;
+    if (!path) {
+        errno = ENOENT;
+        return FileRead::CannotOpen;
+    }
+    // O_NONBLOCK so that opening a FIFO with no writer returns at once; it changes nothing for
+    // the regular files that are all we go on to read. O_NOCTTY: a terminal named by path does
+    // not become ours.
+    const int opened = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (opened < 0) return FileRead::CannotOpen;
+    struct stat info {};
+    if (::fstat(opened, &info) != 0) {
+        const int error = errno;
+        ::close(opened);
+        errno = error;
+        return FileRead::CannotOpen;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(opened);
+        return FileRead::NotRegularFile;
+    }
+    fd = opened;
+    return FileRead::Ok;
+}
+
 FileRead readFileBytesUnobserved(const char* path, std::vector<uint8_t>& bytes, size_t maxBytes) {
     bytes.clear();
-    std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
-    if (!file) return FileRead::CannotOpen;
-    // Read in chunks rather than trusting a size query: pipes and special files have none.
+    int fd = -1;
+    const FileRead opened = openFileForReading(path, fd);
+    if (opened != FileRead::Ok) return opened;
+    // Read in chunks rather than trusting the size fstat gave: the file may grow or shrink
+    // while it is read, and files under /proc report none.
     uint8_t chunk[65536];
     FileRead result = FileRead::Ok;
     for (;;) {
-        size_t got = std::fread(chunk, 1, sizeof chunk, file);
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            result = FileRead::ReadError;
+            break;
+        }
         if (got == 0) break;
-        if (bytes.size() + got > maxBytes) {
+        if (bytes.size() + size_t(got) > maxBytes) {
             result = FileRead::TooLarge;
             break;
         }
         bytes.insert(bytes.end(), chunk, chunk + got);
     }
-    if (result == FileRead::Ok && std::ferror(file)) result = FileRead::ReadError;
-    std::fclose(file);
+    ::close(fd);
     if (result != FileRead::Ok) bytes = std::vector<uint8_t>();
     return result;
 }

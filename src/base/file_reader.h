@@ -8,10 +8,18 @@
 
 namespace Demo {
 
-enum class FileRead { Ok, CannotOpen, TooLarge, ReadError };
+// NotRegularFile: the path names a FIFO, a device, a socket or a folder. Such a file can make
+// an open or a read wait for ever (a FIFO no one writes, a terminal, /dev/stdin holding the
+// command stream) or never end (/dev/zero), so no loader reads one.
+enum class FileRead { Ok, CannotOpen, NotRegularFile, TooLarge, ReadError };
 
-// Reads every byte of the file at `path`, refusing files larger than maxBytes. On anything but
-// Ok, bytes is left empty.
+// Opens the file at `path` for reading without ever waiting: non-blocking, then checked to be a
+// regular file. On Ok, fd is an open descriptor (close-on-exec) the caller closes; otherwise
+// fd is -1, and on CannotOpen errno says why. Tells no observer. Any thread.
+FileRead openFileForReading(const char* path, int& fd);
+
+// Reads every byte of the regular file at `path`, refusing files larger than maxBytes. On
+// anything but Ok, bytes is left empty.
 FileRead readFileBytes(const char* path, std::vector<uint8_t>& bytes, size_t maxBytes);
 
 // The same without telling the observer below: for another thread than the main one, reading

@@ -91,7 +91,7 @@ EbrMesh::EbrMesh(const char* path) {
         platform::showMessage("Error: .ebr file not found", path, false);
         return;
     }
-    std::string error = "file is too large";
+    std::string error = read == FileRead::NotRegularFile ? "not a regular file" : "file is too large";
     if (read != FileRead::Ok || !parse(bytes.data(), bytes.size(), error)) {
         const std::string text = "Error: .ebr file is damaged (" + error + ")";
         platform::showMessage(text.c_str(), path, false);

@@ -34,6 +34,10 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -207,15 +211,30 @@ std::string secondsText(double seconds) {
     return text;
 }
 
-// Why a file gives no stream before libsndfile looks at it: it cannot be opened, or is empty.
-std::string openProblem(const char* path) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return std::string("cannot open (") + std::strerror(errno) + ")";
-    std::string problem;
-    if (std::fgetc(file) == EOF)
-        problem = std::ferror(file) ? std::string("cannot read (") + std::strerror(errno) + ")" : "empty";
-    std::fclose(file);
-    return problem;
+// Opens a sound file for libsndfile without ever waiting: a FIFO with no writer, a terminal
+// or /dev/stdin would hold the load (and the frame) for ever, so only a regular file with at
+// least one byte is taken. The descriptor, or -1 with problem saying why. This layer sits
+// below base's file reader, so it opens the file the same way itself.
+int openSoundDescriptor(const char* path, std::string& problem) {
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        problem = std::string("cannot open (") + std::strerror(errno) + ")";
+        return -1;
+    }
+    struct stat info {};
+    unsigned char first = 0;
+    if (::fstat(fd, &info) != 0) {
+        problem = std::string("cannot read (") + std::strerror(errno) + ")";
+    } else if (!S_ISREG(info.st_mode)) {
+        problem = "not a regular file";
+    } else {
+        const ssize_t got = ::pread(fd, &first, 1, 0);
+        if (got < 0) problem = std::string("cannot read (") + std::strerror(errno) + ")";
+        else if (got == 0) problem = "empty";
+    }
+    if (problem.empty()) return fd;
+    ::close(fd);
+    return -1;
 }
 
 // Whether a file that decoded was cut short, in words; empty when it looks whole. libsndfile
@@ -344,10 +363,12 @@ bool decodeOpened(SNDFILE* file, const SF_INFO& info, int maxSeconds, std::vecto
 // Opens a sound file and checks its header: null, with problem saying why, when no stream can
 // be made of it.
 SNDFILE* openSoundFile(const char* path, SF_INFO& info, std::string& problem) {
-    problem = openProblem(path);
-    if (!problem.empty()) return nullptr;
+    problem.clear();
+    const int fd = openSoundDescriptor(path, problem);
+    if (fd < 0) return nullptr;
     info = SF_INFO{};
-    SNDFILE* file = sf_open(path, SFM_READ, &info);
+    // SF_TRUE: libsndfile closes the descriptor in sf_close, and when it refuses the file.
+    SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
     if (!file) {
         problem = "not a sound file (" + plainReason(sf_strerror(nullptr)) + ")";
         return nullptr;

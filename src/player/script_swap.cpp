@@ -63,6 +63,15 @@ const std::set<std::string>& ScriptSwapper::filesOf(const Effect* effect) const 
     return it == origins_.end() ? none : it->second.files;
 }
 
+std::set<std::string> ScriptSwapper::installedFiles() const {
+    std::set<std::string> files;
+    for (const Effect* effect : effects_) {
+        const std::set<std::string>& read = filesOf(effect);
+        files.insert(read.begin(), read.end());
+    }
+    return files;
+}
+
 ScriptSwapper::Result ScriptSwapper::swap(System& system, const DemoScript& next,
                                           const std::set<std::string>& changedFiles,
                                           uint32_t freshRandomState) {

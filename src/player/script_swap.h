@@ -49,6 +49,8 @@ public:
 
     // The files the effect at index i of the installed script read.
     const std::set<std::string>& filesOf(const Effect* effect) const;
+    // Every file the installed script's effects read, all of them together.
+    std::set<std::string> installedFiles() const;
 
 private:
     DemoScript installed_;

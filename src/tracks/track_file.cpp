@@ -100,6 +100,7 @@ bool readTrackFile(const std::string& path, std::vector<TrackKey>& keys, std::st
     switch (readFileBytes(path.c_str(), bytes, maxTrackFileBytes)) {
     case FileRead::Ok: return parseTrackBytes(bytes.data(), bytes.size(), keys, problem);
     case FileRead::TooLarge: problem = "larger than a track can be"; return false;
+    case FileRead::NotRegularFile: problem = "not a regular file"; return false;
     case FileRead::CannotOpen:
         problem = std::string("cannot open (") + (errno ? std::strerror(errno) : "unknown reason") + ")";
         return false;

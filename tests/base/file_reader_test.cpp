@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -62,7 +64,7 @@ TEST(FileReader, ReadsUpToTheLimitAndRefusesMore) {
         {"several chunks, one over", big, bigSize, bigSize - 1, Demo::FileRead::TooLarge},
         {"over in the first chunk", big, bigSize, 100, Demo::FileRead::TooLarge},
         {"missing file", (dir / "none").string(), 0, 100, Demo::FileRead::CannotOpen},
-        {"a directory", dir.string(), 0, 100, Demo::FileRead::ReadError},
+        {"a directory", dir.string(), 0, 100, Demo::FileRead::NotRegularFile},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -106,4 +108,51 @@ TEST(FileReader, OnlyTheObservedReadTellsTheObserver) {
     Demo::setFileOpenObserver(nullptr, nullptr);
     EXPECT_EQ(heard, (std::vector<std::string>{ten, missing}));
     EXPECT_EQ(unobserved, pattern(10));
+}
+
+// What is not a regular file is refused at once, before any byte is read: a FIFO no one
+// writes (whose open would wait for a writer), /dev/stdin while stdin is a pipe that stays
+// open and empty (a live session's command stream), a directory. The pipe is still whole
+// afterwards: nothing was taken from it.
+TEST(FileReader, RefusesWhatIsNotARegularFileWithoutWaiting) {
+    const fs::path dir = freshDirectory("file_reader_special");
+    const std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    ASSERT_EQ(::write(pipeEnds[1], "quit\n", 5), 5);
+    const int savedStdin = ::dup(0);
+    ASSERT_GE(savedStdin, 0);
+    ASSERT_EQ(::dup2(pipeEnds[0], 0), 0);
+    const struct {
+        const char* what;
+        std::string path;
+    } cases[] = {{"a FIFO", fifo}, {"/dev/stdin on a pipe", "/dev/stdin"}, {"a directory", dir.string()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = {1};
+        EXPECT_EQ(Demo::readFileBytes(c.path.c_str(), bytes, 100), Demo::FileRead::NotRegularFile);
+        EXPECT_TRUE(bytes.empty());
+        std::vector<char> text = {'x'};
+        EXPECT_EQ(Demo::readFileText(c.path.c_str(), text, 100), Demo::FileRead::NotRegularFile);
+        EXPECT_TRUE(text.empty());
+        int fd = 7;
+        EXPECT_EQ(Demo::openFileForReading(c.path.c_str(), fd), Demo::FileRead::NotRegularFile);
+        EXPECT_EQ(fd, -1);
+    }
+    ASSERT_EQ(::dup2(savedStdin, 0), 0);
+    ::close(savedStdin);
+    char left[8] = {};
+    EXPECT_EQ(::read(pipeEnds[0], left, sizeof left), 5);
+    EXPECT_EQ(std::string(left), "quit\n");
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+
+    // A regular file opens, and its descriptor reads it.
+    const std::string ten = writeFile(dir, "ten", pattern(10));
+    int fd = -1;
+    ASSERT_EQ(Demo::openFileForReading(ten.c_str(), fd), Demo::FileRead::Ok);
+    uint8_t got[16];
+    EXPECT_EQ(::read(fd, got, sizeof got), 10);
+    ::close(fd);
 }

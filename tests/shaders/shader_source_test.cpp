@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -135,6 +136,10 @@ TEST(ShaderSource, BadIncludesAreNamedAtTheIncludingLine) {
     const std::string opens =
         writeShader(dir, "opens.glsl", "#include \"hundred.glsl\" /* a note\n that goes on */\n");
     const std::string open = writeShader(dir, "open.glsl", "float a;\n#include \"unclosed.glsl\"\n");
+    // A FIFO no one writes: reading it would wait for ever.
+    const std::string piped = writeShader(dir, "piped.glsl", "float a;\n#include \"pipe.glsl\"\n");
+    ASSERT_EQ(::mkfifo((dir + "/pipe.glsl").c_str(), 0600), 0);
+    const std::string folder = writeShader(dir, "folder.glsl", "#include \"sub\"\n");
     writeShader(dir, "unclosed.glsl", "float b;\n/* left open\n");
     Demo::ShaderSourceLimits small;
     small.maxFileBytes = 64;
@@ -156,6 +161,9 @@ TEST(ShaderSource, BadIncludesAreNamedAtTheIncludingLine) {
         {nul, {}, nul + ": contains a NUL byte"},
         {opens, {}, opens + ":1: an #include line cannot open a /* comment"},
         {open, {}, dir + "/unclosed.glsl:2: ends inside a /* comment"},
+        {piped, {}, piped + ":2: #include \"pipe.glsl\": not a regular file"},
+        {folder, {}, folder + ":1: #include \"sub\": not a regular file"},
+        {dir + "/pipe.glsl", {}, dir + "/pipe.glsl: not a regular file"},
         {twice, total, twice + ":2: #include \"hundred.glsl\": more than 150 bytes of shader text in all"},
     };
     for (const auto& c : cases) {

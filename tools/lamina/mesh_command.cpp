@@ -123,6 +123,7 @@ void meshInfo(const std::string& path, bool json) {
     std::vector<unsigned char> bytes;
     const Demo::FileRead read = Demo::readFileBytes(path.c_str(), bytes, maxEbrBytes);
     if (read == Demo::FileRead::CannotOpen) fail(path + ": cannot open");
+    if (read == Demo::FileRead::NotRegularFile) fail(path + ": not a regular file");
     if (read == Demo::FileRead::TooLarge) fail(path + ": file is too large");
     Demo::EbrMesh mesh;
     std::vector<std::string> names;

@@ -3,10 +3,13 @@
 #include "commands.h"
 
 #include "audio/midi_file.h"
+#include "base/file_problem.h"
+#include "base/file_reader.h"
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace lamina {
 namespace {
@@ -31,12 +34,18 @@ void printJson(const Demo::MidiFile& midi) {
 }
 
 void runNotes(const std::string& path, bool json) {
-    std::FILE* probe = std::fopen(path.c_str(), "rb");
-    if (!probe) {
+    int probe = -1;
+    const Demo::FileRead opened = Demo::openFileForReading(path.c_str(), probe);
+    if (opened == Demo::FileRead::CannotOpen) {
         std::fprintf(stderr, "lamina midi notes: cannot open %s\n", path.c_str());
         throw CLI::RuntimeError(1);
     }
-    std::fclose(probe);
+    if (opened != Demo::FileRead::Ok) {
+        std::fprintf(stderr, "lamina midi notes: %s: %s\n", path.c_str(),
+                     Demo::fileReadProblem(opened, 0, Demo::maxMidiFileBytes).c_str());
+        throw CLI::RuntimeError(1);
+    }
+    ::close(probe);
     Demo::MidiFile midi(path.c_str());
     if (!midi.headerRead) {
         std::fprintf(stderr,

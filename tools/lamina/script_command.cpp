@@ -34,6 +34,7 @@ std::string readFile(const std::string& path) {
     switch (Demo::readFileBytes(path.c_str(), bytes, maxScriptBytes)) {
     case Demo::FileRead::Ok: break;
     case Demo::FileRead::CannotOpen: failWith(path + ": cannot open");
+    case Demo::FileRead::NotRegularFile: failWith(path + ": cannot read (not a regular file)");
     case Demo::FileRead::TooLarge: failWith(path + ": larger than " + std::to_string(maxScriptBytes >> 20) + " MiB");
     case Demo::FileRead::ReadError: failWith(path + ": cannot read");
     }

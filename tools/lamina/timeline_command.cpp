@@ -44,6 +44,7 @@ std::string readInput(const std::string& path) {
     switch (Demo::readFileBytes(path.c_str(), bytes, maxInputBytes)) {
     case Demo::FileRead::Ok: break;
     case Demo::FileRead::CannotOpen: throw Failure{path + ": cannot open"};
+    case Demo::FileRead::NotRegularFile: throw Failure{path + ": cannot read (not a regular file)"};
     case Demo::FileRead::TooLarge: throw Failure{path + ": larger than " + std::to_string(maxInputBytes >> 20) + " MiB"};
     case Demo::FileRead::ReadError: throw Failure{path + ": cannot read"};
     }

@@ -6,6 +6,7 @@
 // The show: a sound file whose spectrum drives a fade, over the ripple pool (water and
 // particles that carry on from frame to frame), and a random draw in the fade's colour, so
 // every kind of state a checkpoint holds reaches the pixels.
+#include "base/file_reader.h"
 #include "base/random.h"
 #include "cache/cache_folder.h"
 #include "cache/cache_key.h"
@@ -32,6 +33,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -157,7 +159,15 @@ protected:
     Demo::FramePlayback& load() {
         playback.reset();
         player.reset();
+        // Every file the load opens is named to the key, as a capture's load names them.
+        auto record = [](const char* path, void* user) {
+            static_cast<std::set<std::string>*>(user)->insert(fs::absolute(path).lexically_normal().string());
+        };
+        openedFiles.clear();
+        Demo::setFileOpenObserver(record, &openedFiles);
         player = testsupport::loadOffscreenShow(show.string());
+        Demo::setFileOpenObserver(nullptr, nullptr);
+        openedFiles.erase((show / "demo.demo").string());
         playback = std::make_unique<Demo::FramePlayback>(*player);
         playback->setCostClock([] { return double(platform::clockCounter()); });
         playback->setCheckpointCost(10.0);
@@ -175,7 +185,7 @@ protected:
         EXPECT_TRUE(player) << "no GL context";
         EXPECT_TRUE(lamina::liveRenderSetup(setup, error)) << error;
         EXPECT_TRUE(lamina::showCacheKey(Demo::readDemoFile(bytes.data(), bytes.size()).script,
-                                         show.string(), setup, k, error))
+                                         show.string(), openedFiles, setup, k, error))
             << error;
         return k;
     }
@@ -194,6 +204,7 @@ protected:
 
     fs::path root, show;
     std::string cacheFolder;
+    std::set<std::string> openedFiles;  // by the last load()
     std::unique_ptr<Demo::ShowPlayer> player;
     std::unique_ptr<Demo::FramePlayback> playback;
 };
@@ -252,7 +263,7 @@ TEST_F(CheckpointCacheTest, TheKeyFollowsEverythingTheFramesDependOn) {
     auto keyNow = [&](const Demo::DemoScript& script, const lamina::RenderSetup& s) {
         lamina::CacheKey k;
         std::string error;
-        EXPECT_TRUE(lamina::showCacheKey(script, show.string(), s, k, error)) << error;
+        EXPECT_TRUE(lamina::showCacheKey(script, show.string(), {}, s, k, error)) << error;
         return k;
     };
     const Demo::DemoScript script = showScript();

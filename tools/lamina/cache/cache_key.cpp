@@ -1,5 +1,6 @@
 #include "cache/cache_key.h"
 
+#include "base/file_reader.h"
 #include "platform/gl_api.h"
 
 #include <xxhash.h>
@@ -19,7 +20,7 @@ namespace lamina {
 namespace {
 
 // Changes whenever what goes into the key changes, so old entries are not found.
-constexpr char keyVersion[] = "lamina checkpoint key 1";
+constexpr char keyVersion[] = "lamina checkpoint key 2";
 
 // The hash state, fed lengths before variable parts so that no two sequences of inputs feed
 // the same bytes.
@@ -43,7 +44,12 @@ public:
     // The file's size, then its content; false with `error` when it cannot be read whole
     // (or changes size while it is read).
     bool file(const std::string& path, std::string& error) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        int fd = -1;
+        const Demo::FileRead opened = Demo::openFileForReading(path.c_str(), fd);
+        if (opened == Demo::FileRead::NotRegularFile) {
+            error = path + ": not a regular file";
+            return false;
+        }
         struct stat info {};
         if (fd < 0 || ::fstat(fd, &info) != 0) {
             error = path + ": cannot read (" + std::strerror(errno) + ")";
@@ -128,7 +134,8 @@ bool liveRenderSetup(RenderSetup& setup, std::string& error) {
 }
 
 bool showCacheKey(const Demo::DemoScript& script, const std::string& showFolder,
-                  const RenderSetup& setup, CacheKey& key, std::string& error) {
+                  const std::set<std::string>& openedFiles, const RenderSetup& setup,
+                  CacheKey& key, std::string& error) {
     KeyHash hash;
     hash.text(keyVersion);
     const std::vector<uint8_t> scriptBytes = Demo::writeDemoFile(script);
@@ -155,6 +162,34 @@ bool showCacheKey(const Demo::DemoScript& script, const std::string& showFolder,
         if (!hash.file((data / file).string(), error)) return false;
     }
 
+    // The files opened outside data/, in the order of their paths relative to the show
+    // folder; those inside are in the key already. One the loaders asked for but did not find
+    // counts too: making it changes what loads.
+    const fs::path folder = fs::absolute(showFolder).lexically_normal();
+    const fs::path dataFolder = folder / "data";
+    std::vector<std::pair<std::string, std::string>> outside;  // relative, absolute
+    for (const std::string& path : openedFiles) {
+        const fs::path normal = fs::path(path).lexically_normal();
+        const fs::path inData = normal.lexically_relative(dataFolder);
+        if (!inData.empty() && *inData.begin() != "..") continue;
+        outside.emplace_back(normal.lexically_relative(folder).generic_string(), normal.string());
+    }
+    std::sort(outside.begin(), outside.end());
+    hash.number(outside.size());
+    for (const auto& file : outside) {
+        hash.text(file.first);
+        std::error_code statError;
+        const fs::file_status status = fs::status(file.second, statError);
+        if (!fs::exists(status)) {
+            hash.text("absent");
+        } else if (!fs::is_regular_file(status)) {
+            hash.text("not a regular file");
+        } else {
+            hash.text("file");
+            if (!hash.file(file.second, error)) return false;
+        }
+    }
+
     hash.bytes(setup.engine.bytes.data(), setup.engine.bytes.size());
     hash.text(setup.glDriver);
     hash.number(uint64_t(setup.framesPerSecond));
@@ -162,6 +197,25 @@ bool showCacheKey(const Demo::DemoScript& script, const std::string& showFolder,
     hash.number(uint64_t(int64_t(setup.height)));
     key = hash.key();
     return true;
+}
+
+Demo::LoadResult loadShowRecordingFiles(Demo::ShowPlayer& player, const std::string& folder,
+                                        std::set<std::string>& files) {
+    files.clear();
+    // Before the load, which makes the show folder the working directory.
+    const std::string demoFile = (fs::absolute(folder) / "demo.demo").lexically_normal().string();
+    // Paths are made absolute when heard: the loaders name them relative to the show folder,
+    // which is the working directory while the show loads.
+    auto record = [](const char* path, void* user) {
+        std::error_code ec;
+        const fs::path absolute = fs::absolute(path, ec);
+        if (!ec) static_cast<std::set<std::string>*>(user)->insert(absolute.lexically_normal().string());
+    };
+    Demo::setFileOpenObserver(record, &files);
+    const Demo::LoadResult result = player.loadShow(folder);
+    Demo::setFileOpenObserver(nullptr, nullptr);
+    files.erase(demoFile);
+    return result;
 }
 
 }  // namespace lamina

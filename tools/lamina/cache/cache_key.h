@@ -6,7 +6,10 @@
 //     `lamina capture` reads give the same key when they hold the same show.
 //   every file under the show folder's data/, by relative path and content: effects build
 //     their meshes, textures and streams from them, and simulations start from what they read.
-//     Files outside data/ are not read by shows and not in the key.
+//   every other file the loaders opened while the show loaded (Demo::setFileOpenObserver), by
+//     its path relative to the show folder and its content, or as absent or not a regular
+//     file: a shader's #include may name a file anywhere ("../../common.glsl"). Files beside
+//     data/ that no loader opened are not in the key.
 //   the engine build (a hash of the running executable): another build may simulate, round or
 //     lay out its state differently; the engine is linked into the executable.
 //   the frame grid (frames per second): checkpoints are frames of one grid, and the frame
@@ -23,10 +26,12 @@
 // the frames wrong anyway, and every entry is read as untrusted bytes.
 #pragma once
 
+#include "player/show_player.h"
 #include "script/demo_file.h"
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <string>
 
 namespace lamina {
@@ -59,9 +64,17 @@ bool runningEngine(CacheKey& engine, std::string& error);
 // engine: what `lamina live` and a capture at 60 fps draw. Needs a current GL context.
 bool liveRenderSetup(RenderSetup& setup, std::string& error);
 
-// The key of `script` played with the files of showFolder/data/ in `setup`. False with one
-// line in `error` when a data file cannot be read.
+// The key of `script` played with the files of showFolder/data/ and openedFiles (absolute
+// paths of every file the loaders opened while the show loaded, as loadShowRecordingFiles or
+// Demo::ScriptSwapper::installedFiles give them; the demo file itself not among them) in
+// `setup`. False with one line in `error` when a file cannot be read.
 bool showCacheKey(const Demo::DemoScript& script, const std::string& showFolder,
-                  const RenderSetup& setup, CacheKey& key, std::string& error);
+                  const std::set<std::string>& openedFiles, const RenderSetup& setup,
+                  CacheKey& key, std::string& error);
+
+// player.loadShow(folder), with `files` set to the absolute, normalised path of every file the
+// loaders asked for while it ran (found or not), demo.demo left out. Main thread.
+Demo::LoadResult loadShowRecordingFiles(Demo::ShowPlayer& player, const std::string& folder,
+                                        std::set<std::string>& files);
 
 }  // namespace lamina

@@ -1,6 +1,7 @@
 #include "cache/checkpoint_entry.h"
 
 #include "atomic_output.h"
+#include "base/file_reader.h"
 #include "player/effect_types.h"
 
 #include <xxhash.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace lamina {
 namespace {
@@ -188,10 +190,20 @@ bool writeEntry(const std::string& path, const CacheKey& key, const EntryToWrite
 EntryReadResult readEntry(const std::string& path, const CacheKey& key, const EntryShow& show,
                           int64_t before, bool verifyPackings, EntryRead& out, std::string& why) {
     out = EntryRead();
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rbe"));
+    // Whatever sits at the entry's path is opened without waiting: a FIFO there would hold
+    // the session's start for ever.
+    int fd = -1;
+    const Demo::FileRead opened = Demo::openFileForReading(path.c_str(), fd);
+    if (opened == Demo::FileRead::NotRegularFile) {
+        why = "not a regular file";
+        return EntryReadResult::Damaged;
+    }
+    std::unique_ptr<std::FILE, FileCloser> file(fd >= 0 ? ::fdopen(fd, "rb") : nullptr);
     if (!file) {
-        if (errno == ENOENT) return EntryReadResult::Missing;
-        why = std::string("cannot read (") + std::strerror(errno) + ")";
+        const int error = errno;
+        if (fd >= 0) ::close(fd);
+        if (error == ENOENT) return EntryReadResult::Missing;
+        why = std::string("cannot read (") + std::strerror(error) + ")";
         return EntryReadResult::Damaged;
     }
     auto damaged = [&out, &why](const std::string& what) {

@@ -5,6 +5,7 @@ namespace lamina {
 SessionCache::SessionCache(std::string folder) : cache_(std::move(folder)) {}
 
 std::string SessionCache::start(const Demo::DemoScript& script, const std::string& dataFolder,
+                                const std::set<std::string>& openedFiles,
                                 Demo::FramePlayback& playback, const Demo::System& system) {
     key_.reset();
     loaded_ = 0;
@@ -12,7 +13,7 @@ std::string SessionCache::start(const Demo::DemoScript& script, const std::strin
     RenderSetup setup;
     CacheKey key;
     std::string error;
-    if (!liveRenderSetup(setup, error) || !showCacheKey(script, dataFolder, setup, key, error))
+    if (!liveRenderSetup(setup, error) || !showCacheKey(script, dataFolder, openedFiles, setup, key, error))
         return "no checkpoint cache: " + error;
     key_ = key;
     const CheckpointCache::LoadResult loaded = cache_.load(key, playback, system);

@@ -4,7 +4,7 @@
 //
 //   SessionCache cache;                                   // the user's cache folder
 //   ... load the show from scratch, playback.restart() ...
-//   std::string note = cache.start(script, dataFolder, playback, system);  // print when not empty
+//   std::string note = cache.start(script, dataFolder, files, playback, system);  // print when not empty
 //   ... play; every few seconds while idle, and at the end:
 //   note = cache.save(playback, system);
 //   ... the script is edited and swapped in, or an editor drives the sync channels:
@@ -17,6 +17,7 @@
 #include "cache/checkpoint_cache.h"
 
 #include <optional>
+#include <set>
 #include <string>
 
 namespace lamina {
@@ -28,10 +29,12 @@ public:
     // Works out the show's key for the live grid (60 fps, 800 x 600) on the current GL context
     // and adds its entry's checkpoints to the playback's store. Call it right after the
     // playback's restart() on a presentation loaded from scratch from `script`, with the
-    // folder that holds the show's data/. Returns one line to print when an entry was
-    // ignored or no key could be worked out (the cache is then off), else "".
+    // folder that holds the show's data/ and the absolute paths of every file the load
+    // opened (Demo::ScriptSwapper::installedFiles). Returns one line to print when an entry
+    // was ignored or no key could be worked out (the cache is then off), else "".
     std::string start(const Demo::DemoScript& script, const std::string& dataFolder,
-                      Demo::FramePlayback& playback, const Demo::System& system);
+                      const std::set<std::string>& openedFiles, Demo::FramePlayback& playback,
+                      const Demo::System& system);
 
     // Writes the store's checkpoints when it holds any the entry lacks (a few hundred
     // milliseconds for a whole show's; nothing when none are new). Returns one line to print

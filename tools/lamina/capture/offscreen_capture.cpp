@@ -3,6 +3,7 @@
 #include "atomic_output.h"
 #include "base/file_reader.h"
 #include "cache/cache_folder.h"
+#include "cache/cache_key.h"
 #include "cache/checkpoint_cache.h"
 #include "capture/frame_images.h"
 #include "capture/frame_pipeline.h"
@@ -31,6 +32,7 @@ extern "C" {
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -150,6 +152,7 @@ std::string absoluteOrEmpty(const std::string& path) {
 // show played on the live grid. The show is keyed by the demo file as the player read it.
 // Returns a line to print, or "".
 std::string loadCachedCheckpoint(const CaptureOptions& options, const std::string& showFolder,
+                                 const std::set<std::string>& openedFiles,
                                  Demo::ShowPlayer& player, Demo::FramePlayback& playback,
                                  int64_t first) {
     CheckpointCache cache(options.cacheFolder.empty() ? userCacheFolder() : options.cacheFolder);
@@ -162,7 +165,7 @@ std::string loadCachedCheckpoint(const CaptureOptions& options, const std::strin
     RenderSetup setup;
     CacheKey key;
     std::string error;
-    if (!liveRenderSetup(setup, error) || !showCacheKey(contents.script, showFolder, setup, key, error))
+    if (!liveRenderSetup(setup, error) || !showCacheKey(contents.script, showFolder, openedFiles, setup, key, error))
         return "no checkpoint cache: " + error;
     return cache.load(key, playback, player.system(), first).message;
 }
@@ -285,6 +288,7 @@ CaptureResult runCapture(const CaptureOptions& given) {
     FrameSink sink;
     std::unique_ptr<ContactSheet> sheet;
     std::unique_ptr<ProgressBar> progress;
+    std::set<std::string> openedFiles;  // by the show's load: part of its cache key
     {
         // A fresh player process: the generator starts from its first state.
         Demo::setRandomState(1);
@@ -292,7 +296,8 @@ CaptureResult runCapture(const CaptureOptions& given) {
         playerOptions.offscreen = true;
         Demo::ShowPlayer player(playerOptions);
         if (!player.hasContext()) result.error = "no offscreen GL context";
-        if (result.error.empty() && player.loadShow(options.showDir) != Demo::LoadResult::Loaded)
+        if (result.error.empty() &&
+            loadShowRecordingFiles(player, options.showDir, openedFiles) != Demo::LoadResult::Loaded)
             result.error = "demo.demo could not be loaded";
         const FrameSpan whole =
             captureFrames(options.from, options.to, options.fps, player.system().timeOffset);
@@ -353,7 +358,7 @@ CaptureResult runCapture(const CaptureOptions& given) {
             // gives, which differ in the fur sphere's hairs).
             if (options.useCache && options.partCount == 1 && part.first > 0 &&
                 options.fps == Demo::FramePlayback::liveFramesPerSecond)
-                result.cacheMessage = loadCachedCheckpoint(options, showFolder, player, playback, part.first);
+                result.cacheMessage = loadCachedCheckpoint(options, showFolder, openedFiles, player, playback, part.first);
             playback.playUpTo(part.first);
             result.startedAfter = playback.lastReach().fromFrame;
             for (int64_t k = part.first; k < part.first + part.count; ++k) {

@@ -72,6 +72,9 @@ bool readToml(const std::string& path, std::string& text, std::string& error) {
     case Demo::FileRead::TooLarge:
         error = path + ": larger than 64 MiB";
         return false;
+    case Demo::FileRead::NotRegularFile:
+        error = path + ": cannot read (not a regular file)";
+        return false;
     default:
         error = path + ": cannot read";
         return false;

@@ -123,7 +123,8 @@ bool LiveSession::start(const LiveOptions& options, std::string& error) {
     // A sync editor's keys, not the script's, drive the frames of a session linked to one.
     if (options.useCache && options.editor.empty()) {
         cache_ = std::make_unique<SessionCache>();
-        const std::string note = cache_->start(script, dataDir_, *playback_, player_->system());
+        const std::string note = cache_->start(script, dataDir_, swapper_->installedFiles(), *playback_,
+                                                 player_->system());
         if (!note.empty()) std::fprintf(stderr, "lamina live: %s\n", note.c_str());
     }
 
