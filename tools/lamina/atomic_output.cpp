@@ -28,18 +28,6 @@ void removePendingAndDie(int signal) {
     std::raise(signal);
 }
 
-void installHandlers() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    for (int signal : {SIGINT, SIGTERM}) {
-        struct sigaction action {};
-        action.sa_handler = removePendingAndDie;
-        sigemptyset(&action.sa_mask);
-        sigaction(signal, &action, nullptr);
-    }
-}
-
 void remember(const std::string& path) {
     if (path.size() >= slotSize) return;
     for (int i = 0; i < slotCount; ++i)
@@ -56,6 +44,18 @@ void forget(const std::string& path) {
 }
 
 }  // namespace
+
+void removeTemporariesOnSignals() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    for (int signal : {SIGINT, SIGTERM}) {
+        struct sigaction action {};
+        action.sa_handler = removePendingAndDie;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
+}
 
 AtomicOutput::AtomicOutput(std::string path) : path_(std::move(path)) {
     std::error_code ec;
@@ -74,7 +74,7 @@ AtomicOutput::AtomicOutput(std::string path) : path_(std::move(path)) {
         return;
     }
     std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    installHandlers();
+    removeTemporariesOnSignals();
     fd_ = ::mkstemp(pattern.data());
     if (fd_ < 0) {
         error_ = path_ + ": cannot write (" + std::strerror(errno) + ")";

@@ -1,7 +1,8 @@
 // Output files written whole or not at all. The bytes go to a temporary file in the target's
 // folder, which is renamed over the target only once it is complete, so a failure (a full disk,
 // bad input, Ctrl-C) leaves the old file, or none, and never half of a new one. Temporary
-// files still open when SIGINT or SIGTERM arrives are removed before the process ends.
+// files still open when SIGINT or SIGTERM arrives are removed before the process ends, and
+// the process ends by that signal (a shell reads 130 or 143).
 //
 // Main thread only.
 #pragma once
@@ -42,6 +43,13 @@ private:
     int fd_ = -1;
     bool committed_ = false;
 };
+
+// Installs the handler for SIGINT and SIGTERM that removes the open temporary files and ends
+// the process by the signal, once per process; the first AtomicOutput installs it too. A
+// program calls it at its start so that no later handler (SDL's among them) takes the two
+// signals, and one that wants another behaviour (live) installs its own afterwards, which
+// this never replaces.
+void removeTemporariesOnSignals();
 
 // The whole file at once. False with `error` set to one line naming the path.
 bool writeFileAtomically(const std::string& path, const void* data, size_t size, std::string& error);
