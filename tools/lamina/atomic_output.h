@@ -4,7 +4,8 @@
 // files still open when SIGINT or SIGTERM arrives are removed before the process ends, and
 // the process ends by that signal (a shell reads 130 or 143).
 //
-// Main thread only.
+// An object is used by one thread at a time; different outputs may be made on different
+// threads (capture writes its frames on a worker).
 #pragma once
 
 #include <cstddef>
