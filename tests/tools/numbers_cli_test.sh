@@ -31,7 +31,7 @@ capture show --to nan|--to: 'nan' is not a number from 0 to 1000000
 capture show --from 1e300|--from: '1e300' is not a number from 0 to 1000000
 capture show --from nan|--from: 'nan' is not a number from 0 to 1000000
 capture show --from -1|--from: '-1' is not a number from 0 to 1000000
-capture show --from 5 --to 2|--from 5 is not before --to 2
+capture show --from 5 --to 2|--from 5 is after --to 2
 capture show --fps 0|--fps: Value 0 not in range 1 to 1000
 capture show --fps nan|--fps: Value nan not in range 1 to 1000
 capture show --fps 1001|--fps: Value 1001 not in range 1 to 1000

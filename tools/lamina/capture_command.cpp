@@ -81,8 +81,9 @@ void addCaptureCommand(CLI::App& lamina) {
                          maxFrameSide);
             throw CLI::RuntimeError(2);
         }
-        if (!(options->from < options->to)) {
-            std::fprintf(stderr, "lamina capture: --from %g is not before --to %g\n",
+        // --from equal to --to is the one frame at that time.
+        if (options->from > options->to) {
+            std::fprintf(stderr, "lamina capture: --from %g is after --to %g\n",
                          static_cast<double>(options->from), static_cast<double>(options->to));
             throw CLI::RuntimeError(2);
         }
