@@ -16,6 +16,8 @@ static_assert(SDLK_LEFTBRACKET == '[' && SDLK_RIGHTBRACKET == ']' && SDLK_MINUS 
                   SDLK_a == 'a' && SDLK_z == 'z' && SDLK_0 == '0' && SDLK_9 == '9',
               "printable keys must arrive as their characters");
 
+void leaveSignalsToCaller() { SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); }
+
 bool pollEvent(Event& event) {
     SDL_Event sdl;
     if (!SDL_WasInit(SDL_INIT_EVENTS) || !SDL_PollEvent(&sdl)) return false;

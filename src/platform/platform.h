@@ -128,6 +128,12 @@ constexpr int pageDown = 0x4000004E;
 constexpr int f5 = 0x4000003E;
 }  // namespace keys
 
+// SIGINT and SIGTERM: unless told otherwise, starting video or audio lets SDL turn them into a
+// quit message, so the players end as if the window were closed. A program that handles the
+// two signals itself calls this before the first openVideo or startAudio; SDL then installs
+// nothing for them, now or when it is started again.
+void leaveSignalsToCaller();
+
 bool pollEvent(Event& event);    // takes at most one event; false when the queue is empty
 void postEvent(const Event& event);  // appends to the queue (tests and the window procedure)
 void postQuit();

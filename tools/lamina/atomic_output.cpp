@@ -1,5 +1,6 @@
 #include "atomic_output.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -19,44 +20,68 @@ namespace lamina {
 namespace {
 
 // The temporary files open now, for the signal handler: fixed slots of plain characters, since
-// a handler may only call async-signal-safe functions such as unlink.
+// a handler may only call async-signal-safe functions such as unlink, and lock-free atomics,
+// since outputs are made on more than one thread (capture writes its frames on a worker) and
+// the signal may arrive on any of them.
 constexpr int slotCount = 16;
 constexpr size_t slotSize = 4096;
+enum SlotState : int { slotFree, slotClaimed, slotUsed };
 char pendingPaths[slotCount][slotSize];
-volatile sig_atomic_t pendingUsed[slotCount];
+std::atomic<int> slotStates[slotCount];
+
+// A file made by mkstemp is in no slot until remember() has run; a signal that arrives while
+// some thread is between the two is left for that thread to raise again once its file is in a
+// slot, so that the handler never misses a file. Once a signal has come, no thread starts
+// another file.
+std::atomic<int> creating{0};
+std::atomic<int> deferredSignal{0};
+std::atomic<bool> ending{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the signal handler needs lock-free atomics");
 
 void removePendingAndDie(int signal) {
+    // Written before creating is read, as the creator writes creating before it reads this:
+    // one side always sees the other, so the signal is raised again or handled here.
+    deferredSignal.store(signal);
+    ending.store(true);
+    if (creating.load() > 0) return;
     for (int i = 0; i < slotCount; ++i)
-        if (pendingUsed[i]) ::unlink(pendingPaths[i]);
+        if (slotStates[i].load() == slotUsed) ::unlink(pendingPaths[i]);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
 
-void installHandlers() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    for (int signal : {SIGINT, SIGTERM}) {
-        struct sigaction action {};
-        action.sa_handler = removePendingAndDie;
-        sigemptyset(&action.sa_mask);
-        sigaction(signal, &action, nullptr);
-    }
-}
-
 void remember(const std::string& path) {
     if (path.size() >= slotSize) return;
-    for (int i = 0; i < slotCount; ++i)
-        if (!pendingUsed[i]) {
-            std::memcpy(pendingPaths[i], path.c_str(), path.size() + 1);
-            pendingUsed[i] = 1;
-            return;
-        }
+    for (int i = 0; i < slotCount; ++i) {
+        int expected = slotFree;
+        if (!slotStates[i].compare_exchange_strong(expected, slotClaimed)) continue;
+        std::memcpy(pendingPaths[i], path.c_str(), path.size() + 1);
+        slotStates[i].store(slotUsed);
+        return;
+    }
 }
 
 void forget(const std::string& path) {
     for (int i = 0; i < slotCount; ++i)
-        if (pendingUsed[i] && path == pendingPaths[i]) pendingUsed[i] = 0;
+        if (slotStates[i].load() == slotUsed && path == pendingPaths[i]) slotStates[i].store(slotFree);
+}
+
+// mkstemp on the pattern, the file remembered before any signal is handled. -1 with errno set,
+// EINTR once a signal has come.
+int createRemembered(std::string& pattern) {
+    creating.fetch_add(1);
+    if (ending.load()) {
+        creating.fetch_sub(1);
+        errno = EINTR;
+        return -1;
+    }
+    const int fd = ::mkstemp(pattern.data());
+    const int saved = errno;
+    if (fd >= 0) remember(pattern);
+    if (creating.fetch_sub(1) == 1 && deferredSignal.load() != 0) std::raise(deferredSignal.load());
+    errno = saved;
+    return fd;
 }
 
 // What is at an output's path, and so how it is written.
@@ -169,6 +194,18 @@ private:
 
 }  // namespace
 
+void removeTemporariesOnSignals() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    for (int signal : {SIGINT, SIGTERM}) {
+        struct sigaction action {};
+        action.sa_handler = removePendingAndDie;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
+}
+
 std::string outputRefusal(const std::string& path, const char* streamRefusal) {
     return resolveTarget(path, streamRefusal).error;
 }
@@ -198,14 +235,13 @@ AtomicOutput::AtomicOutput(std::string path, const char* streamRefusal) : path_(
     const fs::path file(target_);
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-    installHandlers();
-    fd_ = ::mkstemp(pattern.data());
+    removeTemporariesOnSignals();
+    fd_ = createRemembered(pattern);
     if (fd_ < 0) {
         error_ = path_ + ": cannot write (" + std::strerror(errno) + ")";
         return;
     }
     temporary_ = pattern;
-    remember(temporary_);
     // mkstemp makes the file readable by its owner only; outputs get the usual permissions.
     const mode_t mask = ::umask(0);
     ::umask(mask);

@@ -1,7 +1,8 @@
 // Output files written whole or not at all. The bytes go to a temporary file in the target's
 // folder, which is renamed over the target only once it is complete, so a failure (a full disk,
 // bad input, Ctrl-C) leaves the old file, or none, and never half of a new one. Temporary
-// files still open when SIGINT or SIGTERM arrives are removed before the process ends.
+// files still open when SIGINT or SIGTERM arrives are removed before the process ends, and
+// the process ends by that signal (a shell reads 130 or 143).
 //
 // What is at the target decides how it is written; nothing that is not a regular file is ever
 // replaced by one:
@@ -15,7 +16,8 @@
 //   a folder, a block device or a   refused, with one line saying what is there
 //   socket
 //
-// Main thread only.
+// An object is used by one thread at a time; different outputs may be made on different
+// threads (capture writes its frames on a worker).
 #pragma once
 
 #include <cstddef>
@@ -69,6 +71,13 @@ private:
 // anything (so a FIFO is not opened): one line naming the path, or empty when it would be
 // written. For a command that writes an output only at its end and should refuse it first.
 std::string outputRefusal(const std::string& path, const char* streamRefusal = nullptr);
+
+// Installs the handler for SIGINT and SIGTERM that removes the open temporary files and ends
+// the process by the signal, once per process; the first AtomicOutput installs it too. A
+// program calls it at its start so that no later handler (SDL's among them) takes the two
+// signals, and one that wants another behaviour (live) installs its own afterwards, which
+// this never replaces.
+void removeTemporariesOnSignals();
 
 // The whole file at once. False with `error` set to one line naming the path.
 bool writeFileAtomically(const std::string& path, const void* data, size_t size, std::string& error);

@@ -3,25 +3,40 @@
 #include "commands.h"
 #include "shader_check.h"
 
+#include <charconv>
 #include <cstdio>
 #include <memory>
 
 namespace lamina {
 namespace {
 
-bool parseSize(const std::string& text, int& width, int& height) {
-    char x = 0;
-    char rest = 0;
-    return std::sscanf(text.c_str(), "%d%c%d%c", &width, &x, &height, &rest) == 3 &&
-           (x == 'x' || x == 'X') && width > 0 && height > 0 && width <= 8192 && height <= 8192;
+// A whole number of plain digits that fits an int: no sign, space, hex or exponent, so
+// that sscanf's wrap-around of a long number (4294967297 read as 1) cannot slip through.
+bool wholeNumber(const std::string& text, int& value) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return status == std::errc() && end == text.data() + text.size();
 }
 
-// K/N with 1 <= K <= N.
+// Two whole numbers around one separator, "800x600" or "2/4".
+bool numberPair(const std::string& text, const char* separators, int& first, int& second) {
+    const size_t at = text.find_first_of(separators);
+    return at != std::string::npos && wholeNumber(text.substr(0, at), first) &&
+           wholeNumber(text.substr(at + 1), second);
+}
+
+// WxH, each from 1 to maxFrameSide.
+constexpr int maxFrameSide = 8192;
+bool parseSize(const std::string& text, int& width, int& height) {
+    return numberPair(text, "xX", width, height) && width > 0 && height > 0 &&
+           width <= maxFrameSide && height <= maxFrameSide;
+}
+
+// K/N with 1 <= K <= N <= maxParts.
+constexpr int maxParts = 10000;
 bool parsePart(const std::string& text, int& part, int& count) {
-    char slash = 0;
-    char rest = 0;
-    return std::sscanf(text.c_str(), "%d%c%d%c", &part, &slash, &count, &rest) == 3 &&
-           slash == '/' && count >= 1 && part >= 1 && part <= count;
+    return numberPair(text, "/", part, count) && count >= 1 && count <= maxParts && part >= 1 &&
+           part <= count;
 }
 
 }  // namespace
@@ -35,8 +50,10 @@ void addCaptureCommand(CLI::App& lamina) {
                    "sheet and an MP4 with the soundtrack");
     capture->add_option("DIR", options->showDir, "Show folder holding demo.demo and data/")
         ->required();
-    capture->add_option("--from", options->from, "Demo time of the first frame (default 0)");
-    capture->add_option("--to", options->to, "Demo time to stop at (default 219)");
+    capture->add_option("--from", options->from, "Demo time of the first frame (default 0)")
+        ->check(finiteRange(0.0, maxCaptureSeconds));
+    capture->add_option("--to", options->to, "Demo time to stop at (default 219)")
+        ->check(finiteRange(0.0, maxCaptureSeconds));
     capture->add_option("--fps", options->fps, "Frames per second (default 60)")
         ->check(CLI::Range(1, 1000));
     capture->add_option("--part", *part,
@@ -58,11 +75,19 @@ void addCaptureCommand(CLI::App& lamina) {
     addShaderCheckOptions(*capture, *shaderLimits);
     capture->callback([options, size, part, shaderLimits] {
         if (!parsePart(*part, options->part, options->partCount)) {
-            std::fprintf(stderr, "lamina capture: --part must be K/N with 1 <= K <= N, e.g. 2/4\n");
+            std::fprintf(stderr, "lamina capture: --part must be K/N with 1 <= K <= N <= %d, e.g. 2/4\n",
+                         maxParts);
             throw CLI::RuntimeError(2);
         }
         if (!parseSize(*size, options->width, options->height)) {
-            std::fprintf(stderr, "lamina capture: --size must be WxH, e.g. 800x600\n");
+            std::fprintf(stderr, "lamina capture: --size must be WxH with each from 1 to %d, e.g. 800x600\n",
+                         maxFrameSide);
+            throw CLI::RuntimeError(2);
+        }
+        // --from equal to --to is the one frame at that time.
+        if (options->from > options->to) {
+            std::fprintf(stderr, "lamina capture: --from %g is after --to %g\n",
+                         static_cast<double>(options->from), static_cast<double>(options->to));
             throw CLI::RuntimeError(2);
         }
         if (options->videoPath.empty() && options->pngDir.empty() && options->sheetPath.empty())

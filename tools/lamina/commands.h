@@ -3,7 +3,29 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cmath>
+#include <cstdio>
+#include <string>
+
 namespace lamina {
+
+// The check of a number option: a finite number from min to max. (CLI::Range lets nan through,
+// since nan compares neither below nor above.) The message names the range; CLI11 puts the
+// option's name before it.
+inline CLI::Validator finiteRange(double min, double max) {
+    char range[64];
+    std::snprintf(range, sizeof range, "%.10g to %.10g", min, max);
+    const std::string text = range;
+    return CLI::Validator(
+        [min, max, text](std::string& input) -> std::string {
+            double value = 0.0;
+            if (!CLI::detail::lexical_cast(input, value) || !std::isfinite(value) || value < min ||
+                value > max)
+                return "'" + input + "' is not a number from " + text;
+            return "";
+        },
+        "NUMBER from " + text);
+}
 
 // Each adds one noun (with its verbs) to the tool. A command's callback throws
 // CLI::RuntimeError(code) to exit non-zero after printing its own message to stderr.

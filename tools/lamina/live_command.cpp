@@ -20,21 +20,27 @@
 namespace lamina {
 namespace {
 
-// Splits "A..B" into two times.
-bool parseRange(const std::string& text, std::pair<double, double>& range) {
+// Splits "A..B" into two times, checked as the loop command on stdin checks them; error says
+// what is wrong otherwise.
+bool parseRange(const std::string& text, std::pair<double, double>& range, std::string& error) {
     const size_t dots = text.find("..");
-    if (dots == std::string::npos) return false;
-    try {
-        size_t used = 0;
-        range.first = std::stod(text.substr(0, dots), &used);
-        if (used != dots) return false;
-        const std::string end = text.substr(dots + 2);
-        range.second = std::stod(end, &used);
-        if (used != end.size()) return false;
-    } catch (const std::exception&) {
+    if (dots == std::string::npos) {
+        error = "must be A..B, e.g. 80..96";
         return false;
     }
-    return range.first >= 0.0 && range.first < range.second;
+    const std::string start = text.substr(0, dots), end = text.substr(dots + 2);
+    if (start.empty() || end.empty() || start.find_first_of(" \t") != std::string::npos ||
+        end.find_first_of(" \t") != std::string::npos) {
+        error = "must be A..B, e.g. 80..96";
+        return false;
+    }
+    const LiveCommandLine parsed = parseLiveCommand("loop " + start + " " + end);
+    if (!parsed.command) {
+        error = parsed.error.rfind("loop: ", 0) == 0 ? parsed.error.substr(6) : parsed.error;
+        return false;
+    }
+    range = {parsed.command->loopStart, parsed.command->loopEnd};
+    return true;
 }
 
 void reply(const std::string& line) {
@@ -159,10 +165,10 @@ void addLiveCommand(CLI::App& lamina) {
     live->add_option("--data", options->dataDir,
                      "Folder holding the show's data/ (default: the TOML's folder)");
     live->add_option("--at", options->at, "Demo time to start at, up to the show's end (default 0)")
-        ->check(CLI::Range(0.0, 1e6));
+        ->check(finiteRange(0.0, 1e6));
     live->add_option("--loop", *loop, "Loop demo times A..B, e.g. 80..96");
     live->add_option("--speed", options->speed, "Playback speed, 0.25 to 4 (default 1)")
-        ->check(CLI::Range(0.25, 4.0));
+        ->check(finiteRange(0.25, 4.0));
     live->add_flag("--paused", options->paused, "Start paused");
     live->add_flag("--fullscreen", options->fullscreen, "Switch the display to 800x600");
     live->add_flag("--headless", options->headless,
@@ -201,8 +207,9 @@ void addLiveCommand(CLI::App& lamina) {
         if (rocket->count() > 0) options->editor = editor->empty() ? "127.0.0.1:1338" : *editor;
         if (!loop->empty()) {
             std::pair<double, double> range;
-            if (!parseRange(*loop, range)) {
-                std::fprintf(stderr, "lamina live: --loop must be A..B with 0 <= A < B, e.g. 80..96\n");
+            std::string error;
+            if (!parseRange(*loop, range, error)) {
+                std::fprintf(stderr, "lamina live: --loop %s: %s\n", loop->c_str(), error.c_str());
                 throw CLI::RuntimeError(2);
             }
             options->loop = range;

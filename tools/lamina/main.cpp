@@ -1,6 +1,8 @@
 // lamina: authoring, rendering and shipping tools for the demo player.
+#include "atomic_output.h"
 #include "commands.h"
 #include "lamina_version.h"
+#include "platform/platform.h"
 #include "shader_check.h"
 
 #include <cstdio>
@@ -8,6 +10,11 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    // Ctrl-C and SIGTERM end every command by the signal, leaving old outputs as they were;
+    // SDL, started later by some commands, must not turn them into a quit message that a
+    // command would take for the end of its work. live ends its session on them instead.
+    platform::leaveSignalsToCaller();
+    lamina::removeTemporariesOnSignals();
     CLI::App app{"Tools that author, render and ship a lamina show", "lamina"};
     app.require_subcommand(1);
     // One line per noun.

@@ -96,7 +96,7 @@ TEST(LiveCommandParsing, EveryCommandWithItsArguments) {
         {"speed 4", speed(4)},
         {"speed 1.5", speed(1.5)},
         {"loop 2 4.5", loop(2, 4.5)},
-        {"loop 0 0.001", loop(0, 0.001)},
+        {"loop 0 0.02", loop(0, 0.02)},
         {"loop off", make(LiveCommandKind::LoopOff)},
         {"shot out.png", shot("out.png")},
         {"shot my shots/frame 1.png", shot("my shots/frame 1.png")},
@@ -105,6 +105,7 @@ TEST(LiveCommandParsing, EveryCommandWithItsArguments) {
         {"wait-reload", waitReload(10)},
         {"wait-reload 2.5", waitReload(2.5)},
         {"wait-reload 600", waitReload(600)},
+        {"wait-reload 86400", waitReload(86400)},
         // Whitespace around and between words.
         {"  pause  ", make(LiveCommandKind::Pause)},
         {"pause\r", make(LiveCommandKind::Pause)},
@@ -186,6 +187,12 @@ TEST(LiveCommandParsing, EveryErrorNamesWhatIsWrong) {
         {"loop 1 -2", "loop: end -2 is negative"},
         {"loop 1 2 3", "loop: unexpected argument '3'"},
         {"loop off now", "loop off: unexpected argument 'now'"},
+        // Numbers the session could not use: a loop shorter than a frame of the 60 fps grid
+        // rounds to none, a wait past a day overflows the clock's deadline.
+        {"loop 0 0.001", "loop: 0 to 0.001 is shorter than a frame (1/60 s)"},
+        {"loop 10 10.016", "loop: 10 to 10.016 is shorter than a frame (1/60 s)"},
+        {"wait-reload 1e10", "wait-reload: 1e10 is longer than a day (86400 s)"},
+        {"wait-reload 86401", "wait-reload: 86401 is longer than a day (86400 s)"},
         {"shot", "shot: missing path"},
         {"shot  \t ", "shot: missing path"},
         {"wait-reload 0", "wait-reload: 0 is not positive"},

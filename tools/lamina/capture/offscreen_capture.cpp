@@ -247,6 +247,11 @@ CaptureResult runCapture(const CaptureOptions& given) {
         result.error = "frame rate and size must be positive";
         return result;
     }
+    if (!(options.from >= 0.0f && options.from <= maxCaptureSeconds && options.to >= 0.0f &&
+          options.to <= maxCaptureSeconds)) {
+        result.error = "times must be from 0 to " + std::to_string(static_cast<long>(maxCaptureSeconds)) + " s";
+        return result;
+    }
     if (options.partCount < 1 || options.part < 1 || options.part > options.partCount) {
         result.error = "no part " + std::to_string(options.part) + " of " +
                        std::to_string(options.partCount);

@@ -6,6 +6,10 @@
 
 namespace lamina {
 
+// The latest demo time a capture takes (from or to): about eleven days, 60 million frames at
+// 60 fps, which a frame count and the stepping clock hold with room to spare.
+constexpr double maxCaptureSeconds = 1e6;
+
 struct CaptureOptions {
     std::string showDir;     // holds demo.demo; becomes the working directory
     float from = 0.0f;       // demo time of the first frame (plus the file's time offset)

@@ -127,7 +127,8 @@ void LiveSession::setLoop(std::optional<std::pair<double, double>> loop) {
         return;
     }
     const double a = static_cast<double>(playback_->frameNearest(static_cast<float>(loop->first)));
-    const double b = static_cast<double>(playback_->frameNearest(static_cast<float>(loop->second)));
+    // Ends at least a frame apart may still round to one frame in float; the loop keeps one.
+    const double b = std::max(a + 1.0, static_cast<double>(playback_->frameNearest(static_cast<float>(loop->second))));
     loopFrames_ = std::make_pair(a, b);
     playhead_->setLoop(loopFrames_, now());
 }

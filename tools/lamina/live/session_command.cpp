@@ -11,6 +11,12 @@
 namespace lamina {
 namespace {
 
+// A loop must hold at least one frame of the live grid (FramePlayback::liveFramesPerSecond):
+// a shorter one would round to an empty loop, which plays as no loop at all.
+constexpr double liveFrameSeconds = 1.0 / 60.0;
+// The longest wait-reload: a day, far inside what the loop's clock can add without overflow.
+constexpr double maxWaitSeconds = 86400.0;
+
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 std::string trimmed(const std::string& text) {
@@ -173,6 +179,8 @@ LiveCommandLine parseLiveCommand(const std::string& text) {
         if (*a < 0.0) return failure("loop: start " + w[1] + " is negative");
         if (*b < 0.0) return failure("loop: end " + w[2] + " is negative");
         if (!(*a < *b)) return failure("loop: start " + w[1] + " is not before end " + w[2]);
+        if (*b - *a < liveFrameSeconds)
+            return failure("loop: " + w[1] + " to " + w[2] + " is shorter than a frame (1/60 s)");
         command.kind = LiveCommandKind::Loop;
         command.loopStart = *a;
         command.loopEnd = *b;
@@ -210,6 +218,8 @@ LiveCommandLine parseLiveCommand(const std::string& text) {
             auto s = number(name, w[1], error);
             if (!s) return failure(error);
             if (!(*s > 0.0)) return failure("wait-reload: " + w[1] + " is not positive");
+            if (*s > maxWaitSeconds)
+                return failure("wait-reload: " + w[1] + " is longer than a day (86400 s)");
             command.waitSeconds = *s;
         }
         return success(command);

@@ -43,11 +43,11 @@ struct LiveCommand {
     LiveCommandKind kind = LiveCommandKind::Status;
     double time = 0.0;         // seconds of demo time, >= 0
     double speed = 1.0;        // playback rate, 0.25 to 4
-    double loopStart = 0.0;    // seconds, 0 <= loopStart < loopEnd
+    double loopStart = 0.0;    // seconds, 0 <= loopStart, at least a frame (1/60 s) before loopEnd
     double loopEnd = 0.0;
     double count = 0.0;        // beats, a whole number from -10000 to 10000
     int direction = 1;         // -1 or 1
-    double waitSeconds = 10.0; // wall-clock seconds, > 0
+    double waitSeconds = 10.0; // wall-clock seconds, > 0 and at most a day
     std::string path;          // as typed, may hold spaces; relative to the caller's directory
 };
 
