@@ -40,6 +40,8 @@ capture show --size 0x600|--size must be WxH with each from 1 to 8192
 capture show --size 8193x600|--size must be WxH with each from 1 to 8192
 capture show --size +64x48|--size must be WxH with each from 1 to 8192
 capture show --size 64x1e2|--size must be WxH with each from 1 to 8192
+capture show --size 1x1 -o v.mp4|--size 1x1: an H.264 video (-o) needs an even width and height, e.g. 2x2
+capture show --size 801x600 -o v.mp4|--size 801x600: an H.264 video (-o) needs an even width and height, e.g. 802x600
 capture show --part 4294967297/4294967298|--part must be K/N with 1 <= K <= N <= 10000
 capture show --part 3/2|--part must be K/N with 1 <= K <= N <= 10000
 capture show --part 1/20000|--part must be K/N with 1 <= K <= N <= 10000

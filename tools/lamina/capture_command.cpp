@@ -84,6 +84,16 @@ void addCaptureCommand(CLI::App& lamina) {
                          maxFrameSide);
             throw CLI::RuntimeError(2);
         }
+        // H.264 keeps its colour at half the resolution in each direction (4:2:0), which x264
+        // takes only for even sides: refused here, before anything is drawn.
+        if (!options->videoPath.empty() && (options->width % 2 != 0 || options->height % 2 != 0)) {
+            std::fprintf(stderr,
+                         "lamina capture: --size %dx%d: an H.264 video (-o) needs an even width and height, "
+                         "e.g. %dx%d\n",
+                         options->width, options->height, options->width + options->width % 2,
+                         options->height + options->height % 2);
+            throw CLI::RuntimeError(2);
+        }
         // --from equal to --to is the one frame at that time.
         if (options->from > options->to) {
             std::fprintf(stderr, "lamina capture: --from %g is after --to %g\n",
