@@ -12,6 +12,8 @@
 //   Blend=off|alpha|add      how a full-screen pass lies over what is drawn (default off)
 #pragma once
 
+#include <cstddef>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,6 +42,9 @@ enum class PassBlend { Off, Alpha, Add };
 
 constexpr int shaderChannelCount = 4;
 constexpr int maxShaderTargetSize = 4096;  // per side, in pixels
+// The offscreen buffers and compute images all shader passes of a process may hold at once;
+// a pass that would take the total past it is refused when it loads.
+constexpr size_t shaderTargetBudgetBytes = size_t(2) << 30;
 
 struct ShaderEffectText {
     std::string fragmentPath;

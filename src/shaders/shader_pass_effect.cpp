@@ -10,8 +10,10 @@
 #include "shaders/picture_textures.h"
 #include "shaders/shadertoy_source.h"
 #include "shaders/target_registry.h"
+#include "shell/gl_window.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <climits>
 
 namespace Demo {
@@ -59,7 +61,17 @@ float soundtrackSeconds() {
 
 ShaderPassEffect::ShaderPassEffect() = default;
 
-ShaderPassEffect::~ShaderPassEffect() { withdrawTargets(this); }
+namespace {
+
+// What the passes alive now hold of shaderTargetBudgetBytes. Main thread only.
+size_t reservedTargetBytes = 0;
+
+}  // namespace
+
+ShaderPassEffect::~ShaderPassEffect() {
+    withdrawTargets(this);
+    reservedTargetBytes -= reservedBytes_;
+}
 
 void ShaderPassEffect::fail(const std::string& problem) {
     problems_.push_back(problem);
@@ -105,6 +117,26 @@ void ShaderPassEffect::init(const char* paramText) {
     offscreen_ = feedback_ || !text_.target.empty();
     usesFft_ = plan_.feeds(SamplerFeed::Fft) || plan_.feeds(SamplerFeed::FftSmoothed) ||
                plan_.feeds(SamplerFeed::FftIntegrated);
+
+    // The buffers the pass will make, counted before any is: a show that asks for more than
+    // the budget is refused here, pass by pass, rather than failing inside the driver. A pass
+    // without Size= draws at the viewport's size, 800 x 600.
+    if (offscreen_ || plan_.computeImages) {
+        const int width = text_.targetWidth > 0 ? text_.targetWidth : baseWidth;
+        const int height = text_.targetHeight > 0 ? text_.targetHeight : baseHeight;
+        const size_t bytes = stateBytes(width, height, feedback_ ? 2 : 1, plan_.computeImages);
+        if (bytes > shaderTargetBudgetBytes - std::min(reservedTargetBytes, shaderTargetBudgetBytes)) {
+            char line[200];
+            std::snprintf(line, sizeof line,
+                          "its buffers (%dx%d, %zu MB) would take the shader passes past their %zu MB; "
+                          "the pass draws nothing",
+                          width, height, (bytes + (size_t(1) << 20) - 1) >> 20, shaderTargetBudgetBytes >> 20);
+            fail(line);
+            return;
+        }
+        reservedBytes_ = bytes;
+        reservedTargetBytes += bytes;
+    }
 
     prepareTextures();
     if (offscreen_ && feedback_ && text_.target.empty()) {

@@ -126,6 +126,7 @@ private:
     std::string label_;  // how stderr lines name the effect
     PassProgram pass_;
     bool ready_ = false;
+    size_t reservedBytes_ = 0;  // of shaderTargetBudgetBytes, held until the pass goes
     bool feedback_ = false;   // reads its own previous output
     bool offscreen_ = false;  // draws into its buffers
     bool usesFft_ = false;

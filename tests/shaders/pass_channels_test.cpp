@@ -223,3 +223,25 @@ TEST_F(PassChannels, UndeclaredSamplersGetBuiltInPictures) {
         passtest::expectPixel(xy.first, xy.second, texel[0] / 255.0, texel[1] / 255.0, texel[2] / 255.0, 0);
     }
 }
+
+// The passes' buffers are counted against one budget when they load: the passes that would
+// take the total past it are refused by name and draw nothing, the others build, and a pass
+// that goes gives its share back. Nothing is drawn, so nothing of the budget is allocated.
+TEST_F(PassChannels, BuffersPastTheBudgetAreRefusedWhenThePassLoads) {
+    passtest::shader("fx/self.glsl", "void mainImage(out vec4 c, in vec2 p) { c = texture(iChannel0, p); }\n");
+    auto big = [](size_t i) {
+        return std::vector<std::string>{"Fragment=fx/self.glsl", "Channel0=self", "Target=big" + std::to_string(i),
+                                        "Size=4096x4096"};
+    };
+    const size_t each = Demo::ShaderPassEffect::stateBytes(4096, 4096, 2, false);
+    const size_t fit = Demo::shaderTargetBudgetBytes / each;
+    std::vector<std::unique_ptr<Demo::ShaderPassEffect>> passes;
+    problemLines.clear();
+    for (size_t i = 0; i < fit + 2; ++i) passes.push_back(makePass(big(i)));
+    for (size_t i = 0; i < passes.size(); ++i) EXPECT_EQ(passes[i]->ready(), i < fit) << "pass " << i;
+    EXPECT_EQ(reported("its buffers (4096x4096, 257 MB) would take the shader passes past their 2048 MB"), 2);
+    // A small pass still fits beside them while the budget has room, and one that goes makes room.
+    EXPECT_TRUE(makePass({"Fragment=fx/self.glsl", "Channel0=self", "Target=small", "Size=64x64"})->ready());
+    passes.erase(passes.begin());
+    EXPECT_TRUE(makePass(big(0))->ready());
+}
