@@ -242,6 +242,21 @@ void onFatalSignal(int signalNumber) {
     raise(signalNumber);
 }
 
+// AddressSanitizer reserves terabytes of address space for its shadow memory at start, so a
+// sanitised child under RLIMIT_AS could not start at all: there the memory limit is left off
+// (the time limit still holds).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool addressSpaceCanBeLimited = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool addressSpaceCanBeLimited = false;
+#else
+constexpr bool addressSpaceCanBeLimited = true;
+#endif
+#else
+constexpr bool addressSpaceCanBeLimited = true;
+#endif
+
 void limitSelf(long megabytes) {
     // The limit is on address space, not on memory touched: every thread's malloc arena (64 MB
     // reserved each) and llvmpipe's rasteriser threads would take most of it before the
@@ -251,7 +266,7 @@ void limitSelf(long megabytes) {
     setenv("LP_NUM_THREADS", "0", 1);
     const rlimit noCore{0, 0};  // a crashing compiler leaves no core file behind
     setrlimit(RLIMIT_CORE, &noCore);
-    if (megabytes > 0) {
+    if (megabytes > 0 && addressSpaceCanBeLimited) {
         addressSpaceLimit = size_t(megabytes) << 20;
         const rlimit space{rlim_t(addressSpaceLimit), rlim_t(addressSpaceLimit)};
         setrlimit(RLIMIT_AS, &space);
