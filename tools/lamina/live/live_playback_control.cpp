@@ -85,7 +85,14 @@ bool LiveSession::warmSlice() {
     const auto started = std::chrono::steady_clock::now();
     const bool standing = playhead_->paused() || shown_ >= static_cast<int64_t>(playhead_->end());
     if (warm_ || !standing || started - lastMove_ < quietBeforeWarming) return false;
+    // A frame that costs more than a slice cannot be cut short: the turns that lay it come
+    // only after a pause of a few times its cost, so commands in between are answered.
+    if (started < heavyWarmUntil_) return false;
     warm_ = playback_->warm(static_cast<int64_t>(playhead_->end()), started + slice);
+    const std::chrono::duration<double> cost(playback_->lastFrameCost());
+    if (cost > slice)
+        heavyWarmUntil_ = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(cost * heavyWarmPauses);
     if (warm_ && cache_) {
         const std::string note = cache_->save(*playback_, player_->system());
         if (!note.empty()) std::fprintf(stderr, "lamina live: %s\n", note.c_str());

@@ -217,6 +217,7 @@ private:
     std::optional<int64_t> requestedSeek_;  // the frame of requestSeek, not yet carried out
     uint64_t seeksRun_ = 0;
     bool warm_ = false;  // checkpoints reach the show's end
+    std::chrono::steady_clock::time_point heavyWarmUntil_;  // no warming before, after a heavy frame
     std::unique_ptr<SessionCache> cache_;  // none with --no-cache
     std::chrono::steady_clock::time_point lastMove_;  // the last seek, step, frame played or reload
     ScriptNames names_;
