@@ -24,6 +24,13 @@ bool passed(FramePlayback::Deadline deadline) {
     return deadline != FramePlayback::noDeadline() && std::chrono::steady_clock::now() >= deadline;
 }
 
+// True when a frame costing `cost` seconds, started now, would end after the deadline.
+bool wouldOverrun(FramePlayback::Deadline deadline, double cost) {
+    if (deadline == FramePlayback::noDeadline()) return false;
+    const auto left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+    return cost > left;
+}
+
 }  // namespace
 
 FramePlayback::FramePlayback(ShowPlayer& player, int64_t framesPerSecond, bool keepCheckpoints)
@@ -231,7 +238,8 @@ void FramePlayback::playFrame(int64_t n, Pass pass) {
         break;
     }
     frame_ = n;
-    costSinceCheckpoint_ += costClock_() - started;
+    lastFrameCost_ = costClock_() - started;
+    costSinceCheckpoint_ += lastFrameCost_;
     // Passing a checkpoint starts the count again: the next one is a tenth of a second on.
     if (checkpoints_.has(n)) costSinceCheckpoint_ = 0.0;
 }
@@ -278,7 +286,8 @@ bool FramePlayback::warm(int64_t until, Deadline deadline) {
     if (furthest >= until) return true;
     // On from the furthest checkpoint, or from the frame played when that is later.
     if (stale_ || frame_ < furthest || frame_ >= until) restoreLatestBefore(furthest + 1);
-    while (frame_ < until) {
+    for (bool first = true; frame_ < until; first = false) {
+        if (!first && wouldOverrun(deadline, lastFrameCost_)) break;
         const int64_t k = frame_ + 1;
         if (k == until) {
             playFrame(k, Pass::Render);

@@ -71,7 +71,12 @@ public:
     // Lays checkpoints ahead: plays on unseen from the furthest checkpoint towards frame
     // `until`, until the deadline passes. True once a checkpoint stands at `until` (or there
     // are none to keep). Leaves the playback anywhere: the next drawFrame jumps as it needs.
+    // Stops before a frame that would end past the deadline, going by what the last frame
+    // played cost, except the first of a call: each call plays at least one frame.
     bool warm(int64_t until, Deadline deadline);
+    // Seconds the last frame played took on the cost clock: what the next one is expected to
+    // cost. 0 before the first.
+    double lastFrameCost() const { return lastFrameCost_; }
 
     int64_t framesPerSecond() const { return fps_; }
     // The last frame played; -1 before the first.
@@ -136,6 +141,7 @@ private:
     double checkpointCost_ = defaultCheckpointCost;
     std::function<double()> costClock_;
     double costSinceCheckpoint_ = 0.0;
+    double lastFrameCost_ = 0.0;
     int64_t frame_ = -1;
     bool stale_ = false;  // an edit changed what the frames played so far should have been
     Origin origin_;

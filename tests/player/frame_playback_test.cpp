@@ -273,6 +273,40 @@ TEST_F(FramePlaybackTest, SeeksInEveryDirectionGiveThePlayedThroughFrame) {
     }
 }
 
+// A warming call stops before a frame that would end past its deadline, going by what the last
+// frame cost: frames dearer than the slice are laid one a call, however long each really took.
+TEST_F(FramePlaybackTest, WarmingStopsBeforeAFrameThatWouldOverrunItsSlice) {
+    writeShow();
+    const int64_t until = 40;
+    const struct {
+        std::chrono::steady_clock::duration slice;
+        int64_t calls;  // to lay checkpoints up to `until`
+    } cases[] = {
+        {std::chrono::milliseconds(30), until + 1},
+        {std::chrono::hours(1), 1},
+    };
+    for (const auto& c : cases) {
+        auto player = load();
+        Demo::FramePlayback playback(*player);
+        // Each frame costs a quarter of a second on this clock, which moves on at every reading.
+        double reads = 0.0;
+        playback.setCostClock([&] { return 0.25 * reads++; });
+        playback.restart();
+        int64_t calls = 0;
+        bool done = false;
+        while (!done && calls <= until + 1) {
+            const int64_t before = playback.frame();
+            done = playback.warm(until, std::chrono::steady_clock::now() + c.slice);
+            ++calls;
+            EXPECT_GT(playback.frame(), before);
+        }
+        EXPECT_TRUE(done);
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(playback.checkpoints().furthest(), until);
+        EXPECT_DOUBLE_EQ(playback.lastFrameCost(), 0.25);
+    }
+}
+
 // Checkpoints follow what frames cost to play, not show time. Here the slime's frames (75 to
 // 123) cost 10 ms and every other 0.1 ms: a tenth of a second of playing lays one every ten
 // to twelve frames in the slime (sums of floats round either way) and none elsewhere.

@@ -252,6 +252,37 @@ TEST_F(EditorSession, KeysRowsPauseAndSave) {
     EXPECT_FALSE(fs::exists(folder / "data/sync/fade.track.partial"));
 }
 
+// The editor scrubbing: every row it sends in one go merges into one seek, to the last row.
+TEST_F(EditorSession, ABurstOfRowsIsOneSeekToTheLast) {
+    FakeEditor editor;
+    lamina::LiveSession session;
+    start(session, editor.port);
+    ASSERT_TRUE(editor.accept(session));
+    editor.handshake(session, 2);
+    const struct {
+        std::vector<uint32_t> rows;
+        double time;  // of the last row; past the show's end, its end
+    } bursts[] = {
+        {{40, 3, 700, 12, 20}, 2.5},
+        {{399, 398, 397, 396, 395, 394, 393, 392, 391, 390, 389, 388}, 388 / 8.0},
+        {{20, 5, 2147483647u}, -1.0},
+    };
+    for (const auto& burst : bursts) {
+        std::vector<uint8_t> bytes;
+        for (uint32_t row : burst.rows) {
+            const std::vector<uint8_t> message = withCommand(3, be32(row));
+            bytes.insert(bytes.end(), message.begin(), message.end());
+        }
+        const uint64_t before = session.seeksRun();
+        editor.send(bytes);
+        editor.tickFor(session, 0.2);
+        const double expected = burst.time < 0.0 ? session.endTime() : burst.time;
+        EXPECT_NEAR(session.time(), expected, 0.5 / 60.0) << burst.rows.back();
+        EXPECT_FALSE(session.seeking()) << burst.rows.back();
+        EXPECT_EQ(session.seeksRun() - before, 1u) << burst.rows.back();
+    }
+}
+
 TEST_F(EditorSession, KeepsKeysWhileTheEditorIsAwayAndReconnects) {
     FakeEditor editor;
     lamina::LiveSession session;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # lamina live on the command line, driven through stdin as a script or editor would drive it:
 # a long seek goes on in slices, checkpoints laid while paused make the next one quick and a
-# second session starts with them,
+# second session starts with them, a burst of seeks replies to each and ends at the last,
 # a seek gives capture's frame byte for byte, a compile error keeps the last good show and the
 # time, an edit is swapped in at the same time, a hundred reloads that re-create an effect
 # leave resident memory within a small bound, and times past the show's end are refused.
@@ -62,6 +62,20 @@ ask status
 case "$reply" in *'"time":100.0000'*'"seeking":null'*) ;; *) fail "a seek with checkpoints laid did not arrive at once: $reply" ;; esac
 expect_ok "shot $dir/fast.png"
 cmp -s "$dir/slow.png" "$dir/fast.png" || fail "the frame at 100 s differs between a slow seek and a quick one"
+
+# Seeks written all at once, as a script or an editor scrubbing sends them: each gets its own
+# reply in order (a refused one its error), and the burst ends at the last one's frame.
+burst=(150 30 1e30 200 0 70 100)
+printf 'seek %s\n' "${burst[@]}" >&"${LIVE[1]}"
+for t in "${burst[@]}"; do
+    IFS= read -r -t 300 reply <&"${LIVE[0]}" || fail "no reply to 'seek $t' of a burst"
+    case "$t:$reply" in 1e30:"error seek: 1e+30 is past the show's end (220 s)") ;; 1e30:*) fail "'seek 1e30' of a burst gave '$reply'" ;;
+                        *:ok) ;; *) fail "'seek $t' of a burst gave '$reply'" ;; esac
+done
+expect_ok "shot $dir/burst.png"
+ask status
+case "$reply" in *'"time":100.0000'*'"seeking":null'*) ;; *) fail "a burst of seeks did not end at its last: $reply" ;; esac
+cmp -s "$dir/slow.png" "$dir/burst.png" || fail "the frame at 100 s after a burst of seeks differs"
 
 # A seek into the show gives the frame capture draws at that time at 60 fps.
 expect_ok "seek 4"

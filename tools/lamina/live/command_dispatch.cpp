@@ -35,6 +35,8 @@ double microseconds(double t) { return std::round(t * 1e6) / 1e6; }
 
 CommandResult runLiveCommand(LiveSession& session, const LiveCommand& command) {
     CommandResult result;
+    // Seeks in a row merge into one to the last; anything else sees the frame they lead to.
+    if (command.kind != LiveCommandKind::Seek) session.settleSeek();
     switch (command.kind) {
     case LiveCommandKind::Pause: session.pause(); break;
     case LiveCommandKind::Play: session.play(); break;
@@ -42,7 +44,7 @@ CommandResult runLiveCommand(LiveSession& session, const LiveCommand& command) {
     case LiveCommandKind::Seek: {
         const std::string error = pastTheEnd(session, "seek:", command.time);
         if (!error.empty()) return refused(error);
-        session.seek(command.time);
+        session.requestSeek(command.time);
         break;
     }
     case LiveCommandKind::Step: session.step(); break;

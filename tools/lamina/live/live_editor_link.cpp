@@ -47,7 +47,7 @@ void LiveSession::serviceEditor() {
         playback_->changedFrom(0.0f);
         warm_ = false;
         lastRowSent_ = -1;
-        if (playhead_->paused()) goTo(std::max<int64_t>(0, seeking_ ? seeking_->to : shown_));
+        if (playhead_->paused()) goTo(targetFrame());
     }
     double changedFrom = 1e30;
     bool dropped = false;
@@ -67,7 +67,8 @@ void LiveSession::serviceEditor() {
         }
         case rocket::Command::SetRow:
             if (auto clock = EditorTracks::rowClock(system)) {
-                // A row past the show's end seeks to the end.
+                // A row past the show's end seeks to the end. The rows of a burst (the editor
+                // scrubbing) merge into one seek to the last (LiveSession::requestSeek).
                 LiveCommand seek;
                 seek.kind = LiveCommandKind::Seek;
                 seek.time = std::clamp(clock->start + message.row / clock->rowsPerSecond, 0.0, endTime_);
@@ -98,7 +99,7 @@ void LiveSession::serviceEditor() {
         playback_->changedFrom(static_cast<float>(changedFrom - 1.0 / Demo::FramePlayback::liveFramesPerSecond));
         warm_ = false;
         // The frame on screen shows the keys at once, playing or not.
-        goTo(std::max<int64_t>(0, seeking_ ? seeking_->to : shown_));
+        goTo(targetFrame());
     }
 }
 

@@ -36,9 +36,16 @@ namespace lamina {
 using namespace session;
 
 void LiveSession::goTo(int64_t frame) {
-    seeking_.reset();
     const auto started = std::chrono::steady_clock::now();
     lastMove_ = started;
+    if (seeking_) {
+        // The reach goes on from where the playback is (playTowards starts over only when
+        // the new frame lies behind it or past a checkpoint), within the turns' slices.
+        seeking_->to = frame;
+        playhead_->seek(static_cast<double>(frame), now());
+        needsPresent_ = true;
+        return;
+    }
     if (playback_->playTowards(frame, started + glance)) {
         showFrame(frame);
         return;
@@ -59,6 +66,7 @@ void LiveSession::goOnSeeking() {
 }
 
 void LiveSession::cancelSeek() {
+    requestedSeek_.reset();
     if (!seeking_) return;
     seeking_.reset();
     playhead_->seek(static_cast<double>(std::max<int64_t>(0, shown_)), now());
@@ -66,6 +74,7 @@ void LiveSession::cancelSeek() {
 }
 
 std::optional<SeekProgress> LiveSession::seeking() const {
+    if (requestedSeek_) return SeekProgress{playback_->timeOf(*requestedSeek_), 0.0};
     if (!seeking_) return std::nullopt;
     return SeekProgress{playback_->timeOf(seeking_->to), playback_->reachProgress()};
 }
@@ -76,7 +85,14 @@ bool LiveSession::warmSlice() {
     const auto started = std::chrono::steady_clock::now();
     const bool standing = playhead_->paused() || shown_ >= static_cast<int64_t>(playhead_->end());
     if (warm_ || !standing || started - lastMove_ < quietBeforeWarming) return false;
+    // A frame that costs more than a slice cannot be cut short: the turns that lay it come
+    // only after a pause of a few times its cost, so commands in between are answered.
+    if (started < heavyWarmUntil_) return false;
     warm_ = playback_->warm(static_cast<int64_t>(playhead_->end()), started + slice);
+    const std::chrono::duration<double> cost(playback_->lastFrameCost());
+    if (cost > slice)
+        heavyWarmUntil_ = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(cost * heavyWarmPauses);
     if (warm_ && cache_) {
         const std::string note = cache_->save(*playback_, player_->system());
         if (!note.empty()) std::fprintf(stderr, "lamina live: %s\n", note.c_str());
@@ -104,10 +120,37 @@ void LiveSession::setShowEnd(const Demo::DemoScript& script) {
     playhead_->setEnd(static_cast<double>(playback_->frameNearest(static_cast<float>(endTime_))), now());
 }
 
+int64_t LiveSession::frameOfSeek(double time) const {
+    return playback_->frameNearest(static_cast<float>(std::clamp(time, 0.0, endTime_)));
+}
+
+int64_t LiveSession::targetFrame() const {
+    if (requestedSeek_) return *requestedSeek_;
+    return std::max<int64_t>(0, seeking_ ? seeking_->to : shown_);
+}
+
 void LiveSession::seek(double time) {
-    const int64_t frame = playback_->frameNearest(static_cast<float>(std::clamp(time, 0.0, endTime_)));
+    requestedSeek_.reset();
+    const int64_t frame = frameOfSeek(time);
     playhead_->seek(static_cast<double>(frame), now());
+    ++seeksRun_;
     // Drawn at once when it is quick, so a screenshot or status that follows sees the new frame.
+    goTo(frame);
+}
+
+void LiveSession::requestSeek(double time) {
+    requestedSeek_ = frameOfSeek(time);
+    // A seek stops the warming of this turn and the next, as one carried out would.
+    lastMove_ = std::chrono::steady_clock::now();
+    needsPresent_ = true;
+}
+
+void LiveSession::settleSeek() {
+    if (!requestedSeek_) return;
+    const int64_t frame = *requestedSeek_;
+    requestedSeek_.reset();
+    playhead_->seek(static_cast<double>(frame), now());
+    ++seeksRun_;
     goTo(frame);
 }
 

@@ -122,7 +122,7 @@ const ReloadOutcome& LiveSession::reload() {
         // The same frame again, from the latest state the edit left valid (or the new end,
         // when the edit made the show shorter); checkpoints are laid again from the edit on.
         warm_ = false;
-        goTo(std::min(std::max<int64_t>(0, seeking_ ? seeking_->to : shown_), static_cast<int64_t>(playhead_->end())));
+        goTo(std::min(targetFrame(), static_cast<int64_t>(playhead_->end())));
         outcome.ok = true;
         outcome.message = result.anyChange ? "reloaded" : "no change";
         if (!result.keptLastGood.empty()) {

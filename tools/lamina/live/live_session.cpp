@@ -190,6 +190,7 @@ void LiveSession::tick() {
     const auto turnStarted = std::chrono::steady_clock::now();
     runQueuedCommands();
     if (quit_) return;
+    settleSeek();
     applyFileChanges();
     serviceEditor();
     bool drew = false;

@@ -103,8 +103,19 @@ public:
     void play();
     // Shows the frame at `time`: at once when it can be reached within about 0.2 s, else the
     // seek goes on over the next turns (seeking() tells how far) and the playhead waits.
+    // A seek asked for while another still goes on in slices takes over its target and goes
+    // on in the same slices.
     void seek(double time);
-    void cancelSeek();  // the seek running ends; the frame shown stays
+    // The same, carried out later: before the next command other than a seek, or at the start
+    // of the next turn. A later request replaces this one, so a burst of seeks (a sync editor
+    // scrubbing, a script, a page) costs one seek, to the last target. The dispatcher seeks
+    // this way for every controller.
+    void requestSeek(double time);
+    void settleSeek();  // carries out the seek requested, if any
+    // Seeks carried out (a burst merged by requestSeek counts once); for tests.
+    uint64_t seeksRun() const { return seeksRun_; }
+    void cancelSeek();  // the seek running or requested ends; the frame shown stays
+    // A seek requested and not yet carried out is reported with nothing done.
     std::optional<SeekProgress> seeking() const;
     void step();  // one frame on while paused
     void setSpeed(double speed);
@@ -172,6 +183,8 @@ private:
     void runQueuedCommands();
     void goTo(int64_t frame);  // the frame, reached within a glance or by a seek in slices
     void goOnSeeking();
+    int64_t frameOfSeek(double time) const;
+    int64_t targetFrame() const;  // the frame a seek requested or going on heads for, else shown_
     bool warmSlice();
     void showFrame(int64_t frame);
     void copyFrame();
@@ -201,7 +214,10 @@ private:
         std::chrono::steady_clock::time_point started;
     };
     std::optional<Seek> seeking_;
+    std::optional<int64_t> requestedSeek_;  // the frame of requestSeek, not yet carried out
+    uint64_t seeksRun_ = 0;
     bool warm_ = false;  // checkpoints reach the show's end
+    std::chrono::steady_clock::time_point heavyWarmUntil_;  // no warming before, after a heavy frame
     std::unique_ptr<SessionCache> cache_;  // none with --no-cache
     std::chrono::steady_clock::time_point lastMove_;  // the last seek, step, frame played or reload
     ScriptNames names_;

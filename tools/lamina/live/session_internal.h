@@ -24,6 +24,9 @@ constexpr auto slice = std::chrono::milliseconds(30);
 // Checkpoints are laid ahead only once nothing has moved the show for this long: a demo maker
 // at work, or a script driving the session, gets the processor first.
 constexpr auto quietBeforeWarming = std::chrono::milliseconds(250);
+// After a warming turn whose last frame cost more than a slice, the next waits this many times
+// that cost: such frames are laid in at most a fifth of the time.
+constexpr double heavyWarmPauses = 4.0;
 
 std::string normalAbsolute(const std::string& path);
 
