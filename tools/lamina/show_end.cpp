@@ -1,4 +1,4 @@
-#include "live/show_end.h"
+#include "show_end.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,10 +6,11 @@
 namespace lamina {
 
 double showEndSeconds(const Demo::DemoScript& script) {
-    double end = playersEndSeconds;
+    double end = 0.0;
     for (const Demo::TimelineEvent& e : script.events) {
         const double eventEnd = static_cast<double>(e.start) + static_cast<double>(e.duration);
-        if (std::isfinite(eventEnd)) end = std::max(end, eventEnd);
+        if (std::isfinite(static_cast<double>(e.start)) && std::isfinite(eventEnd))
+            end = std::max(end, eventEnd);
     }
     return std::min(end, maxShowSeconds);
 }
