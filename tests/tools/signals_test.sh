@@ -74,6 +74,12 @@ while read -r stage condition signal status; do
   cmp -s pngs/frame-006000.png old-frame.png || fail "$stage, SIG$signal: a frame not drawn was replaced"
   leftover=$(find . -name '.*.??????' | head -1)
   [ -z "$leftover" ] || fail "$stage, SIG$signal: a temporary file was left: $leftover"
+  # Once the capture has begun, the last line says why it stopped (while loading, the signal
+  # may come before the command has begun).
+  if [ "$stage" != load ]; then
+    [ "$(tail -1 err.txt)" = "lamina capture: interrupted" ] ||
+      fail "$stage, SIG$signal: the last line is not the interruption: $(tail -2 err.txt)"
+  fi
 done <<'CASES'
 load started INT 130
 load started TERM 143
