@@ -69,7 +69,8 @@ void addCaptureCommand(CLI::App& lamina) {
                         std::string("Video with the soundtrack: a name ending in ") + knownVideoExtensions +
                             ", or none for MP4");
     capture->add_option("--png-dir", options->pngDir, "Folder for frame-NNNNNN.png files");
-    capture->add_option("--sheet", options->sheetPath, "Contact sheet PNG of evenly spaced frames");
+    capture->add_option("--sheet", options->sheetPath, "Contact sheet PNG of evenly spaced frames: the middle frame of each of "
+                        "--sheet-frames equal slices of the range");
     capture->add_option("--sheet-frames", options->sheetFrames, "Frames on the sheet (default 24)")
         ->check(CLI::Range(1, 400));
     capture->add_flag("!--no-progress", options->progress, "No progress bar");

@@ -206,6 +206,35 @@ TEST(Capture, ContactSheetLabelsAreTheTimesOfTheFramesShown) {
     EXPECT_EQ(result.sheetTimes, (std::vector<float>{4, 5, 6, 7, 8, 9}));
 }
 
+// Fewer tiles than frames: the middle frame of each equal slice, so neither the first frame
+// nor the last (a fade from or to black) takes a tile when the range is longer than the sheet.
+TEST(Capture, ContactSheetTilesAreTheMiddlesOfEqualSlices) {
+    const fs::path dir = freshDir("slices");
+    writeRampShow(dir);
+    const struct {
+        float to;
+        int tiles;
+        std::vector<float> times;
+    } cases[] = {
+        {9.0f, 5, {1, 3, 5, 7, 9}},      // ten frames, slices of two
+        {9.0f, 3, {1, 5, 8}},            // slices of three and a third
+        {9.0f, 1, {5}},
+        {9.0f, 10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {2.0f, 24, {0, 1, 2}},           // fewer frames than tiles: every frame
+    };
+    for (const auto& c : cases) {
+        lamina::CaptureOptions options = rampOptions(dir);
+        options.from = 0.0f;
+        options.to = c.to;
+        options.fps = 1;
+        options.sheetFrames = c.tiles;
+        options.sheetPath = (dir / "sheet.png").string();
+        const lamina::CaptureResult result = lamina::runCapture(options);
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(result.sheetTimes, c.times) << c.tiles << " tiles to " << c.to;
+    }
+}
+
 // The ramp show ends with its green clear at 100.5 s.
 TEST(Capture, TheRangeLiesWithinTheShowAndEndsWithItsLastEvent) {
     const fs::path dir = freshDir("range");

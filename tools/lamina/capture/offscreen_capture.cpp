@@ -458,10 +458,13 @@ CaptureResult runCapture(const CaptureOptions& given) {
             sink.video = video.get();
             if (!options.sheetPath.empty()) {
                 sheet = std::make_unique<ContactSheet>(6, 200);
+                // The middle frame of each of `count` equal slices of the range: a show's
+                // first and last frames are often its fade from and to black, which a sheet
+                // of the whole show would otherwise spend two tiles on. With as many tiles as
+                // frames, every frame.
                 const long count = std::max<long>(1, std::min<long>(options.sheetFrames, sink.expectedFrames));
                 for (long k = 0; k < count; ++k) {
-                    const long frame = count == 1 ? 0 : std::lround(static_cast<double>(k) *
-                        static_cast<double>(sink.expectedFrames - 1) / static_cast<double>(count - 1));
+                    const long frame = static_cast<long>((2 * k + 1) * sink.expectedFrames / (2 * count));
                     if (sink.sheetFrames.empty() || frame > sink.sheetFrames.back())
                         sink.sheetFrames.push_back(frame);
                 }
