@@ -31,15 +31,18 @@ printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n' > triangle.obj
 : > empty.mid
 echo quit > quit.txt
 
-# Rows: the status wanted | the command's words. Rows run in order, in this folder, with
-# stdin a file that asks a live session to quit.
-while IFS='|' read -r wanted words; do
+# Rows: the status wanted | the command's words [| a piece of stderr]. Rows run in order, in
+# this folder, with stdin a file that asks a live session to quit.
+while IFS='|' read -r wanted words expected; do
   # shellcheck disable=SC2086  # the words are split on purpose
   "$lamina" $words < quit.txt > out.txt 2> err.txt
   status=$?
   [ "$status" -eq "$wanted" ] || fail "lamina $words: exit $status, not $wanted: $(head -3 err.txt)"
   if [ "$wanted" -ne 0 ]; then
     [ -s err.txt ] || fail "lamina $words: exit $status without a word on stderr"
+  fi
+  if [ -n "$expected" ]; then
+    grep -qF -- "$expected" err.txt || fail "lamina $words: '$(cat err.txt)' lacks '$expected'"
   fi
 done <<'CASES'
 0|--help
@@ -56,7 +59,7 @@ done <<'CASES'
 1|script compile missing.toml -o missing.demo
 1|script decompile missing.demo
 1|script timeline missing.toml --png timeline.png
-1|mesh import missing.obj -o missing.ebr
+1|mesh import missing.obj -o missing.ebr|missing.obj: cannot open (No such file or directory)
 1|mesh info missing.ebr
 1|midi notes missing.mid
 1|midi notes empty.mid
@@ -68,13 +71,13 @@ done <<'CASES'
 2|capture
 2|capture show --bogus
 2|capture show --fps 0
-2|capture show --to 50 --no-progress
-2|capture show --from 10 --no-progress
+2|capture show --to 50 --no-progress|--to 50 is past the show's end (9 s)
+2|capture show --from 10 --no-progress|--from 10 is past the show's end (9 s)
 2|capture show -o show.avi --no-progress
 2|mesh import
 2|script compile show.toml
-2|live show.toml --headless --no-audio --at 50
-2|live show.toml --headless --no-audio --loop 1..50
+2|live show.toml --headless --no-audio --at 50|--at 50 is past the show's end (9 s)
+2|live show.toml --headless --no-audio --loop 1..50|--loop ends at 50 is past the show's end (9 s)
 2|live show.toml --headless --no-audio --speed 9
 CASES
 echo "exit status: ok"
