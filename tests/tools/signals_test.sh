@@ -58,6 +58,9 @@ while read -r stage condition signal status; do
   echo "old sheet" > sheet.png
   echo "old frame" > pngs/frame-006000.png
   cp out.mp4 old.mp4 && cp sheet.png old-sheet.png && cp pngs/frame-006000.png old-frame.png
+  # The last run's output goes first: the shell empties the files only once the new process
+  # has started, and a condition must not be met by what the last run wrote.
+  rm -f out.txt err.txt
   # 6001 frames at 10 fps: far more than are drawn before the signal.
   # SIGINT as a terminal leaves it, not ignored as a shell leaves it for a job in the background.
   env --default-signal=INT,TERM "$lamina" capture show --to 600 --fps 10 --size 64x48 -o out.mp4 --sheet sheet.png \
@@ -91,6 +94,7 @@ CASES
 # live: the signal ends the session at the next turn, which exits as quit does.
 mkfifo in
 for signal in INT TERM; do
+  rm -f out.txt err.txt
   "$lamina" live show.toml --headless --no-audio --no-cache < in > out.txt 2> err.txt &
   pid=$!
   exec 3> in
