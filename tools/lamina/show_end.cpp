@@ -6,13 +6,21 @@
 namespace lamina {
 
 double showEndSeconds(const Demo::DemoScript& script) {
-    double end = 0.0;
+    bool found = false;
+    double lastStart = 0.0, end = 0.0;
     for (const Demo::TimelineEvent& e : script.events) {
-        const double eventEnd = static_cast<double>(e.start) + static_cast<double>(e.duration);
-        if (std::isfinite(static_cast<double>(e.start)) && std::isfinite(eventEnd))
+        const double start = static_cast<double>(e.start);
+        const double eventEnd = start + static_cast<double>(e.duration);
+        if (!std::isfinite(start) || !std::isfinite(eventEnd)) continue;
+        if (!found || start > lastStart) {
+            lastStart = start;
+            end = eventEnd;
+        } else if (start == lastStart) {
             end = std::max(end, eventEnd);
+        }
+        found = true;
     }
-    return std::min(end, maxShowSeconds);
+    return std::clamp(end, 0.0, maxShowSeconds);
 }
 
 }  // namespace lamina
