@@ -180,28 +180,27 @@ std::string loadCachedCheckpoint(const CaptureOptions& options, const std::strin
     return cache.load(key, playback, player.system(), first).message;
 }
 
-// Why the frame files cannot go into `folder`, made if missing, or "". A file is started there
-// through the same door the frames take and dropped, so that a folder the user may not write
-// to is refused before anything is drawn.
+// Why `path` cannot be written, or "": beyond what outputRefusal says, a file is started in
+// its folder through the same door the output takes, and dropped, so that a folder the user
+// may not write to is refused before anything is drawn. A FIFO or a device is not opened
+// here: it is opened when the bytes are there, as a shell's > would wait for its reader.
+std::string writeRefusal(const std::string& path) {
+    std::string refusal = outputRefusal(path);
+    if (!refusal.empty()) return refusal;
+    struct stat found {};
+    if (::stat(path.c_str(), &found) == 0 && (S_ISFIFO(found.st_mode) || S_ISCHR(found.st_mode)))
+        return "";
+    AtomicOutput probe(path);
+    return probe.ok() ? "" : probe.error();
+}
+
+// Why the frame files cannot go into `folder`, made if missing, or "".
 std::string frameFolderRefusal(const std::string& folder) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (!fs::is_directory(folder))
         return "cannot create " + folder + (ec ? " (" + ec.message() + ")" : std::string());
-    AtomicOutput probe((fs::path(folder) / "frame-000000.png").string());
-    return probe.ok() ? "" : probe.error();
-}
-
-// Why an output written at the end (the contact sheet) cannot be written, or "". Beyond what
-// outputRefusal says, a regular file's folder is tried as the frames' is.
-std::string endOutputRefusal(const std::string& path) {
-    std::string refusal = outputRefusal(path);
-    if (!refusal.empty()) return refusal;
-    struct stat found {};
-    if (::stat(path.c_str(), &found) == 0 && (S_ISFIFO(found.st_mode) || S_ISCHR(found.st_mode)))
-        return "";  // opened only when the bytes are there, as a shell's > would wait for it
-    AtomicOutput probe(path);
-    return probe.ok() ? "" : probe.error();
+    return writeRefusal((fs::path(folder) / "frame-000000.png").string());
 }
 
 std::string seconds(double t) {
@@ -399,7 +398,7 @@ CaptureResult runCapture(const CaptureOptions& given) {
         if (!result.error.empty()) return result;
     }
     if (!options.sheetPath.empty()) {
-        result.error = endOutputRefusal(options.sheetPath);
+        result.error = writeRefusal(options.sheetPath);
         if (!result.error.empty()) return result;
     }
 
