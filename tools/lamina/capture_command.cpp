@@ -67,7 +67,7 @@ void addCaptureCommand(CLI::App& lamina) {
     capture->add_flag("--stretch", options->stretch, "Scale frames to the whole --size whatever its shape");
     capture->add_option("-o,--output", options->videoPath,
                         std::string("Video with the soundtrack: a name ending in ") + knownVideoExtensions +
-                            ", or none for MP4");
+                            ", or without an extension for MP4");
     capture->add_option("--png-dir", options->pngDir, "Folder for frame-NNNNNN.png files");
     capture->add_option("--sheet", options->sheetPath, "Contact sheet PNG of evenly spaced frames: the middle frame of each of "
                         "--sheet-frames equal slices of the range");
