@@ -165,6 +165,7 @@ TEST(Capture, BadInputIsRefusedWithAReason) {
         std::string showDir;
         std::string pngDir, sheet, video;
         const char* reason;
+        int width = 160;
     } cases[] = {
         {"missing folder", (dir / "nowhere").string(), "", "", "", "no show folder"},
         {"no demo.demo", (dir / "empty").string(), "", "", "", "no demo.demo"},
@@ -174,6 +175,7 @@ TEST(Capture, BadInputIsRefusedWithAReason) {
         {"sheet is a folder", dir.string(), "", (dir / "empty").string(), "", "is a folder"},
         {"unwritable video", dir.string(), "", "", blocked + "/show.mp4", "no folder"},
         {"unknown video kind", dir.string(), "", "", (dir / "show.avi").string(), "ends in .mp4"},
+        {"odd video width", dir.string(), "", "", (dir / "show.mp4").string(), "needs an even width", 161},
         // Last: the only case that gets as far as building the player.
         {"old version", (dir / "old").string(), "", "", "", "could not be loaded"},
     };
@@ -183,6 +185,7 @@ TEST(Capture, BadInputIsRefusedWithAReason) {
         options.pngDir = c.pngDir;
         options.sheetPath = c.sheet;
         options.videoPath = c.video;
+        options.width = c.width;
         lamina::CaptureResult result = lamina::runCapture(options);
         EXPECT_FALSE(result.ok) << c.name;
         EXPECT_EQ(result.frames, 0) << c.name;
