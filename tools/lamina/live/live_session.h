@@ -90,6 +90,9 @@ public:
     // Compiles, loads and draws the first frame. False with error set when the show cannot
     // start (no data folder, no GL context, a TOML that does not compile).
     bool start(const LiveOptions& options, std::string& error);
+    // Whether start refused a time it was given (--at, --loop past the show's end): a usage
+    // error rather than a failure.
+    bool refusedATime() const { return refusedATime_; }
 
     // One turn of the loop: the frame the playhead has reached is drawn (or the last one shown
     // again), the HUD over it, presented. Watched files that changed are reloaded once they
@@ -201,6 +204,7 @@ private:
 
     LiveOptions options_;
     double endTime_ = 0.0;
+    bool refusedATime_ = false;
     std::string tomlPath_;  // absolute
     std::string dataDir_;   // absolute
     std::string startDir_;
