@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
         lamina::addVideoCommand,
         lamina::addCacheCommand,
         lamina::addShaderCheckChildCommand,
+        lamina::addManualSectionsCommand,
     };
     for (auto add : nouns) add(app);
     app.set_version_flag("--version", LAMINA_VERSION_TEXT, "Print the version and exit");

@@ -43,12 +43,14 @@ const LiveCommandManual liveCommandManual[] = {
      "wrote PATH"},
     {"status", "status", K::Status,
      "The session's state as one JSON object: time, paused, a seek going on, speed, loop, fps, "
-     "checkpoints, the last reload, the load problems, memory and what the HUD shows.",
+     "checkpoints, the last reload, the load problems, memory and what the HUD shows "
+     "(docs/studio.md lists every field).",
      "{...}"},
     {"wait-reload [S]", "wait-reload 20", K::WaitReload,
      "Answer once the next reload has happened (after a save), waiting at most S seconds "
-     "(default 10); commands after it wait too. Standard input only.",
-     "what reload answers; error timeout"},
+     "(default 10); commands after it wait for it. Standard input only.",
+     "and the reload's answer (reloaded, no change, or error with the message); error timeout "
+     "when none came"},
 };
 const size_t liveCommandManualCount = sizeof liveCommandManual / sizeof liveCommandManual[0];
 
