@@ -23,12 +23,21 @@ ChannelView viewOf(const OwnedTexture& texture) {
     return {texture.name(), texture.width(), texture.height()};
 }
 
+OwnedSampler samplerFor(const ChannelSampling& s) {
+    GLenum minify = GL_LINEAR, magnify = GL_LINEAR;
+    if (s.filter == ChannelFilter::Nearest) minify = magnify = GL_NEAREST;
+    else if (s.filter == ChannelFilter::Mipmap) minify = GL_LINEAR_MIPMAP_LINEAR;
+    return OwnedSampler(minify, magnify, s.wrap == ChannelWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+}
+
 }  // namespace
 
 void ChannelTextures::init(const ShaderChannel (&channels)[shaderChannelCount]) {
     black_ = OwnedTexture::make2D(GL_RGBA8, 1, 1, GL_NEAREST, GL_CLAMP_TO_EDGE);
     for (int i = 0; i < shaderChannelCount; ++i) {
         kinds_[i] = channels[i].kind;
+        const ChannelSampling sampling = channelSampling(channels[i]);
+        samplers_[i] = samplerFor(sampling);
         switch (channels[i].kind) {
         case ChannelKind::Picture: {
             // A name that is no file (a mistyped spectrum, a missing picture) is named here
@@ -40,7 +49,7 @@ void ChannelTextures::init(const ShaderChannel (&channels)[shaderChannelCount]) 
                 break;
             }
             std::fclose(file);
-            pictures_[i] = loadPictureTexture(channels[i].name);
+            pictures_[i] = loadPictureTexture(channels[i].name, sampling.upright);
             break;
         }
         case ChannelKind::Spectrum:
@@ -89,5 +98,9 @@ ChannelView ChannelTextures::view(int channel) const {
 }
 
 ChannelView ChannelTextures::black() const { return viewOf(black_); }
+
+unsigned int ChannelTextures::sampler(int channel) const {
+    return channel >= 0 && channel < shaderChannelCount ? samplers_[channel].name() : 0;
+}
 
 }  // namespace Demo

@@ -1,14 +1,16 @@
 // The inputs of a pass's four channels that come from outside the passes: pictures, the
 // soundtrack and the sync channels. Buffers and the pass's own output are the pass's to find.
 //
-//   picture    the file under the show's folder, upright (picture_textures.h); one that did
-//              not load reads black
+//   picture    the file under the show's folder, upright (picture_textures.h) unless its
+//              Flip is no; one that did not load reads black
 //   spectrum   512 x 2, one float component, linear: row 0 the spectrum as sync channels
 //              0..511 hold it when the pass draws (spectrumLevel: 0..1), row 1 the waveform
 //              (soundtrack_wave.h); texture(iChannelN, vec2(x, 0.25)).r and (x, 0.75)
 //   sync       syncChannelCount x 1, one float component, nearest: every sync channel as it
 //              is when the pass draws, unclamped; texelFetch(iChannelN, ivec2(1024, 0), 0).r
 //              is the first sync track
+// Each channel is sampled through a sampler object of its own, made from its Filter, Wrap
+// and the defaults of its kind (channelSampling), whatever texture is bound for it.
 // Main thread, a context current.
 #pragma once
 
@@ -36,6 +38,8 @@ public:
     // What channel samples when it is a picture, the spectrum or sync; black otherwise.
     ChannelView view(int channel) const;
     ChannelView black() const;
+    // The sampler object channel is read through.
+    unsigned int sampler(int channel) const;
 
 private:
     ChannelKind kinds_[shaderChannelCount] = {};
@@ -43,6 +47,7 @@ private:
     OwnedTexture spectrum_;
     OwnedTexture sync_;
     OwnedTexture black_;
+    OwnedSampler samplers_[shaderChannelCount];
     std::vector<float> spectrumRows_;  // the two rows, sized at init
 };
 

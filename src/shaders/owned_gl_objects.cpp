@@ -106,4 +106,35 @@ void OwnedFramebuffer::release() {
     context_ = nullptr;
 }
 
+OwnedSampler::OwnedSampler(unsigned int minFilter, unsigned int magFilter, unsigned int wrap) {
+    glCreateSamplers(1, &name_);
+    context_ = currentGLContext();
+    glSamplerParameteri(name_, GL_TEXTURE_MIN_FILTER, GLint(minFilter));
+    glSamplerParameteri(name_, GL_TEXTURE_MAG_FILTER, GLint(magFilter));
+    glSamplerParameteri(name_, GL_TEXTURE_WRAP_S, GLint(wrap));
+    glSamplerParameteri(name_, GL_TEXTURE_WRAP_T, GLint(wrap));
+    glSamplerParameteri(name_, GL_TEXTURE_WRAP_R, GLint(wrap));
+}
+
+OwnedSampler::~OwnedSampler() { release(); }
+
+OwnedSampler::OwnedSampler(OwnedSampler&& other) noexcept
+    : name_(std::exchange(other.name_, 0u)), context_(std::exchange(other.context_, nullptr)) {}
+
+OwnedSampler& OwnedSampler::operator=(OwnedSampler&& other) noexcept {
+    if (this != &other) {
+        release();
+        name_ = std::exchange(other.name_, 0u);
+        context_ = std::exchange(other.context_, nullptr);
+    }
+    return *this;
+}
+
+void OwnedSampler::release() {
+    if (name_ != 0 && context_ != nullptr && context_ == currentGLContext())
+        glDeleteSamplers(1, &name_);
+    name_ = 0;
+    context_ = nullptr;
+}
+
 }  // namespace Demo

@@ -55,4 +55,26 @@ private:
     platform::GLContext context_ = nullptr;
 };
 
+// A sampler object: how a texture unit samples whatever is bound on it, over the texture's
+// own filters and wraps. Same rules as above.
+class OwnedSampler {
+public:
+    OwnedSampler() = default;
+    // minFilter may be a mipmap filter; wrap applies to every axis.
+    OwnedSampler(unsigned int minFilter, unsigned int magFilter, unsigned int wrap);
+    ~OwnedSampler();
+    OwnedSampler(OwnedSampler&& other) noexcept;
+    OwnedSampler& operator=(OwnedSampler&& other) noexcept;
+    OwnedSampler(const OwnedSampler&) = delete;
+    OwnedSampler& operator=(const OwnedSampler&) = delete;
+
+    unsigned int name() const { return name_; }
+
+private:
+    void release();
+
+    unsigned int name_ = 0;
+    platform::GLContext context_ = nullptr;
+};
+
 }  // namespace Demo

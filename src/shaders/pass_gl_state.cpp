@@ -22,6 +22,7 @@ void setEnabled(GLenum capability, bool on) {
 void PassGlState::watch(std::vector<UnitBinding> bindings) {
     bindings_ = std::move(bindings);
     bound_.assign(bindings_.size(), 0);
+    samplers_.assign(bindings_.size(), 0);
 }
 
 void PassGlState::save() {
@@ -43,6 +44,7 @@ void PassGlState::save() {
     for (size_t i = 0; i < bindings_.size(); ++i) {
         glActiveTexture(GLenum(GL_TEXTURE0 + bindings_[i].unit));
         glGetIntegerv(bindingQuery(bindings_[i].target), &bound_[i]);
+        glGetIntegerv(GL_SAMPLER_BINDING, &samplers_[i]);
     }
     glActiveTexture(GLenum(activeTexture_));
 }
@@ -62,6 +64,7 @@ void PassGlState::restore() const {
     for (size_t i = 0; i < bindings_.size(); ++i) {
         glActiveTexture(GLenum(GL_TEXTURE0 + bindings_[i].unit));
         glBindTexture(bindings_[i].target, GLuint(bound_[i]));
+        glBindSampler(GLuint(bindings_[i].unit), GLuint(samplers_[i]));
     }
     glActiveTexture(GLenum(activeTexture_));
 }

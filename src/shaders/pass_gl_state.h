@@ -1,7 +1,7 @@
 // The GL state a full-screen pass changes while it draws, read before and put back after:
 // the program, the draw framebuffer and viewport, blending (switch, factors, equations), the
 // depth test, face culling, the alpha test, the scissor test's switch, the active texture
-// unit and the 1D or 2D binding of each texture unit it binds. Main thread, a context current.
+// unit, and the 1D or 2D binding and the sampler object of each texture unit it binds. Main thread, a context current.
 #pragma once
 
 #include <vector>
@@ -28,7 +28,8 @@ public:
 
 private:
     std::vector<UnitBinding> bindings_;
-    std::vector<int> bound_;  // the texture on each watched binding, when saved
+    std::vector<int> bound_;     // the texture on each watched binding, when saved
+    std::vector<int> samplers_;  // the sampler object on each watched unit
     int program_ = 0;
     int drawFramebuffer_ = 0;
     int viewport_[4] = {};

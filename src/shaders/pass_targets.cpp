@@ -9,18 +9,30 @@ namespace Demo {
 
 namespace {
 
-constexpr size_t bytesPerTexel = 8;  // four half floats
+GLenum internalFormatOf(BufferFormat format) {
+    return format == BufferFormat::Half ? GL_RGBA16F : GL_RGBA32F;
+}
+
+GLenum pixelTypeOf(BufferFormat format) {
+    return format == BufferFormat::Half ? GL_HALF_FLOAT : GL_FLOAT;
+}
 
 }  // namespace
 
-PassTargets::PassTargets(int count) : count_(count == 2 ? 2 : 1) {}
+PassTargets::PassTargets(int count, BufferFormat format)
+    : count_(count == 2 ? 2 : 1), format_(format) {}
+
+size_t PassTargets::texelBytes(BufferFormat format) {
+    return format == BufferFormat::Half ? 8 : 16;
+}
 
 bool PassTargets::resize(int width, int height) {
     if (width == width_ && height == height_ && textures_[0].name() != 0) return false;
     if (width < 1 || height < 1 || width > maxShaderTargetSize || height > maxShaderTargetSize)
         return false;
     for (int i = 0; i < count_; ++i) {
-        textures_[i] = OwnedTexture::make2D(GL_RGBA16F, width, height, GL_LINEAR, GL_CLAMP_TO_EDGE);
+        textures_[i] = OwnedTexture::make2D(internalFormatOf(format_), width, height, GL_LINEAR,
+                                            GL_CLAMP_TO_EDGE);
         framebuffers_[i] = OwnedFramebuffer(textures_[i]);
     }
     width_ = width;
@@ -50,19 +62,20 @@ void PassTargets::saveState(StateWriter& out) const {
     out.write(int32_t(height_));
     out.write(int32_t(write_));
     if (textures_[0].name() == 0) return;
-    const size_t bytes = size_t(width_) * size_t(height_) * bytesPerTexel;
+    const size_t bytes = size_t(width_) * size_t(height_) * texelBytes(format_);
     std::vector<uint8_t> texels(bytes);
     for (int i = 0; i < count_; ++i) {
-        glGetTextureImage(textures_[i].name(), 0, GL_RGBA, GL_HALF_FLOAT, GLsizei(bytes),
+        glGetTextureImage(textures_[i].name(), 0, GL_RGBA, pixelTypeOf(format_), GLsizei(bytes),
                           texels.data());
         out.write(texels);
     }
 }
 
-size_t PassTargets::stateBytes(int count, int width, int height) {
+size_t PassTargets::stateBytes(int count, int width, int height, BufferFormat format) {
     const size_t turn = 3 * sizeof(int32_t);
     if (width == 0 && height == 0) return turn;
-    return turn + size_t(count) * (sizeof(uint64_t) + size_t(width) * size_t(height) * bytesPerTexel);
+    return turn + size_t(count) * (sizeof(uint64_t) +
+                                   size_t(width) * size_t(height) * texelBytes(format));
 }
 
 bool PassTargets::restoreState(StateReader& in) {
@@ -78,14 +91,14 @@ bool PassTargets::restoreState(StateReader& in) {
     }
     if (width < 1 || height < 1 || width > maxShaderTargetSize || height > maxShaderTargetSize)
         return false;
-    const size_t bytes = size_t(width) * size_t(height) * bytesPerTexel;
+    const size_t bytes = size_t(width) * size_t(height) * texelBytes(format_);
     std::vector<std::vector<uint8_t>> texels(size_t(count_), std::vector<uint8_t>(bytes, 0));
     for (auto& t : texels) in.read(t);
     if (!in.ok()) return false;
     resize(width, height);
     for (int i = 0; i < count_; ++i)
-        glTextureSubImage2D(textures_[i].name(), 0, 0, 0, width, height, GL_RGBA, GL_HALF_FLOAT,
-                            texels[size_t(i)].data());
+        glTextureSubImage2D(textures_[i].name(), 0, 0, 0, width, height, GL_RGBA,
+                            pixelTypeOf(format_), texels[size_t(i)].data());
     write_ = write;
     return true;
 }

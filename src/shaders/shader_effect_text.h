@@ -5,6 +5,12 @@
 //   Vertex=FILE              the vertex source (required by bind-shader, refused by shader)
 //   Channel0= .. Channel3=   what iChannelN / texTexN sample: empty, a picture under data/,
 //                            "spectrum", "sync", "buffer:NAME" or "self"
+//   Filter0= .. Filter3=     how that channel is sampled: nearest, linear or mipmap
+//   Wrap0= .. Wrap3=         clamp or repeat
+//   Flip0= .. Flip3=         yes or no: whether a picture's top row is at t = 1 (upright)
+//                            or at t = 0; a picture channel only
+//                            (defaults by kind: channelSampling below)
+//   Format=float|half        the pass's buffers: RGBA 32-bit float (default) or 16-bit
 //   Target=NAME              draw into the offscreen buffer NAME instead of the screen
 //   Size=W×H                 that buffer's size ("x" also reads); default the viewport's
 //   Uniform=NAME:TYPE        float, vec2, vec3 or vec4; any number of them, each a named
@@ -27,10 +33,30 @@ enum class ShaderEffectKind {
 
 enum class ChannelKind { None, Picture, Spectrum, Sync, Buffer, Self };
 
+enum class ChannelFilter { Default, Nearest, Linear, Mipmap };
+enum class ChannelWrap { Default, Clamp, Repeat };
+enum class ChannelFlip { Default, Yes, No };
+
 struct ShaderChannel {
     ChannelKind kind = ChannelKind::None;
     std::string name;  // the picture's path, or the buffer's name
+    // As the text gives them; Default where it does not.
+    ChannelFilter filter = ChannelFilter::Default;
+    ChannelWrap wrap = ChannelWrap::Default;
+    ChannelFlip flip = ChannelFlip::Default;
 };
+
+// How a channel is sampled once the defaults of its kind are filled in, as Shadertoy sets
+// its inputs: a picture mipmap, repeat, upright; a buffer (or self) linear, clamp; the
+// spectrum linear, clamp; sync nearest, clamp.
+struct ChannelSampling {
+    ChannelFilter filter = ChannelFilter::Linear;
+    ChannelWrap wrap = ChannelWrap::Clamp;
+    bool upright = true;
+};
+ChannelSampling channelSampling(const ShaderChannel& channel);
+
+enum class BufferFormat { Float, Half };  // RGBA32F, RGBA16F
 
 struct ShaderUniform {
     std::string name;
@@ -55,6 +81,7 @@ struct ShaderEffectText {
     int32_t targetHeight = 0;
     std::vector<ShaderUniform> uniforms;
     PassBlend blend = PassBlend::Off;
+    BufferFormat format = BufferFormat::Float;
     // Why the text cannot make a working effect, one line each ("line 3: Uniform=...: ...").
     std::vector<std::string> problems;
 

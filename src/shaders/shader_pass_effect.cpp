@@ -124,7 +124,8 @@ void ShaderPassEffect::init(const char* paramText) {
     if (offscreen_ || plan_.computeImages) {
         const int width = text_.targetWidth > 0 ? text_.targetWidth : baseWidth;
         const int height = text_.targetHeight > 0 ? text_.targetHeight : baseHeight;
-        const size_t bytes = stateBytes(width, height, feedback_ ? 2 : 1, plan_.computeImages);
+        const size_t bytes =
+            stateBytes(width, height, feedback_ ? 2 : 1, plan_.computeImages, text_.format);
         if (bytes > shaderTargetBudgetBytes - std::min(reservedTargetBytes, shaderTargetBudgetBytes)) {
             char line[200];
             std::snprintf(line, sizeof line,
@@ -183,7 +184,7 @@ void ShaderPassEffect::prepareTextures() {
     if (plan_.feeds(SamplerFeed::Checker)) checker_ = builtInPictureTexture(checkerPicture());
     if (plan_.feeds(SamplerFeed::Placeholder))
         placeholder_ = builtInPictureTexture(placeholderPicture());
-    targets_ = PassTargets(feedback_ ? 2 : 1);
+    targets_ = PassTargets(feedback_ ? 2 : 1, text_.format);
 
     std::vector<UnitBinding> watched;
     for (int f = 0; f < samplerFeedCount; ++f) {
@@ -275,7 +276,10 @@ void ShaderPassEffect::bindTextures(const ChannelView (&views)[shaderChannelCoun
         case SamplerFeed::Channel0:
         case SamplerFeed::Channel1:
         case SamplerFeed::Channel2:
-        case SamplerFeed::Channel3: texture = views[f - int(SamplerFeed::Channel0)].texture; break;
+        case SamplerFeed::Channel3:
+            texture = views[f - int(SamplerFeed::Channel0)].texture;
+            glBindSampler(GLuint(unitOf(feed)), channels_.sampler(f - int(SamplerFeed::Channel0)));
+            break;
         case SamplerFeed::Fft: texture = fftTextures_.name(FftTexture::Current); break;
         case SamplerFeed::FftSmoothed: texture = fftTextures_.name(FftTexture::Smoothed); break;
         case SamplerFeed::FftIntegrated: texture = fftTextures_.name(FftTexture::Integrated); break;
@@ -356,6 +360,7 @@ void ShaderPassEffect::render(float* params, float localTime, float frameTime, f
             glViewport(v[0], v[1], v[2], v[3]);
             if (glState_.scissorTest()) glEnable(GL_SCISSOR_TEST);
             setBlend(text_.blend);
+            glBindSampler(0, 0);  // the copy reads texel for texel, whatever Channel0 sets
             copy_.draw(latest.name());
         }
     }
@@ -388,16 +393,17 @@ void ShaderPassEffect::saveState(StateBytes& out) const {
     if (plan_.computeImages) compute_.saveState(writer);
 }
 
-size_t ShaderPassEffect::stateBytes(int width, int height, int buffers, bool computeImages) {
+size_t ShaderPassEffect::stateBytes(int width, int height, int buffers, bool computeImages,
+                                    BufferFormat format) {
     const size_t history = sizeof(uint64_t) + fftBinCount * sizeof(float);
     size_t bytes = sizeof(bool) + 2 * sizeof(float) + sizeof(int64_t) + 3 * history;
-    if (buffers > 0) bytes += PassTargets::stateBytes(buffers, width, height);
+    if (buffers > 0) bytes += PassTargets::stateBytes(buffers, width, height, format);
     if (computeImages) bytes += ComputeImages::stateBytes(width, height);
     return bytes;
 }
 
 size_t ShaderPassEffect::maxStateBytes() {
-    return stateBytes(maxShaderTargetSize, maxShaderTargetSize, 2, true);
+    return stateBytes(maxShaderTargetSize, maxShaderTargetSize, 2, true, BufferFormat::Float);
 }
 
 void ShaderPassEffect::restoreState(const StateBytes& in) {

@@ -36,7 +36,8 @@
 // Where it draws: a pass with Target= draws into its buffer (Size=, else the viewport's
 // size). A pass that reads its own output (self, texPreviousFrame) draws into one of two
 // buffers in turn; without a Target it then draws the new buffer over the viewport. Buffers
-// are RGBA16F, linear, clamped to the edge, black when made, when resized (a viewport-sized
+// are RGBA32F as Shadertoy's (RGBA16F with Format=half), linear, clamped to the edge (a
+// reader's Filter and Wrap apply to its own channel only), black when made, when resized (a viewport-sized
 // buffer follows the viewport) and when the event starts again (a new startTime, or a
 // localTime below the last one).
 //
@@ -93,9 +94,11 @@ public:
     void saveState(StateBytes& out) const override;
     void restoreState(const StateBytes& in) override;
     // The bytes saveState writes for a pass of width x height with buffers (two when it reads
-    // itself) and compute images or without; and the most any pass writes: the largest size
-    // Size= allows, reading itself, with compute images (640 MiB and a little).
-    static size_t stateBytes(int width, int height, int buffers, bool computeImages);
+    // itself) of a format and compute images or without; and the most any pass writes: the
+    // largest size Size= allows, reading itself at 32-bit float, with compute images
+    // (896 MiB and a little).
+    static size_t stateBytes(int width, int height, int buffers, bool computeImages,
+                             BufferFormat format = BufferFormat::Float);
     static size_t maxStateBytes();
 
     // "line 3: ..." for the parameter text, "path:line: message" for the source; empty when

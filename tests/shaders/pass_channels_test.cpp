@@ -231,9 +231,9 @@ TEST_F(PassChannels, BuffersPastTheBudgetAreRefusedWhenThePassLoads) {
     passtest::shader("fx/self.glsl", "void mainImage(out vec4 c, in vec2 p) { c = texture(iChannel0, p); }\n");
     auto big = [](size_t i) {
         return std::vector<std::string>{"Fragment=fx/self.glsl", "Channel0=self", "Target=big" + std::to_string(i),
-                                        "Size=4096x4096"};
+                                        "Size=4096x4096", "Format=half"};
     };
-    const size_t each = Demo::ShaderPassEffect::stateBytes(4096, 4096, 2, false);
+    const size_t each = Demo::ShaderPassEffect::stateBytes(4096, 4096, 2, false, Demo::BufferFormat::Half);
     const size_t fit = Demo::shaderTargetBudgetBytes / each;
     std::vector<std::unique_ptr<Demo::ShaderPassEffect>> passes;
     problemLines.clear();
