@@ -3,9 +3,8 @@
 #include "base/file_problem.h"
 #include "platform/gl_api.h"
 #include "script/timeline.h"
-#include "shaders/fft_history.h"
+#include "shaders/music_spectrum.h"
 #include "shaders/picture_textures.h"
-#include "shaders/soundtrack_wave.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -16,8 +15,7 @@ namespace Demo {
 
 namespace {
 
-constexpr int spectrumWidth = spectrumChannelCount;
-static_assert(soundtrackWaveSamples == spectrumWidth, "the waveform row is as wide as the spectrum");
+constexpr int spectrumWidth = musicTextureWidth;
 
 ChannelView viewOf(const OwnedTexture& texture) {
     return {texture.name(), texture.width(), texture.height()};
@@ -53,11 +51,9 @@ void ChannelTextures::init(const ShaderChannel (&channels)[shaderChannelCount]) 
             break;
         }
         case ChannelKind::Spectrum:
-            if (spectrum_.name() == 0) {
+            if (spectrum_.name() == 0)
                 spectrum_ = OwnedTexture::make2D(GL_R32F, spectrumWidth, 2, GL_LINEAR,
                                                  GL_CLAMP_TO_EDGE);
-                spectrumRows_.assign(2 * size_t(spectrumWidth), 0.0f);
-            }
             break;
         case ChannelKind::Sync:
             if (sync_.name() == 0)
@@ -69,13 +65,18 @@ void ChannelTextures::init(const ShaderChannel (&channels)[shaderChannelCount]) 
     }
 }
 
-void ChannelTextures::update(const float* syncChannels) {
+void ChannelTextures::update(const float* syncChannels, const float* musicRows) {
     if (spectrum_.name() != 0) {
-        for (int k = 0; k < spectrumWidth; ++k)
-            spectrumRows_[size_t(k)] = syncChannels ? spectrumLevel(syncChannels[k]) : 0.0f;
-        readSoundtrackWave(spectrumRows_.data() + spectrumWidth);
-        glTextureSubImage2D(spectrum_.name(), 0, 0, 0, spectrumWidth, 2, GL_RED, GL_FLOAT,
-                            spectrumRows_.data());
+        if (musicRows) {
+            glTextureSubImage2D(spectrum_.name(), 0, 0, 0, spectrumWidth, 2, GL_RED, GL_FLOAT,
+                                musicRows);
+        } else {
+            const float silence[2] = {0.0f, analyserWaveLevel(0.0f)};
+            glClearTexSubImage(spectrum_.name(), 0, 0, 0, 0, spectrumWidth, 1, 1, GL_RED,
+                               GL_FLOAT, &silence[0]);
+            glClearTexSubImage(spectrum_.name(), 0, 0, 1, 0, spectrumWidth, 1, 1, GL_RED,
+                               GL_FLOAT, &silence[1]);
+        }
     }
     if (sync_.name() != 0) {
         if (syncChannels)

@@ -9,6 +9,7 @@
 #include "shaders/full_screen_triangle.h"
 #include "shaders/picture_textures.h"
 #include "shaders/shadertoy_source.h"
+#include "shaders/soundtrack_wave.h"
 #include "shaders/target_registry.h"
 #include "shell/gl_window.h"
 
@@ -176,6 +177,8 @@ void ShaderPassEffect::init(const char* paramText) {
 // (the compiler dropped it) is set nowhere.
 void ShaderPassEffect::prepareTextures() {
     channels_.init(text_.channels);
+    if (usesFft_ || channels_.readsMusic()) window_.assign(analysisFrames, 0.0f);
+    if (channels_.readsMusic()) musicRows_.assign(2 * size_t(musicTextureWidth), 0.0f);
     const bool fft[fftTextureCount] = {plan_.feeds(SamplerFeed::Fft),
                                        plan_.feeds(SamplerFeed::FftSmoothed),
                                        plan_.feeds(SamplerFeed::FftIntegrated)};
@@ -204,6 +207,7 @@ bool ShaderPassEffect::beginFrame(float localTime, float startTime) {
         lastStart_ = startTime;
         frame_ = 0;
         fft_.reset();
+        music_.reset();
     }
     lastLocal_ = localTime;
     return newStart;
@@ -321,11 +325,11 @@ void ShaderPassEffect::render(float* params, float localTime, float frameTime, f
         targets_.clear();
         compute_.clear();
     }
-    if (usesFft_) {
-        fft_.step(system ? system->syncChannels : nullptr, frameTime);
-        fftTextures_.upload(fft_);
-    }
-    channels_.update(system ? system->syncChannels : nullptr);
+    stepMusic(frameTime);
+    if (usesFft_) fftTextures_.upload(fft_);
+    if (channels_.readsMusic()) music_.rows(window_.data(), musicRows_.data());
+    channels_.update(system ? system->syncChannels : nullptr,
+                     channels_.readsMusic() ? musicRows_.data() : nullptr);
     ChannelView views[shaderChannelCount];
     for (int i = 0; i < shaderChannelCount; ++i) views[i] = channelView(i);
     setUniforms(params, localTime, frameTime, startTime, area, views);
@@ -371,8 +375,15 @@ void ShaderPassEffect::render(float* params, float localTime, float frameTime, f
 void ShaderPassEffect::advance(float*, float localTime, float frameTime, float startTime, float) {
     if (!ready_) return;
     beginFrame(localTime, startTime);
-    if (usesFft_) fft_.step(system ? system->syncChannels : nullptr, frameTime);
+    stepMusic(frameTime);
     ++frame_;
+}
+
+void ShaderPassEffect::stepMusic(float frameTime) {
+    if (!usesFft_ && !channels_.readsMusic()) return;
+    readSoundtrackMono(window_.data(), analysisFrames);
+    if (usesFft_) fft_.step(window_.data(), frameTime);
+    if (channels_.readsMusic()) music_.step(window_.data(), frameTime);
 }
 
 bool ShaderPassEffect::advancesWithoutDrawing() const {
@@ -388,7 +399,10 @@ void ShaderPassEffect::saveState(StateBytes& out) const {
     writer.write(frame_);
     writer.write(fft_.current);
     writer.write(fft_.smoothed);
+    writer.write(fft_.slight);
     writer.write(fft_.integrated);
+    writer.write(fft_.peak);
+    writer.write(music_.smoothed);
     if (offscreen_) targets_.saveState(writer);
     if (plan_.computeImages) compute_.saveState(writer);
 }
@@ -396,7 +410,9 @@ void ShaderPassEffect::saveState(StateBytes& out) const {
 size_t ShaderPassEffect::stateBytes(int width, int height, int buffers, bool computeImages,
                                     BufferFormat format) {
     const size_t history = sizeof(uint64_t) + fftBinCount * sizeof(float);
-    size_t bytes = sizeof(bool) + 2 * sizeof(float) + sizeof(int64_t) + 3 * history;
+    const size_t music = sizeof(uint64_t) + musicTextureWidth * sizeof(float);
+    size_t bytes = sizeof(bool) + 2 * sizeof(float) + sizeof(int64_t) + 4 * history +
+                   sizeof(float) + music;
     if (buffers > 0) bytes += PassTargets::stateBytes(buffers, width, height, format);
     if (computeImages) bytes += ComputeImages::stateBytes(width, height);
     return bytes;
@@ -413,13 +429,17 @@ void ShaderPassEffect::restoreState(const StateBytes& in) {
     float lastStart = 0.0f, lastLocal = 0.0f;
     int64_t frame = 0;
     FftHistory fft;
+    MusicAnalyser music;
     reader.read(started);
     reader.read(lastStart);
     reader.read(lastLocal);
     reader.read(frame);
     reader.read(fft.current);
     reader.read(fft.smoothed);
+    reader.read(fft.slight);
     reader.read(fft.integrated);
+    reader.read(fft.peak);
+    reader.read(music.smoothed);
     if (!reader.ok()) return;
     if (offscreen_ && !targets_.restoreState(reader)) return;
     if (plan_.computeImages && !compute_.restoreState(reader)) return;
@@ -428,6 +448,7 @@ void ShaderPassEffect::restoreState(const StateBytes& in) {
     lastLocal_ = lastLocal;
     frame_ = frame;
     fft_ = std::move(fft);
+    music_ = std::move(music);
     if (offscreen_ && !text_.target.empty()) {
         const OwnedTexture& latest = targets_.latest();
         publishTarget(system, text_.target, this,

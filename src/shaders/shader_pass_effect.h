@@ -23,7 +23,8 @@
 //   laminaShowTime       startTime + localTime
 //   laminaViewportOrigin the viewport's corner for a pass drawn straight onto it, else 0
 //   v2Resolution         the pass's size in pixels
-//   texFFT, texFFTSmoothed, texFFTIntegrated   fft_textures.h, from sync channels 0..511
+//   texFFT, texFFTSmoothed, texFFTIntegrated   fft_textures.h and fft_history.h, from the
+//                        soundtrack as Bonzomatic scales its own
 //   texPreviousFrame     the pass's own previous output, black before its first frame
 //   texNoise, texChecker, other sampler2Ds     built_in_pictures.h
 //   computeTex, computeTexBack                 compute_images.h
@@ -55,6 +56,7 @@
 #include "shaders/event_uniforms.h"
 #include "shaders/fft_history.h"
 #include "shaders/fft_textures.h"
+#include "shaders/music_spectrum.h"
 #include "shaders/pass_gl_state.h"
 #include "shaders/pass_samplers.h"
 #include "shaders/pass_targets.h"
@@ -84,7 +86,8 @@ public:
     void render(float* params, float localTime, float frameTime, float startTime,
                 float duration) override;
 
-    // The counters and spectrum histories render keeps, without drawing.
+    // The counters and spectrum histories render keeps, without drawing (the music's
+    // analyses step as in render, so a seek's frames smooth as playing's do).
     void advance(float* params, float localTime, float frameTime, float startTime,
                  float duration) override;
     // False for a pass whose buffers or compute images carry pixels from frame to frame (it
@@ -123,6 +126,8 @@ private:
     void setUniforms(const float* params, float localTime, float frameTime, float startTime,
                      const int (&area)[4], const ChannelView (&views)[shaderChannelCount]);
     void bindTextures(const ChannelView (&views)[shaderChannelCount]);
+    // Reads the soundtrack's window and steps the analyses the pass uses.
+    void stepMusic(float frameTime);
 
     ShaderEffectText text_;
     std::vector<std::string> problems_;
@@ -138,6 +143,9 @@ private:
     std::vector<EventUniform> eventUniforms_;
     ChannelTextures channels_;
     FftHistory fft_;
+    MusicAnalyser music_;
+    std::vector<float> window_;     // analysisFrames of the mono mix, when the pass uses them
+    std::vector<float> musicRows_;  // the music texture's two rows
     FftTextures fftTextures_;
     OwnedTexture noise_, checker_, placeholder_;
     PassTargets targets_;
