@@ -108,7 +108,8 @@ void BindShaderEffect::render(float* params, float localTime, float frameTime, f
                                              : channels_.black();
         }
         glActiveTexture(GL_TEXTURE0 + firstChannelUnit + i);
-        glBindTexture(GL_TEXTURE_2D, view.texture);
+        glBindTexture(text_.channels[i].kind == ChannelKind::Cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D,
+                      view.texture);
         sizes[3 * i] = float(view.width);
         sizes[3 * i + 1] = float(view.height);
         sizes[3 * i + 2] = 1.0f;

@@ -3,6 +3,7 @@
 #include "base/file_problem.h"
 #include "platform/gl_api.h"
 #include "script/timeline.h"
+#include "shaders/cube_textures.h"
 #include "shaders/music_spectrum.h"
 #include "shaders/picture_textures.h"
 
@@ -50,6 +51,16 @@ void ChannelTextures::init(const ShaderChannel (&channels)[shaderChannelCount]) 
             pictures_[i] = loadPictureTexture(channels[i].name, sampling.upright);
             break;
         }
+        case ChannelKind::Cube: {
+            std::string problem;
+            pictures_[i] = loadCubeTexture(channels[i].name, problem);
+            if (pictures_[i].name() == 0) {
+                reportFileProblem("cube:" + channels[i].name,
+                                  "Channel" + std::to_string(i) + ": " + problem + "; it reads black");
+                if (blackCube_.name() == 0) blackCube_ = blackCubeTexture();
+            }
+            break;
+        }
         case ChannelKind::Spectrum:
             if (spectrum_.name() == 0)
                 spectrum_ = OwnedTexture::make2D(GL_R32F, spectrumWidth, 2, GL_LINEAR,
@@ -92,6 +103,8 @@ ChannelView ChannelTextures::view(int channel) const {
     switch (kinds_[channel]) {
     case ChannelKind::Picture:
         return pictures_[channel].name() != 0 ? viewOf(pictures_[channel]) : black();
+    case ChannelKind::Cube:
+        return viewOf(pictures_[channel].name() != 0 ? pictures_[channel] : blackCube_);
     case ChannelKind::Spectrum: return viewOf(spectrum_);
     case ChannelKind::Sync: return viewOf(sync_);
     default: return black();

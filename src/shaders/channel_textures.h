@@ -7,6 +7,8 @@
 //              music_spectrum.h makes it, row 0 the spectrum (0 to 11 kHz, 1 at -30 dB),
 //              row 1 the waveform (silence 128/255); texture(iChannelN, vec2(x, 0.25)).r
 //              and (x, 0.75)
+//   cube       a cube map (cube_textures.h), its faces' side as width and height; one that
+//              did not load is named with its channel and reads black
 //   sync       syncChannelCount x 1, one float component, nearest: every sync channel as it
 //              is when the pass draws, unclamped; texelFetch(iChannelN, ivec2(1024, 0), 0).r
 //              is the first sync track
@@ -48,7 +50,8 @@ public:
 
 private:
     ChannelKind kinds_[shaderChannelCount] = {};
-    OwnedTexture pictures_[shaderChannelCount];
+    OwnedTexture pictures_[shaderChannelCount];  // or the cube maps
+    OwnedTexture blackCube_;
     OwnedTexture spectrum_;
     OwnedTexture sync_;
     OwnedTexture black_;

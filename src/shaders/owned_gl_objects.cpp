@@ -52,6 +52,19 @@ OwnedTexture OwnedTexture::make1D(unsigned int internalFormat, int width, unsign
     return t;
 }
 
+OwnedTexture OwnedTexture::makeCube(unsigned int internalFormat, int size, int levels) {
+    OwnedTexture t;
+    glCreateTextures(GL_TEXTURE_CUBE_MAP, 1, &t.name_);
+    t.context_ = currentGLContext();
+    t.width_ = t.height_ = size;
+    levels = levels < 1 ? 1 : levels;
+    glTextureStorage2D(t.name_, levels, internalFormat, size, size);
+    setSampling(t.name_, GL_LINEAR, GL_CLAMP_TO_EDGE, levels);
+    for (int level = 0; level < levels; ++level)
+        glClearTexImage(t.name_, level, GL_RGBA, GL_FLOAT, nullptr);
+    return t;
+}
+
 OwnedTexture::~OwnedTexture() { release(); }
 
 OwnedTexture::OwnedTexture(OwnedTexture&& other) noexcept

@@ -16,6 +16,9 @@ public:
     static OwnedTexture make2D(unsigned int internalFormat, int width, int height,
                                unsigned int filter, unsigned int wrap, int levels = 1);
     static OwnedTexture make1D(unsigned int internalFormat, int width, unsigned int filter);
+    // A cube map of six square faces of side size, linear (with mipmaps when levels > 1),
+    // clamped to the edge.
+    static OwnedTexture makeCube(unsigned int internalFormat, int size, int levels = 1);
     ~OwnedTexture();
     OwnedTexture(OwnedTexture&& other) noexcept;
     OwnedTexture& operator=(OwnedTexture&& other) noexcept;
@@ -24,7 +27,7 @@ public:
 
     unsigned int name() const { return name_; }
     int width() const { return width_; }
-    int height() const { return height_; }  // 1 for a 1D texture
+    int height() const { return height_; }  // 1 for a 1D texture; a cube map's face side
 
 private:
     void release();

@@ -52,6 +52,15 @@ bool readChannel(const std::string& value, ShaderChannel& channel, std::string& 
     if (value == "spectrum") return channel.kind = ChannelKind::Spectrum, true;
     if (value == "sync") return channel.kind = ChannelKind::Sync, true;
     if (value == "self") return channel.kind = ChannelKind::Self, true;
+    if (value.compare(0, 5, "cube:") == 0) {
+        channel.kind = ChannelKind::Cube;
+        channel.name = value.substr(5);
+        if (channel.name.compare(0, 7, "buffer:") == 0)
+            return problem = "a cube map is made of pictures (cube:data/sky_*.png, a cross, or "
+                             "cube: alone); a pass does not draw into one",
+                   false;
+        return true;
+    }
     if (value.compare(0, 7, "buffer:") == 0) {
         channel.kind = ChannelKind::Buffer;
         channel.name = value.substr(7);
@@ -77,6 +86,7 @@ ChannelSampling channelSampling(const ShaderChannel& channel) {
     ChannelSampling s;
     switch (channel.kind) {
     case ChannelKind::Picture: s = {ChannelFilter::Mipmap, ChannelWrap::Repeat, true}; break;
+    case ChannelKind::Cube: s.filter = ChannelFilter::Mipmap; break;
     case ChannelKind::Sync: s.filter = ChannelFilter::Nearest; break;
     default: break;
     }

@@ -4,7 +4,8 @@
 //   Fragment=FILE            the fragment source (required)
 //   Vertex=FILE              the vertex source (required by bind-shader, refused by shader)
 //   Channel0= .. Channel3=   what iChannelN / texTexN sample: empty, a picture under data/,
-//                            "spectrum", "sync", "buffer:NAME" or "self"
+//                            "spectrum", "sync", "buffer:NAME", "self" or a cube map:
+//                            "cube:FACES" (cube_textures.h) or "cube:" alone
 //   Filter0= .. Filter3=     how that channel is sampled: nearest, linear or mipmap
 //   Wrap0= .. Wrap3=         clamp or repeat
 //   Flip0= .. Flip3=         yes or no: whether a picture's top row is at t = 1 (upright)
@@ -31,7 +32,7 @@ enum class ShaderEffectKind {
     Bind,  // `bind-shader`: a vertex and fragment program for the layer's geometry
 };
 
-enum class ChannelKind { None, Picture, Spectrum, Sync, Buffer, Self };
+enum class ChannelKind { None, Picture, Spectrum, Sync, Buffer, Self, Cube };
 
 enum class ChannelFilter { Default, Nearest, Linear, Mipmap };
 enum class ChannelWrap { Default, Clamp, Repeat };
@@ -39,7 +40,7 @@ enum class ChannelFlip { Default, Yes, No };
 
 struct ShaderChannel {
     ChannelKind kind = ChannelKind::None;
-    std::string name;  // the picture's path, or the buffer's name
+    std::string name;  // the picture's path, the buffer's name, or what a cube map is made of
     // As the text gives them; Default where it does not.
     ChannelFilter filter = ChannelFilter::Default;
     ChannelWrap wrap = ChannelWrap::Default;
@@ -47,8 +48,8 @@ struct ShaderChannel {
 };
 
 // How a channel is sampled once the defaults of its kind are filled in, as Shadertoy sets
-// its inputs: a picture mipmap, repeat, upright; a buffer (or self) linear, clamp; the
-// spectrum linear, clamp; sync nearest, clamp.
+// its inputs: a picture mipmap, repeat, upright; a cube map mipmap, clamp; a buffer (or self)
+// linear, clamp; the spectrum linear, clamp; sync nearest, clamp.
 struct ChannelSampling {
     ChannelFilter filter = ChannelFilter::Linear;
     ChannelWrap wrap = ChannelWrap::Clamp;

@@ -88,7 +88,13 @@ void ShaderPassEffect::init(const char* paramText) {
         if (isReserved(u.name)) fail("Uniform=" + u.name + ": the pass sets " + u.name + " itself");
     if (!problems_.empty()) return;
 
-    pass_ = loadPassProgram(text_.fragmentPath, uniformDeclarations(text_.uniforms));
+    // A cube map channel's iChannelN is declared a samplerCube before Shadertoy's uniforms
+    // are, so they leave it be.
+    std::vector<UniformDeclaration> declarations = uniformDeclarations(text_.uniforms);
+    for (int i = 0; i < shaderChannelCount; ++i)
+        if (text_.channels[i].kind == ChannelKind::Cube)
+            declarations.push_back({"samplerCube", "iChannel" + std::to_string(i)});
+    pass_ = loadPassProgram(text_.fragmentPath, declarations);
     if (!pass_.program.ok()) {
         // loadPassProgram has written them; the box is the one a program that does not
         // compile shows.
@@ -193,9 +199,13 @@ void ShaderPassEffect::prepareTextures() {
     for (int f = 0; f < samplerFeedCount; ++f) {
         if (!plan_.fed[f]) continue;
         const bool oneD = f >= int(SamplerFeed::Fft) && f <= int(SamplerFeed::FftIntegrated);
-        watched.push_back({unitOf(SamplerFeed(f)), GLenum(oneD ? GL_TEXTURE_1D : GL_TEXTURE_2D)});
+        const bool cube = f <= int(SamplerFeed::Channel3) &&
+                          text_.channels[f - int(SamplerFeed::Channel0)].kind == ChannelKind::Cube;
+        watched.push_back({unitOf(SamplerFeed(f)),
+                           GLenum(oneD ? GL_TEXTURE_1D : cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D)});
     }
-    if (feedback_ && text_.target.empty() && !plan_.feeds(SamplerFeed::Channel0))
+    if (feedback_ && text_.target.empty() &&
+        (!plan_.feeds(SamplerFeed::Channel0) || text_.channels[0].kind == ChannelKind::Cube))
         watched.push_back({0, GL_TEXTURE_2D});  // the copy to the screen
     glState_.watch(std::move(watched));
 }
@@ -339,6 +349,7 @@ void ShaderPassEffect::render(float* params, float localTime, float frameTime, f
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_ALPHA_TEST);
+    glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);  // as WebGL filters cube maps
     // Pixels that carry over to later frames are drawn whole: a scissor (a seek's unseen
     // frames set one round a corner of the screen) is the screen's, and holds again for the
     // copy onto it below.

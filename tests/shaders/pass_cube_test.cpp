@@ -1,0 +1,154 @@
+#include "pass_fixtures.h"
+
+#include "shaders/built_in_pictures.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+class PassCube : public passtest::PassTest {};
+
+namespace {
+
+// Face f's texel at column x, file row y (top first), of 2 x 2 faces: each one distinct.
+std::array<unsigned char, 3> faceTexel(int f, int x, int y) {
+    return {static_cast<unsigned char>(40 * f + 10), static_cast<unsigned char>(60 * x + 50),
+            static_cast<unsigned char>(100 * y + 80)};
+}
+
+// GL's rule read backwards: the direction whose face is f and whose (s, t) on it is given.
+std::array<float, 3> directionOnFace(int f, float s, float t) {
+    const float sc = 2.0f * s - 1.0f, tc = 2.0f * t - 1.0f;
+    switch (f) {
+    case 0: return {1.0f, -tc, -sc};   // +X: s from -z, t from -y
+    case 1: return {-1.0f, -tc, sc};   // -X: s from +z, t from -y
+    case 2: return {sc, 1.0f, tc};     // +Y: s from +x, t from +z
+    case 3: return {sc, -1.0f, -tc};   // -Y: s from +x, t from -z
+    case 4: return {sc, -tc, 1.0f};    // +Z: s from +x, t from -y
+    default: return {-sc, -tc, -1.0f};  // -Z: s from -x, t from -y
+    }
+}
+
+struct Probe {
+    std::array<float, 3> direction;
+    std::array<double, 3> colour;  // 0..1
+};
+
+// A pass drawing one pixel per probe: iChannel0 in that direction, and after the probes
+// iChannelResolution[0].
+std::string cubeProbeShader(const std::vector<Probe>& probes) {
+    std::string text = "const vec3 directions[" + std::to_string(probes.size()) + "] = vec3[](";
+    for (size_t i = 0; i < probes.size(); ++i)
+        text += (i ? ", vec3(" : "vec3(") + std::to_string(probes[i].direction[0]) + ", " +
+                std::to_string(probes[i].direction[1]) + ", " + std::to_string(probes[i].direction[2]) + ")";
+    return text + ");\n"
+                  "void mainImage(out vec4 c, in vec2 p) {\n"
+                  "    int i = int(p.x);\n"
+                  "    c = i < directions.length() ? texture(iChannel0, directions[i])\n"
+                  "                                : vec4(iChannelResolution[0], 1.0);\n"
+                  "}\n";
+}
+
+}  // namespace
+
+// A cube map from six face files or from one cross, and the generated one: every texel of
+// every face is where GL's rule puts it by direction (nearest filtering), the default filter
+// blends a face's four texels at its centre, and iChannelResolution is a face's size.
+TEST_F(PassCube, SixFacesAreFoundByDirection) {
+    const char* const names[] = {"px", "nx", "py", "ny", "pz", "nz"};
+    testsupport::Picture cross{8, 6, 3, std::vector<unsigned char>(8 * 6 * 3, 0)};
+    const int cells[6][2] = {{2, 1}, {0, 1}, {1, 0}, {1, 2}, {1, 1}, {3, 1}};  // column, row
+    for (int f = 0; f < 6; ++f) {
+        testsupport::Picture face{2, 2, 3, {}};
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x) {
+                const auto t = faceTexel(f, x, y);
+                face.pixels.insert(face.pixels.end(), t.begin(), t.end());
+                const size_t at = (size_t(cells[f][1] * 2 + y) * 8 + size_t(cells[f][0] * 2 + x)) * 3;
+                std::copy(t.begin(), t.end(), cross.pixels.begin() + long(at));
+            }
+        ASSERT_TRUE(testsupport::writePng(std::string("data/sky_") + names[f] + ".png", face));
+    }
+    ASSERT_TRUE(testsupport::writePng("data/cross.png", cross));
+
+    std::vector<Probe> texels, centres, generated;
+    std::vector<Demo::BuiltInPicture> environment;
+    for (int f = 0; f < 6; ++f) environment.push_back(Demo::environmentFace(f));
+    for (int f = 0; f < 6; ++f) {
+        std::array<double, 3> mean{};
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x) {
+                const auto t = faceTexel(f, x, y);
+                texels.push_back({directionOnFace(f, (x + 0.5f) / 2.0f, (y + 0.5f) / 2.0f),
+                                  {t[0] / 255.0, t[1] / 255.0, t[2] / 255.0}});
+                for (int k = 0; k < 3; ++k) mean[size_t(k)] += t[size_t(k)] / 255.0 / 4.0;
+            }
+        centres.push_back({directionOnFace(f, 0.5f, 0.5f), mean});
+        const Demo::BuiltInPicture& e = environment[size_t(f)];
+        for (const auto& xy : {std::pair<int, int>{3, 7}, {40, 22}, {60, 61}}) {
+            const uint8_t* t = &e.rgba[(size_t(xy.second) * size_t(e.width) + size_t(xy.first)) * 4];
+            generated.push_back({directionOnFace(f, (xy.first + 0.5f) / float(e.width), (xy.second + 0.5f) / float(e.height)),
+                                 {t[0] / 255.0, t[1] / 255.0, t[2] / 255.0}});
+        }
+    }
+    const struct {
+        std::vector<std::string> lines;
+        const std::vector<Probe>& probes;
+        int side;
+    } cases[] = {
+        {{"Channel0=cube:data/sky_*.png", "Filter0=nearest"}, texels, 2},
+        {{"Channel0=cube:data/cross.png", "Filter0=nearest"}, texels, 2},
+        {{"Channel0=cube:data/sky_*.png"}, centres, 2},
+        {{"Channel0=cube:", "Filter0=nearest"}, generated, 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines[0] + (c.lines.size() > 1 ? " " + c.lines[1] : ""));
+        const std::string file = "fx/cube" + std::to_string(&c - cases) + ".glsl";
+        passtest::shader(file, cubeProbeShader(c.probes));
+        std::vector<std::string> text = {"Fragment=" + file, "Target=probe",
+                                         "Size=" + std::to_string(c.probes.size() + 1) + "x1"};
+        text.insert(text.end(), c.lines.begin(), c.lines.end());
+        auto pass = makePass(text);
+        ASSERT_TRUE(pass->ready());
+        render(*pass, {0.5f, 0.02f, 0.0f});
+        for (size_t i = 0; i < c.probes.size(); ++i) {
+            const auto got = passtest::targetTexel(system.get(), "probe", int(i), 0);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(got[size_t(k)], c.probes[i].colour[size_t(k)], 1.01 / 255.0) << "probe " << i << " component " << k;
+        }
+        const auto resolution = passtest::targetTexel(system.get(), "probe", int(c.probes.size()), 0);
+        EXPECT_EQ(resolution[0], float(c.side));
+        EXPECT_EQ(resolution[1], float(c.side));
+        EXPECT_EQ(resolution[2], 1.0f);
+    }
+    EXPECT_TRUE(problemLines.empty());
+    EXPECT_FALSE(testsupport::enabled(GL_TEXTURE_CUBE_MAP_SEAMLESS));
+}
+
+// Faces that are missing, of two sizes, or a cross of the wrong shape are named with the
+// channel, and the channel reads black.
+TEST_F(PassCube, FacesThatCannotMakeACubeAreNamedAndReadBlack) {
+    for (const char* name : {"px", "nx", "py", "ny", "pz"})
+        ASSERT_TRUE(testsupport::writePng(std::string("data/odd_") + name + ".png", testsupport::filled(4, 4, {255, 255, 255})));
+    ASSERT_TRUE(testsupport::writePng("data/odd_nz.png", testsupport::filled(8, 8, {255, 255, 255})));
+    ASSERT_TRUE(testsupport::writePng("data/flat.png", testsupport::filled(8, 8, {255, 255, 255})));
+    passtest::shader("fx/look.glsl", "void mainImage(out vec4 c, in vec2 p) { c = texture(iChannel1, vec3(1.0, 0.2, 0.1)); }\n");
+    const struct {
+        const char* channel;
+        const char* says;
+    } cases[] = {
+        {"cube:data/none_*.png", "data/none_px.png did not load"},
+        {"cube:data/odd_*.png", "data/odd_nz.png is 8x8; the faces must be square and of one size"},
+        {"cube:data/flat.png", "is 8x8; a cross is 4 square faces wide and 3 high"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channel);
+        problemLines.clear();
+        auto pass = makePass({"Fragment=fx/look.glsl", std::string("Channel1=") + c.channel});
+        ASSERT_TRUE(pass->ready());
+        passtest::clearTo(0.0f, 1.0f, 0.0f);
+        render(*pass, {0.5f, 0.02f, 0.0f});
+        passtest::expectPixel(400, 300, 0.0, 0.0, 0.0);
+        EXPECT_EQ(reported(std::string("Channel1: ") + c.says), 1);
+    }
+}
