@@ -3,6 +3,7 @@
 #include "platform/gl_api.h"
 #include "shaders/shader_effect_text.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace Demo {
@@ -26,13 +27,17 @@ size_t PassTargets::texelBytes(BufferFormat format) {
     return format == BufferFormat::Half ? 8 : 16;
 }
 
-bool PassTargets::resize(int width, int height) {
-    if (width == width_ && height == height_ && textures_[0].name() != 0) return false;
+bool PassTargets::resize(int width, int height, bool mipmaps) {
+    if (width == width_ && height == height_ && textures_[0].name() != 0 && (!mipmaps || levels_ > 1))
+        return false;
     if (width < 1 || height < 1 || width > maxShaderTargetSize || height > maxShaderTargetSize)
         return false;
+    levels_ = 1;
+    if (mipmaps)
+        for (int side = std::max(width, height); side > 1; side /= 2) ++levels_;
     for (int i = 0; i < count_; ++i) {
         textures_[i] = OwnedTexture::make2D(internalFormatOf(format_), width, height, GL_LINEAR,
-                                            GL_CLAMP_TO_EDGE);
+                                            GL_CLAMP_TO_EDGE, levels_);
         framebuffers_[i] = OwnedFramebuffer(textures_[i]);
     }
     width_ = width;
@@ -44,7 +49,8 @@ bool PassTargets::resize(int width, int height) {
 void PassTargets::clear() {
     for (int i = 0; i < count_; ++i)
         if (textures_[i].name() != 0)
-            glClearTexImage(textures_[i].name(), 0, GL_RGBA, GL_FLOAT, nullptr);
+            for (int level = 0; level < levels_; ++level)
+                glClearTexImage(textures_[i].name(), level, GL_RGBA, GL_FLOAT, nullptr);
 }
 
 unsigned int PassTargets::drawFramebuffer() const { return framebuffers_[write_].name(); }
@@ -54,6 +60,7 @@ const OwnedTexture& PassTargets::latest() const {
 }
 
 void PassTargets::finishFrame() {
+    if (levels_ > 1) glGenerateTextureMipmap(textures_[write_].name());
     if (count_ == 2) write_ = 1 - write_;
 }
 
@@ -95,10 +102,12 @@ bool PassTargets::restoreState(StateReader& in) {
     std::vector<std::vector<uint8_t>> texels(size_t(count_), std::vector<uint8_t>(bytes, 0));
     for (auto& t : texels) in.read(t);
     if (!in.ok()) return false;
-    resize(width, height);
-    for (int i = 0; i < count_; ++i)
+    resize(width, height, levels_ > 1);
+    for (int i = 0; i < count_; ++i) {
         glTextureSubImage2D(textures_[i].name(), 0, 0, 0, width, height, GL_RGBA,
                             pixelTypeOf(format_), texels[size_t(i)].data());
+        if (levels_ > 1) glGenerateTextureMipmap(textures_[i].name());
+    }
     write_ = write;
     return true;
 }

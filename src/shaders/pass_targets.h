@@ -15,9 +15,10 @@ public:
     // How many buffers (1 or 2) and of which format; nothing is made until resize.
     explicit PassTargets(int count = 1, BufferFormat format = BufferFormat::Float);
 
-    // Makes the buffers width x height, black, unless they are that size already. True when
-    // it made them. Sizes from 1 to maxShaderTargetSize.
-    bool resize(int width, int height);
+    // Makes the buffers width x height, black, unless they are that size already (and have
+    // mipmap levels when mipmaps asks for them). True when it made them. Sizes from 1 to
+    // maxShaderTargetSize. Buffers with levels have them made again in finishFrame.
+    bool resize(int width, int height, bool mipmaps = false);
     // Every buffer black (an event that starts again).
     void clear();
 
@@ -48,6 +49,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     int write_ = 0;  // the buffer this frame draws into
+    int levels_ = 1;
     OwnedTexture textures_[2];
     OwnedFramebuffer framebuffers_[2];
 };

@@ -6,7 +6,8 @@
 //   Channel0= .. Channel3=   what iChannelN / texTexN sample: empty, a picture under data/,
 //                            "spectrum", "sync", "buffer:NAME", "self" or a cube map:
 //                            "cube:FACES" (cube_textures.h) or "cube:" alone
-//   Filter0= .. Filter3=     how that channel is sampled: nearest, linear or mipmap
+//   Filter0= .. Filter3=     how that channel is sampled: nearest, linear or mipmap (a
+//                            buffer read with mipmap keeps levels: target_registry.h)
 //   Wrap0= .. Wrap3=         clamp or repeat
 //   Flip0= .. Flip3=         yes or no: whether a picture's top row is at t = 1 (upright)
 //                            or at t = 0; a picture channel only

@@ -122,6 +122,11 @@ void ShaderPassEffect::init(const char* paramText) {
         if (text_.channels[i].kind == ChannelKind::Self && plan_.feeds(channelFeed(i)))
             feedback_ = true;
     offscreen_ = feedback_ || !text_.target.empty();
+    for (const ShaderChannel& c : text_.channels) {
+        if (channelSampling(c).filter != ChannelFilter::Mipmap) continue;
+        if (c.kind == ChannelKind::Self) selfMipmaps_ = true;
+        if (c.kind == ChannelKind::Buffer) requestTargetMipmaps(system, c.name, this);
+    }
     usesFft_ = plan_.feeds(SamplerFeed::Fft) || plan_.feeds(SamplerFeed::FftSmoothed) ||
                plan_.feeds(SamplerFeed::FftIntegrated);
 
@@ -329,7 +334,9 @@ void ShaderPassEffect::render(float* params, float localTime, float frameTime, f
         ++frame_;
         return;
     }
-    if (offscreen_) targets_.resize(width, height);
+    if (offscreen_)
+        targets_.resize(width, height,
+                        selfMipmaps_ || (!text_.target.empty() && targetWantsMipmaps(system, text_.target)));
     if (plan_.computeImages) compute_.resize(width, height);
     if (newStart) {
         targets_.clear();

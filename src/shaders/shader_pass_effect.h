@@ -138,6 +138,7 @@ private:
     bool feedback_ = false;   // reads its own previous output
     bool offscreen_ = false;  // draws into its buffers
     bool usesFft_ = false;
+    bool selfMipmaps_ = false;  // a channel reads the pass's own buffers with mipmaps
     SamplerPlan plan_;
     Locations at_{};
     std::vector<EventUniform> eventUniforms_;

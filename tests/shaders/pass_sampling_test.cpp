@@ -114,8 +114,8 @@ TEST_F(PassSampling, EachChannelKindAndSettingSamplesAsComputed) {
         {{"Channel0=data/four.png", "Wrap0=clamp", "Flip0=yes"}, {false, false, true, true}},
         {{"Channel0=buffer:four"}, {false, false, true, false}},
         {{"Channel0=buffer:four", "Filter0=nearest", "Wrap0=repeat"}, {true, true, true, false}},
-        // A buffer has one level: mipmap samples it as linear does.
-        {{"Channel0=buffer:four", "Filter0=mipmap", "Wrap0=repeat"}, {false, true, true, false}},
+        // A buffer read with mipmaps gets its levels, made after each frame its writer draws.
+        {{"Channel0=buffer:four", "Filter0=mipmap", "Wrap0=repeat"}, {false, true, true, true}},
     };
     for (const auto& c : cases) {
         std::string label;
