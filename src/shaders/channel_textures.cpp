@@ -57,10 +57,11 @@ void ChannelTextures::init(const ShaderChannel (&channels)[shaderChannelCount]) 
             if (pictures_[i].name() == 0) {
                 reportFileProblem("cube:" + channels[i].name,
                                   "Channel" + std::to_string(i) + ": " + problem + "; it reads black");
-                if (blackCube_.name() == 0) blackCube_ = blackCubeTexture();
+                blackCube();
             }
             break;
         }
+        case ChannelKind::CubeBuffer: blackCube(); break;
         case ChannelKind::Spectrum:
             if (spectrum_.name() == 0)
                 spectrum_ = OwnedTexture::make2D(GL_R32F, spectrumWidth, 2, GL_LINEAR,
@@ -112,6 +113,11 @@ ChannelView ChannelTextures::view(int channel) const {
 }
 
 ChannelView ChannelTextures::black() const { return viewOf(black_); }
+
+ChannelView ChannelTextures::blackCube() {
+    if (blackCube_.name() == 0) blackCube_ = blackCubeTexture();
+    return viewOf(blackCube_);
+}
 
 unsigned int ChannelTextures::sampler(int channel) const {
     return channel >= 0 && channel < shaderChannelCount ? samplers_[channel].name() : 0;

@@ -45,6 +45,8 @@ public:
     // What channel samples when it is a picture, the spectrum or sync; black otherwise.
     ChannelView view(int channel) const;
     ChannelView black() const;
+    // Six black faces, made on the first call (at the pass's first frame at the latest).
+    ChannelView blackCube();
     // The sampler object channel is read through.
     unsigned int sampler(int channel) const;
 

@@ -97,6 +97,12 @@ OwnedFramebuffer::OwnedFramebuffer(const OwnedTexture& colour) {
     glNamedFramebufferTexture(name_, GL_COLOR_ATTACHMENT0, colour.name(), 0);
 }
 
+OwnedFramebuffer::OwnedFramebuffer(const OwnedTexture& colour, int layer) {
+    glCreateFramebuffers(1, &name_);
+    context_ = currentGLContext();
+    glNamedFramebufferTextureLayer(name_, GL_COLOR_ATTACHMENT0, colour.name(), 0, layer);
+}
+
 OwnedFramebuffer::~OwnedFramebuffer() { release(); }
 
 OwnedFramebuffer::OwnedFramebuffer(OwnedFramebuffer&& other) noexcept

@@ -43,6 +43,8 @@ class OwnedFramebuffer {
 public:
     OwnedFramebuffer() = default;
     explicit OwnedFramebuffer(const OwnedTexture& colour);
+    // Into one face (layer) of a cube map.
+    OwnedFramebuffer(const OwnedTexture& colour, int layer);
     ~OwnedFramebuffer();
     OwnedFramebuffer(OwnedFramebuffer&& other) noexcept;
     OwnedFramebuffer& operator=(OwnedFramebuffer&& other) noexcept;

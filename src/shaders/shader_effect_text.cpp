@@ -55,10 +55,11 @@ bool readChannel(const std::string& value, ShaderChannel& channel, std::string& 
     if (value.compare(0, 5, "cube:") == 0) {
         channel.kind = ChannelKind::Cube;
         channel.name = value.substr(5);
-        if (channel.name.compare(0, 7, "buffer:") == 0)
-            return problem = "a cube map is made of pictures (cube:data/sky_*.png, a cross, or "
-                             "cube: alone); a pass does not draw into one",
-                   false;
+        if (channel.name.compare(0, 7, "buffer:") == 0) {
+            channel.kind = ChannelKind::CubeBuffer;
+            channel.name = channel.name.substr(7);
+            if (channel.name.empty()) return problem = "a buffer needs a name (cube:buffer:NAME)", false;
+        }
         return true;
     }
     if (value.compare(0, 7, "buffer:") == 0) {
@@ -160,6 +161,10 @@ ShaderEffectText readShaderEffectText(const char* text, ShaderEffectKind kind) {
             if (value == "yes") flip = ChannelFlip::Yes;
             else if (value == "no") flip = ChannelFlip::No;
             else problem("expected yes or no");
+        } else if (key == "Cube" && kind == ShaderEffectKind::Pass) {
+            if (value == "1") out.cube = true;
+            else if (value == "0") out.cube = false;
+            else problem("expected 1 or 0");
         } else if (key == "Format" && kind == ShaderEffectKind::Pass) {
             if (value == "float") out.format = BufferFormat::Float;
             else if (value == "half") out.format = BufferFormat::Half;
@@ -195,6 +200,11 @@ ShaderEffectText readShaderEffectText(const char* text, ShaderEffectKind kind) {
     if (out.fragmentPath.empty()) out.problems.push_back("no Fragment= file");
     if (kind == ShaderEffectKind::Bind && out.vertexPath.empty()) out.problems.push_back("no Vertex= file");
     if (out.targetWidth && out.target.empty()) out.problems.push_back("Size= is the size of a Target=");
+    if (out.cube && out.target.empty()) out.problems.push_back("Cube=1 makes a Target= a cube map");
+    if (out.cube && out.targetWidth &&
+        (out.targetWidth != out.targetHeight || out.targetWidth > maxCubeTargetSize))
+        out.problems.push_back("a cube map's Size= is square, at most " + std::to_string(maxCubeTargetSize) +
+                               " a side");
     for (int i = 0; i < shaderChannelCount; ++i)
         if (out.channels[i].flip != ChannelFlip::Default && out.channels[i].kind != ChannelKind::Picture)
             out.problems.push_back("Flip" + std::to_string(i) + "= turns a picture; Channel" +

@@ -5,7 +5,8 @@
 //   Vertex=FILE              the vertex source (required by bind-shader, refused by shader)
 //   Channel0= .. Channel3=   what iChannelN / texTexN sample: empty, a picture under data/,
 //                            "spectrum", "sync", "buffer:NAME", "self" or a cube map:
-//                            "cube:FACES" (cube_textures.h) or "cube:" alone
+//                            "cube:FACES" (cube_textures.h), "cube:" alone, or
+//                            "cube:buffer:NAME", what a pass with Target=NAME and Cube=1 draws
 //   Filter0= .. Filter3=     how that channel is sampled: nearest, linear or mipmap (a
 //                            buffer read with mipmap keeps levels: target_registry.h)
 //   Wrap0= .. Wrap3=         clamp or repeat
@@ -13,6 +14,9 @@
 //                            or at t = 0; a picture channel only
 //                            (defaults by kind: channelSampling below)
 //   Format=float|half        the pass's buffers: RGBA 32-bit float (default) or 16-bit
+//   Cube=1                   the Target is a cube map of six faces of Size= (square, at most
+//                            maxCubeTargetSize; default 1024), drawn by mainCubemap
+//                            (cube_pass_source.h); Cube=0 is the default
 //   Target=NAME              draw into the offscreen buffer NAME instead of the screen
 //   Size=W×H                 that buffer's size ("x" also reads); default the viewport's
 //   Uniform=NAME:TYPE        float, vec2, vec3 or vec4; any number of them, each a named
@@ -33,7 +37,7 @@ enum class ShaderEffectKind {
     Bind,  // `bind-shader`: a vertex and fragment program for the layer's geometry
 };
 
-enum class ChannelKind { None, Picture, Spectrum, Sync, Buffer, Self, Cube };
+enum class ChannelKind { None, Picture, Spectrum, Sync, Buffer, Self, Cube, CubeBuffer };
 
 enum class ChannelFilter { Default, Nearest, Linear, Mipmap };
 enum class ChannelWrap { Default, Clamp, Repeat };
@@ -70,6 +74,8 @@ enum class PassBlend { Off, Alpha, Add };
 
 constexpr int shaderChannelCount = 4;
 constexpr int maxShaderTargetSize = 4096;  // per side, in pixels
+constexpr int maxCubeTargetSize = 2048;    // a cube map target's face side
+constexpr int defaultCubeTargetSize = 1024;  // as Shadertoy's cube map buffer
 // The offscreen buffers and compute images all shader passes of a process may hold at once;
 // a pass that would take the total past it is refused when it loads.
 constexpr size_t shaderTargetBudgetBytes = size_t(2) << 30;
@@ -84,6 +90,7 @@ struct ShaderEffectText {
     std::vector<ShaderUniform> uniforms;
     PassBlend blend = PassBlend::Off;
     BufferFormat format = BufferFormat::Float;
+    bool cube = false;  // Cube=1
     // Why the text cannot make a working effect, one line each ("line 3: Uniform=...: ...").
     std::vector<std::string> problems;
 

@@ -6,6 +6,7 @@
 #include "platform/gl_api.h"
 #include "script/system.h"
 #include "shaders/built_in_pictures.h"
+#include "shaders/cube_pass_source.h"
 #include "shaders/full_screen_triangle.h"
 #include "shaders/picture_textures.h"
 #include "shaders/shadertoy_source.h"
@@ -90,11 +91,20 @@ void ShaderPassEffect::init(const char* paramText) {
 
     // A cube map channel's iChannelN is declared a samplerCube before Shadertoy's uniforms
     // are, so they leave it be.
+    // A pass reading its own target reads itself; a cube map pass's own output is a cube.
+    for (ShaderChannel& c : text_.channels)
+        if ((c.kind == ChannelKind::Buffer || c.kind == ChannelKind::CubeBuffer) &&
+            !text_.target.empty() && c.name == text_.target)
+            c.kind = ChannelKind::Self;
     std::vector<UniformDeclaration> declarations = uniformDeclarations(text_.uniforms);
-    for (int i = 0; i < shaderChannelCount; ++i)
-        if (text_.channels[i].kind == ChannelKind::Cube)
-            declarations.push_back({"samplerCube", "iChannel" + std::to_string(i)});
-    pass_ = loadPassProgram(text_.fragmentPath, declarations);
+    for (int i = 0; i < shaderChannelCount; ++i) {
+        const ChannelKind k = text_.channels[i].kind;
+        readsCube_[i] = k == ChannelKind::Cube || k == ChannelKind::CubeBuffer ||
+                        (k == ChannelKind::Self && text_.cube);
+        if (readsCube_[i]) declarations.push_back({"samplerCube", "iChannel" + std::to_string(i)});
+    }
+    pass_ = text_.cube ? loadCubePassProgram(text_.fragmentPath, declarations)
+                       : loadPassProgram(text_.fragmentPath, declarations);
     if (!pass_.program.ok()) {
         // loadPassProgram has written them; the box is the one a program that does not
         // compile shows.
@@ -113,10 +123,6 @@ void ShaderPassEffect::init(const char* paramText) {
     for (const std::string& problem : plan_.problems) fail(problem);
     if (!problems_.empty()) return;
 
-    // A pass reading its own target reads itself.
-    for (ShaderChannel& c : text_.channels)
-        if (c.kind == ChannelKind::Buffer && !text_.target.empty() && c.name == text_.target)
-            c.kind = ChannelKind::Self;
     feedback_ = plan_.feeds(SamplerFeed::PreviousFrame);
     for (int i = 0; i < shaderChannelCount; ++i)
         if (text_.channels[i].kind == ChannelKind::Self && plan_.feeds(channelFeed(i)))
@@ -134,10 +140,11 @@ void ShaderPassEffect::init(const char* paramText) {
     // the budget is refused here, pass by pass, rather than failing inside the driver. A pass
     // without Size= draws at the viewport's size, 800 x 600.
     if (offscreen_ || plan_.computeImages) {
-        const int width = text_.targetWidth > 0 ? text_.targetWidth : baseWidth;
-        const int height = text_.targetHeight > 0 ? text_.targetHeight : baseHeight;
-        const size_t bytes =
-            stateBytes(width, height, feedback_ ? 2 : 1, plan_.computeImages, text_.format);
+        const int side = text_.targetWidth > 0 ? text_.targetWidth : defaultCubeTargetSize;
+        const int width = text_.cube ? side : text_.targetWidth > 0 ? text_.targetWidth : baseWidth;
+        const int height = text_.cube ? side : text_.targetHeight > 0 ? text_.targetHeight : baseHeight;
+        const size_t bytes = stateBytes(width, height, feedback_ ? 2 : 1, plan_.computeImages,
+                                        text_.format, text_.cube);
         if (bytes > shaderTargetBudgetBytes - std::min(reservedTargetBytes, shaderTargetBudgetBytes)) {
             char line[200];
             std::snprintf(line, sizeof line,
@@ -175,6 +182,7 @@ void ShaderPassEffect::init(const char* paramText) {
     at_.globalTime = p.location("fGlobalTime");
     at_.frameTime = p.location("fFrameTime");
     at_.v2Resolution = p.location("v2Resolution");
+    at_.cubeFace = p.location(cubeFaceUniform);
     p.setVec4("iMouse", 0.0f, 0.0f, 0.0f, 0.0f);
     p.setFloat("iSampleRate", shadertoySampleRate);
     for (const UnitAssignment& a : plan_.samplers)
@@ -198,19 +206,18 @@ void ShaderPassEffect::prepareTextures() {
     if (plan_.feeds(SamplerFeed::Checker)) checker_ = builtInPictureTexture(checkerPicture());
     if (plan_.feeds(SamplerFeed::Placeholder))
         placeholder_ = builtInPictureTexture(placeholderPicture());
-    targets_ = PassTargets(feedback_ ? 2 : 1, text_.format);
+    targets_ = PassTargets(feedback_ ? 2 : 1, text_.format, text_.cube);
 
     std::vector<UnitBinding> watched;
     for (int f = 0; f < samplerFeedCount; ++f) {
         if (!plan_.fed[f]) continue;
         const bool oneD = f >= int(SamplerFeed::Fft) && f <= int(SamplerFeed::FftIntegrated);
-        const bool cube = f <= int(SamplerFeed::Channel3) &&
-                          text_.channels[f - int(SamplerFeed::Channel0)].kind == ChannelKind::Cube;
+        const bool cube = f <= int(SamplerFeed::Channel3) && readsCube_[f - int(SamplerFeed::Channel0)];
         watched.push_back({unitOf(SamplerFeed(f)),
                            GLenum(oneD ? GL_TEXTURE_1D : cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D)});
     }
     if (feedback_ && text_.target.empty() &&
-        (!plan_.feeds(SamplerFeed::Channel0) || text_.channels[0].kind == ChannelKind::Cube))
+        (!plan_.feeds(SamplerFeed::Channel0) || readsCube_[0]))
         watched.push_back({0, GL_TEXTURE_2D});  // the copy to the screen
     glState_.watch(std::move(watched));
 }
@@ -230,23 +237,28 @@ bool ShaderPassEffect::beginFrame(float localTime, float startTime) {
 
 ChannelView ShaderPassEffect::channelView(int channel) {
     const ShaderChannel& c = text_.channels[channel];
+    const ChannelView black = readsCube_[channel] ? channels_.blackCube() : channels_.black();
     if (c.kind == ChannelKind::Self) {
         const OwnedTexture& latest = targets_.latest();
         return latest.name() != 0 ? ChannelView{latest.name(), latest.width(), latest.height()}
-                                  : channels_.black();
+                                  : black;
     }
-    if (c.kind != ChannelKind::Buffer) return channels_.view(channel);
+    if (c.kind != ChannelKind::Buffer && c.kind != ChannelKind::CubeBuffer)
+        return channels_.view(channel);
+    const bool cube = c.kind == ChannelKind::CubeBuffer;
     const PublishedTarget* target = findTarget(system, c.name);
-    if (!target) {
+    if (!target || (target->texture != 0 && target->cube != cube)) {
         if (!missingBufferReported_[channel]) {
             missingBufferReported_[channel] = true;
-            reportFileProblem(label_, "Channel" + std::to_string(channel) + "=buffer:" + c.name +
-                                          ": no shader pass has Target=" + c.name +
+            const std::string key = "Channel" + std::to_string(channel) + (cube ? "=cube:buffer:" : "=buffer:") + c.name;
+            reportFileProblem(label_, key + (!target ? ": no shader pass has Target=" + c.name
+                                                     : cube ? ": its pass draws no cube map (Cube=1)"
+                                                            : ": its pass draws a cube map; read it as cube:buffer:" + c.name) +
                                           "; it reads black");
         }
-        return channels_.black();
+        return black;
     }
-    if (target->texture == 0) return channels_.black();
+    if (target->texture == 0) return black;
     return {target->texture, target->width, target->height};
 }
 
@@ -304,7 +316,7 @@ void ShaderPassEffect::bindTextures(const ChannelView (&views)[shaderChannelCoun
         case SamplerFeed::FftIntegrated: texture = fftTextures_.name(FftTexture::Integrated); break;
         case SamplerFeed::PreviousFrame: {
             const OwnedTexture& latest = targets_.latest();
-            texture = latest.name() != 0 ? latest.name() : channels_.black().texture;
+            texture = latest.name() != 0 && !text_.cube ? latest.name() : channels_.black().texture;
             break;
         }
         case SamplerFeed::Noise: texture = noise_.name(); break;
@@ -325,6 +337,8 @@ void ShaderPassEffect::render(float* params, float localTime, float frameTime, f
     if (text_.targetWidth > 0) {
         area[2] = text_.targetWidth;
         area[3] = text_.targetHeight;
+    } else if (text_.cube) {
+        area[2] = area[3] = defaultCubeTargetSize;
     }
     if (offscreen_) area[0] = area[1] = 0;
     const int width = area[2], height = area[3];
@@ -368,14 +382,22 @@ void ShaderPassEffect::render(float* params, float localTime, float frameTime, f
     setBlend(feedback_ ? PassBlend::Off : text_.blend);
     pass_.program.use();
     if (plan_.computeImages) compute_.bindForFrame();
-    drawFullScreenTriangle();
+    if (text_.cube) {
+        for (int face = 0; face < 6; ++face) {
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targets_.drawFramebuffer(face));
+            if (at_.cubeFace >= 0) glProgramUniform1i(pass_.program.name(), at_.cubeFace, face);
+            drawFullScreenTriangle();
+        }
+    } else {
+        drawFullScreenTriangle();
+    }
     if (plan_.computeImages) compute_.finishFrame();
     if (offscreen_) {
         targets_.finishFrame();
         const OwnedTexture& latest = targets_.latest();
         if (!text_.target.empty()) {
             publishTarget(system, text_.target, this,
-                          {latest.name(), latest.width(), latest.height()});
+                          {latest.name(), latest.width(), latest.height(), text_.cube});
         } else {
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(glState_.drawFramebuffer()));
             const int* v = glState_.viewport();
@@ -426,18 +448,19 @@ void ShaderPassEffect::saveState(StateBytes& out) const {
 }
 
 size_t ShaderPassEffect::stateBytes(int width, int height, int buffers, bool computeImages,
-                                    BufferFormat format) {
+                                    BufferFormat format, bool cube) {
     const size_t history = sizeof(uint64_t) + fftBinCount * sizeof(float);
     const size_t music = sizeof(uint64_t) + musicTextureWidth * sizeof(float);
     size_t bytes = sizeof(bool) + 2 * sizeof(float) + sizeof(int64_t) + 4 * history +
                    sizeof(float) + music;
-    if (buffers > 0) bytes += PassTargets::stateBytes(buffers, width, height, format);
+    if (buffers > 0) bytes += PassTargets::stateBytes(buffers, width, height, format, cube);
     if (computeImages) bytes += ComputeImages::stateBytes(width, height);
     return bytes;
 }
 
 size_t ShaderPassEffect::maxStateBytes() {
-    return stateBytes(maxShaderTargetSize, maxShaderTargetSize, 2, true, BufferFormat::Float);
+    return std::max(stateBytes(maxShaderTargetSize, maxShaderTargetSize, 2, true, BufferFormat::Float),
+                    stateBytes(maxCubeTargetSize, maxCubeTargetSize, 2, true, BufferFormat::Float, true));
 }
 
 void ShaderPassEffect::restoreState(const StateBytes& in) {
@@ -470,7 +493,7 @@ void ShaderPassEffect::restoreState(const StateBytes& in) {
     if (offscreen_ && !text_.target.empty()) {
         const OwnedTexture& latest = targets_.latest();
         publishTarget(system, text_.target, this,
-                      {latest.name(), latest.width(), latest.height()});
+                      {latest.name(), latest.width(), latest.height(), text_.cube});
     }
 }
 

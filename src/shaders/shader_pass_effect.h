@@ -42,6 +42,10 @@
 // buffer follows the viewport) and when the event starts again (a new startTime, or a
 // localTime below the last one).
 //
+// Cube=1: the Target is a cube map (cube_pass_source.h), each face drawn in turn with
+// iResolution its side, read by others as cube:buffer:NAME; self (or cube:buffer: of its own
+// target) reads its previous frame's cube map.
+//
 // Blend= applies where the output lands on the viewport, or on a buffer that does not read
 // itself (a pass that reads itself replaces its buffer and blends in the shader).
 //
@@ -101,7 +105,7 @@ public:
     // largest size Size= allows, reading itself at 32-bit float, with compute images
     // (896 MiB and a little).
     static size_t stateBytes(int width, int height, int buffers, bool computeImages,
-                             BufferFormat format = BufferFormat::Float);
+                             BufferFormat format = BufferFormat::Float, bool cube = false);
     static size_t maxStateBytes();
 
     // "line 3: ..." for the parameter text, "path:line: message" for the source; empty when
@@ -114,7 +118,7 @@ private:
     // Cached locations of the uniforms set every frame, -1 for those the program does not use.
     struct Locations {
         int resolution, time, timeDelta, frame, frameRate, channelResolution, channelTime, date,
-            showTime, viewportOrigin, globalTime, frameTime, v2Resolution;
+            showTime, viewportOrigin, globalTime, frameTime, v2Resolution, cubeFace;
     };
 
     // Keeps the problem and writes it on stderr.
@@ -154,6 +158,7 @@ private:
     TextureCopy copy_;
     PassGlState glState_;
     bool missingBufferReported_[shaderChannelCount] = {};
+    bool readsCube_[shaderChannelCount] = {};  // the channel is a cube map (samplerCube)
 
     // What a seek restores.
     bool started_ = false;

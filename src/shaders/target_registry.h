@@ -15,6 +15,7 @@ struct PublishedTarget {
     unsigned int texture = 0;  // 0 until a writer has drawn
     int width = 0;
     int height = 0;
+    bool cube = false;  // a cube map: width and height are a face's
 };
 
 // writer is the pass itself, an identity only. A name may have several writers (events at

@@ -152,3 +152,106 @@ TEST_F(PassCube, FacesThatCannotMakeACubeAreNamedAndReadBlack) {
         EXPECT_EQ(reported(std::string("Channel1: ") + c.says), 1);
     }
 }
+
+// A pass with Cube=1 draws its six faces with mainCubemap, each pixel given the direction a
+// lookup finds it by: read back as cube:buffer:NAME in the direction through any texel's
+// centre, it gives what mainCubemap made for that direction. The reader's iChannelResolution
+// is the face's size; a pass reading itself as a cube map adds up frame by frame, and its
+// faces come back exactly from a saved state.
+TEST_F(PassCube, ACubeMapPassDrawsEveryFaceByDirection) {
+    passtest::shader("fx/env.glsl",
+           "void mainCubemap(out vec4 c, in vec2 p, in vec3 origin, in vec3 dir) {\n"
+           "    c = vec4(dir * 0.5 + 0.5, p.x + 10.0 * p.y + 100.0 * length(origin));\n"
+           "}\n");
+    std::vector<Probe> probes;
+    std::vector<float> coords;  // p.x + 10 p.y of each probe's texel
+    for (int f = 0; f < 6; ++f)
+        for (const auto& xy : {std::pair<int, int>{0, 0}, {7, 2}, {3, 6}}) {
+            const auto d = directionOnFace(f, (xy.first + 0.5f) / 8.0f, (xy.second + 0.5f) / 8.0f);
+            const double length = std::sqrt(double(d[0]) * d[0] + double(d[1]) * d[1] + double(d[2]) * d[2]);
+            probes.push_back({d, {d[0] / length * 0.5 + 0.5, d[1] / length * 0.5 + 0.5, d[2] / length * 0.5 + 0.5}});
+            coords.push_back((xy.first + 0.5f) + 10.0f * (xy.second + 0.5f));
+        }
+    passtest::shader("fx/read.glsl", cubeProbeShader(probes));
+    auto env = makePass({"Fragment=fx/env.glsl", "Target=env", "Cube=1", "Size=8x8"});
+    auto read = makePass({"Fragment=fx/read.glsl", "Channel0=cube:buffer:env", "Filter0=nearest", "Target=probe",
+                          "Size=" + std::to_string(probes.size() + 1) + "x1"});
+    ASSERT_TRUE(env->ready() && read->ready());
+    render(*env, {0.5f, 0.02f, 0.0f});
+    render(*read, {0.5f, 0.02f, 0.0f});
+    for (size_t i = 0; i < probes.size(); ++i) {
+        const auto got = passtest::targetTexel(system.get(), "probe", int(i), 0);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(got[size_t(k)], probes[i].colour[size_t(k)], 1e-4) << "probe " << i << " component " << k;
+        EXPECT_NEAR(got[3], coords[i], 1e-3) << "probe " << i;
+    }
+    const auto resolution = passtest::targetTexel(system.get(), "probe", int(probes.size()), 0);
+    EXPECT_EQ(resolution[0], 8.0f);
+    EXPECT_EQ(resolution[1], 8.0f);
+
+    passtest::shader("fx/grow.glsl",
+           "void mainCubemap(out vec4 c, in vec2 p, in vec3 origin, in vec3 dir) {\n"
+           "    c = texture(iChannel0, dir) + vec4(0.25, 1.0 / 3.0, max(dir.x, 0.0), 0.0);\n"
+           "}\n");
+    auto grow = makePass({"Fragment=fx/grow.glsl", "Target=grow", "Cube=1", "Size=4x4", "Channel0=self",
+                          "Filter0=nearest"});
+    auto look = makePass({"Fragment=fx/read.glsl", "Channel0=cube:buffer:grow", "Filter0=nearest", "Target=look",
+                          "Size=" + std::to_string(probes.size() + 1) + "x1"});
+    ASSERT_TRUE(grow->ready() && look->ready());
+    auto frame = [&](int n) {
+        render(*grow, {0.1f * float(n), 0.1f, 2.0f});
+        render(*look, {0.1f * float(n), 0.1f, 2.0f});
+    };
+    for (int n = 1; n <= 3; ++n) frame(n);
+    const auto third = passtest::targetTexel(system.get(), "look", 0, 0);  // +X, so dir.x > 0
+    EXPECT_NEAR(third[0], 0.75f, 1e-6f);
+    EXPECT_NEAR(third[1], 1.0f, 1e-5f);
+    EXPECT_GT(third[2], 0.0f);
+    Demo::StateBytes saved;
+    grow->saveState(saved);
+    EXPECT_EQ(saved.size(), Demo::ShaderPassEffect::stateBytes(4, 4, 2, false, Demo::BufferFormat::Float, true));
+    for (int n = 4; n <= 6; ++n) frame(n);
+    std::vector<std::array<float, 4>> played;
+    for (size_t i = 0; i < probes.size(); ++i) played.push_back(passtest::targetTexel(system.get(), "look", int(i), 0));
+    grow->restoreState(saved);
+    for (int n = 4; n <= 6; ++n) frame(n);
+    for (size_t i = 0; i < probes.size(); ++i)
+        EXPECT_EQ(passtest::targetTexel(system.get(), "look", int(i), 0), played[i]) << "probe " << i;
+    EXPECT_TRUE(problemLines.empty());
+}
+
+// What cannot make a cube map pass is refused, or read black and named once.
+TEST_F(PassCube, CubeMapPassesRefuseWhatCannotWork) {
+    passtest::shader("fx/env.glsl", "void mainCubemap(out vec4 c, in vec2 p, in vec3 o, in vec3 d) { c = vec4(1.0); }\n");
+    passtest::shader("fx/flat.glsl", "void mainImage(out vec4 c, in vec2 p) { c = vec4(1.0); }\n");
+    passtest::shader("fx/show.glsl", "void mainImage(out vec4 c, in vec2 p) { c = texture(iChannel0, p / iResolution.xy); }\n");
+    const struct {
+        std::vector<std::string> text;
+        const char* says;
+    } refused[] = {
+        {{"Fragment=fx/env.glsl", "Cube=1"}, "Cube=1 makes a Target= a cube map"},
+        {{"Fragment=fx/env.glsl", "Cube=1", "Target=e", "Size=8x4"}, "Size= is square"},
+        {{"Fragment=fx/env.glsl", "Cube=1", "Target=e", "Size=4096x4096"}, "at most 2048"},
+        {{"Fragment=fx/env.glsl", "Cube=yes", "Target=e"}, "expected 1 or 0"},
+        {{"Fragment=fx/flat.glsl", "Cube=1", "Target=e"}, "defines mainCubemap"},
+        {{"Fragment=fx/flat.glsl", "Channel0=cube:buffer:"}, "needs a name"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.says);
+        problemLines.clear();
+        auto pass = makePass(c.text);
+        EXPECT_FALSE(pass->ready());
+        EXPECT_EQ(reported(c.says), 1);
+    }
+    auto env = makePass({"Fragment=fx/env.glsl", "Cube=1", "Target=env", "Size=4x4"});
+    auto wrong = makePass({"Fragment=fx/show.glsl", "Channel0=buffer:env"});
+    ASSERT_TRUE(env->ready() && wrong->ready());
+    problemLines.clear();
+    for (int n = 1; n <= 2; ++n) {
+        render(*env, {0.1f * float(n), 0.1f, 0.0f});
+        passtest::clearTo(0.0f, 1.0f, 0.0f);
+        render(*wrong, {0.1f * float(n), 0.1f, 0.0f});
+        passtest::expectPixel(400, 300, 0.0, 0.0, 0.0);
+    }
+    EXPECT_EQ(reported("Channel0=buffer:env: its pass draws a cube map; read it as cube:buffer:env"), 1);
+}
