@@ -64,6 +64,7 @@ struct FrameSink {
     PixelReader* reader = nullptr;
     FramePipeline* pipeline = nullptr;
     std::vector<float> pendingSamples;  // the sound of the frame whose read is outstanding
+    float pendingTime = 0.0f;           // and the demo time it was drawn at
     std::string error;              // a failure of the GL thread's own
 
     // Audio frames [first, last) of the clock's 44100 Hz grid that belong to grid frame k.
@@ -76,7 +77,7 @@ struct FrameSink {
         if (!reader->pending()) return;
         CapturedFrame out = pipeline->recycled();
         out.index = firstIndex + frame - 1;
-        out.time = playback->timeOf(playback->frame());
+        out.time = pendingTime;
         out.pixels.resize(static_cast<size_t>(renderWidth) * renderHeight * 3);
         if (!reader->collect(out.pixels.data())) {
             error = "cannot read frame " + std::to_string(out.index) + " back from GL";
@@ -90,6 +91,7 @@ struct FrameSink {
         // The previous frame's read had this frame's drawing to complete in.
         if (error.empty()) collectPending();
         reader->start();
+        pendingTime = playback->timeOf(playback->frame());
         pendingSamples.clear();
         if (video) {
             const int64_t k = playback->frame();
@@ -395,6 +397,8 @@ CaptureResult runCapture(const CaptureOptions& given) {
         result.error = video->error();
         return result;
     }
+    if (sheet)
+        for (size_t i = 0; i < sheet->size(); ++i) result.sheetLabels.push_back(sheet->label(i));
     if (sheet && sheet->size() > 0 && !sheet->write(options.sheetPath, result.error)) return result;
     result.ok = true;
     return result;

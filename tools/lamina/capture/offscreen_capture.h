@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace lamina {
 
@@ -38,6 +39,7 @@ struct CaptureResult {
     double seconds = 0.0;    // wall-clock time of the playback
     int64_t startedAfter = -1;  // the cached checkpoint's grid frame it played on from; -1: none
     std::string cacheMessage;   // one line about the cache to print (an entry ignored), or ""
+    std::vector<std::string> sheetLabels;  // the contact sheet's captions, in order
 };
 
 // The frames a capture of [from, to] draws: frame k of the grid is played at tick k and demo
