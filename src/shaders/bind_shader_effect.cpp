@@ -110,6 +110,7 @@ void BindShaderEffect::render(float* params, float localTime, float frameTime, f
         glActiveTexture(GL_TEXTURE0 + firstChannelUnit + i);
         glBindTexture(text_.channels[i].kind == ChannelKind::Cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D,
                       view.texture);
+        glBindSampler(GLuint(firstChannelUnit + i), channels_.sampler(i));
         sizes[3 * i] = float(view.width);
         sizes[3 * i + 1] = float(view.height);
         sizes[3 * i + 2] = 1.0f;

@@ -13,7 +13,8 @@
 //   iTime, fGlobalTime   the event's local time in seconds
 //   laminaShowTime       the show's time
 //   iResolution          the viewport's width, height and 1
-//   iChannel0..3         the channels (also as texTex1..4), on texture units 8 to 11, above
+//   iChannel0..3         the channels (also as texTex1..4), each through its sampler object
+//                        (Filter, Wrap: channel_textures.h), on texture units 8 to 11, above
 //                        the fixed-function units, so binding them changes no texture a
 //                        later draw relies on; a sampler the show does not feed reads unit 0
 //                        as the fixed-function state left it (bind-texture)
