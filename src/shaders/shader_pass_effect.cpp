@@ -89,13 +89,13 @@ void ShaderPassEffect::init(const char* paramText) {
         if (isReserved(u.name)) fail("Uniform=" + u.name + ": the pass sets " + u.name + " itself");
     if (!problems_.empty()) return;
 
-    // A cube map channel's iChannelN is declared a samplerCube before Shadertoy's uniforms
-    // are, so they leave it be.
     // A pass reading its own target reads itself; a cube map pass's own output is a cube.
     for (ShaderChannel& c : text_.channels)
         if ((c.kind == ChannelKind::Buffer || c.kind == ChannelKind::CubeBuffer) &&
             !text_.target.empty() && c.name == text_.target)
             c.kind = ChannelKind::Self;
+    // A cube map channel's iChannelN is declared a samplerCube before Shadertoy's uniforms
+    // are, so they leave it be.
     std::vector<UniformDeclaration> declarations = uniformDeclarations(text_.uniforms);
     for (int i = 0; i < shaderChannelCount; ++i) {
         const ChannelKind k = text_.channels[i].kind;
@@ -142,7 +142,8 @@ void ShaderPassEffect::init(const char* paramText) {
     if (offscreen_ || plan_.computeImages) {
         const int side = text_.targetWidth > 0 ? text_.targetWidth : defaultCubeTargetSize;
         const int width = text_.cube ? side : text_.targetWidth > 0 ? text_.targetWidth : baseWidth;
-        const int height = text_.cube ? side : text_.targetHeight > 0 ? text_.targetHeight : baseHeight;
+        const int height =
+            text_.cube ? side : text_.targetHeight > 0 ? text_.targetHeight : baseHeight;
         const size_t bytes = stateBytes(width, height, feedback_ ? 2 : 1, plan_.computeImages,
                                         text_.format, text_.cube);
         if (bytes > shaderTargetBudgetBytes - std::min(reservedTargetBytes, shaderTargetBudgetBytes)) {
@@ -212,7 +213,8 @@ void ShaderPassEffect::prepareTextures() {
     for (int f = 0; f < samplerFeedCount; ++f) {
         if (!plan_.fed[f]) continue;
         const bool oneD = f >= int(SamplerFeed::Fft) && f <= int(SamplerFeed::FftIntegrated);
-        const bool cube = f <= int(SamplerFeed::Channel3) && readsCube_[f - int(SamplerFeed::Channel0)];
+        const bool cube =
+            f <= int(SamplerFeed::Channel3) && readsCube_[f - int(SamplerFeed::Channel0)];
         watched.push_back({unitOf(SamplerFeed(f)),
                            GLenum(oneD ? GL_TEXTURE_1D : cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D)});
     }
@@ -250,11 +252,13 @@ ChannelView ShaderPassEffect::channelView(int channel) {
     if (!target || (target->texture != 0 && target->cube != cube)) {
         if (!missingBufferReported_[channel]) {
             missingBufferReported_[channel] = true;
-            const std::string key = "Channel" + std::to_string(channel) + (cube ? "=cube:buffer:" : "=buffer:") + c.name;
-            reportFileProblem(label_, key + (!target ? ": no shader pass has Target=" + c.name
-                                                     : cube ? ": its pass draws no cube map (Cube=1)"
-                                                            : ": its pass draws a cube map; read it as cube:buffer:" + c.name) +
-                                          "; it reads black");
+            const std::string key = "Channel" + std::to_string(channel) +
+                                    (cube ? "=cube:buffer:" : "=buffer:") + c.name;
+            const std::string why =
+                !target ? "no shader pass has Target=" + c.name
+                : cube  ? "its pass draws no cube map (Cube=1)"
+                        : "its pass draws a cube map; read it as cube:buffer:" + c.name;
+            reportFileProblem(label_, key + ": " + why + "; it reads black");
         }
         return black;
     }
@@ -350,7 +354,8 @@ void ShaderPassEffect::render(float* params, float localTime, float frameTime, f
     }
     if (offscreen_)
         targets_.resize(width, height,
-                        selfMipmaps_ || (!text_.target.empty() && targetWantsMipmaps(system, text_.target)));
+                        selfMipmaps_ ||
+                            (!text_.target.empty() && targetWantsMipmaps(system, text_.target)));
     if (plan_.computeImages) compute_.resize(width, height);
     if (newStart) {
         targets_.clear();
