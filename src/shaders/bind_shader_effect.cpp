@@ -101,15 +101,18 @@ void BindShaderEffect::render(float* params, float localTime, float frameTime, f
                      channels_.readsMusic() ? musicRows_.data() : nullptr);
     float sizes[3 * shaderChannelCount] = {};
     for (int i = 0; i < shaderChannelCount; ++i) {
+        const ChannelKind kind = text_.channels[i].kind;
+        const bool cube = kind == ChannelKind::Cube || kind == ChannelKind::CubeBuffer;
         ChannelView view = channels_.view(i);
-        if (text_.channels[i].kind == ChannelKind::Buffer) {
+        if (kind == ChannelKind::Buffer || kind == ChannelKind::CubeBuffer) {
             const PublishedTarget* target = findTarget(system, text_.channels[i].name);
-            view = target && target->texture ? ChannelView{target->texture, target->width, target->height}
-                                             : channels_.black();
+            view = target && target->texture && target->cube == cube
+                       ? ChannelView{target->texture, target->width, target->height}
+                   : cube ? channels_.blackCube()
+                          : channels_.black();
         }
         glActiveTexture(GL_TEXTURE0 + firstChannelUnit + i);
-        glBindTexture(text_.channels[i].kind == ChannelKind::Cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D,
-                      view.texture);
+        glBindTexture(cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, view.texture);
         glBindSampler(GLuint(firstChannelUnit + i), channels_.sampler(i));
         sizes[3 * i] = float(view.width);
         sizes[3 * i + 1] = float(view.height);
