@@ -352,10 +352,7 @@ void ShaderPassEffect::render(float* params, float localTime, float frameTime, f
         ++frame_;
         return;
     }
-    if (offscreen_)
-        targets_.resize(width, height,
-                        selfMipmaps_ ||
-                            (!text_.target.empty() && targetWantsMipmaps(system, text_.target)));
+    if (offscreen_) targets_.resize(width, height, wantsMipmaps(width, height));
     if (plan_.computeImages) compute_.resize(width, height);
     if (newStart) {
         targets_.clear();
@@ -415,6 +412,27 @@ void ShaderPassEffect::render(float* params, float localTime, float frameTime, f
     }
     glState_.restore();
     ++frame_;
+}
+
+bool ShaderPassEffect::wantsMipmaps(int width, int height) {
+    if (mipmapsReserved_) return true;
+    if (mipmapsRefused_) return false;
+    if (!selfMipmaps_ && (text_.target.empty() || !targetWantsMipmaps(system, text_.target)))
+        return false;
+    // The levels below the first add up to a third of it.
+    const size_t extra =
+        PassTargets::stateBytes(feedback_ ? 2 : 1, width, height, text_.format, text_.cube) / 3;
+    if (extra > shaderTargetBudgetBytes - std::min(reservedTargetBytes, shaderTargetBudgetBytes)) {
+        mipmapsRefused_ = true;
+        reportFileProblem(label_, "its buffers' mipmaps would take the shader passes past their " +
+                                      std::to_string(shaderTargetBudgetBytes >> 20) +
+                                      " MB; Filter=mipmap reads them as linear");
+        return false;
+    }
+    reservedBytes_ += extra;
+    reservedTargetBytes += extra;
+    mipmapsReserved_ = true;
+    return true;
 }
 
 void ShaderPassEffect::advance(float*, float localTime, float frameTime, float startTime, float) {

@@ -143,6 +143,11 @@ private:
     bool offscreen_ = false;  // draws into its buffers
     bool usesFft_ = false;
     bool selfMipmaps_ = false;  // a channel reads the pass's own buffers with mipmaps
+    bool mipmapsReserved_ = false;  // their levels are counted in reservedBytes_
+    bool mipmapsRefused_ = false;   // they would have taken the budget past its end
+    // Whether the buffers are to have mipmap levels this frame; the first time, their third
+    // more is counted against the budget, and past it they go without (said once).
+    bool wantsMipmaps(int width, int height);
     SamplerPlan plan_;
     Locations at_{};
     std::vector<EventUniform> eventUniforms_;
