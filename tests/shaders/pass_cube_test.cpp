@@ -34,9 +34,9 @@ struct Probe {
     std::array<double, 3> colour;  // 0..1
 };
 
-// A pass drawing one pixel per probe: iChannel0 in that direction, and after the probes
-// iChannelResolution[0].
-std::string cubeProbeShader(const std::vector<Probe>& probes) {
+// A pass drawing one pixel per probe: iChannel0 in that direction (by `lookup`, a call on
+// iChannel0 and d), and after the probes iChannelResolution[0].
+std::string cubeProbeShader(const std::vector<Probe>& probes, const std::string& lookup = "texture(iChannel0, d)") {
     std::string text = "const vec3 directions[" + std::to_string(probes.size()) + "] = vec3[](";
     for (size_t i = 0; i < probes.size(); ++i)
         text += (i ? ", vec3(" : "vec3(") + std::to_string(probes[i].direction[0]) + ", " +
@@ -44,7 +44,8 @@ std::string cubeProbeShader(const std::vector<Probe>& probes) {
     return text + ");\n"
                   "void mainImage(out vec4 c, in vec2 p) {\n"
                   "    int i = int(p.x);\n"
-                  "    c = i < directions.length() ? texture(iChannel0, directions[i])\n"
+                  "    vec3 d = directions[min(i, directions.length() - 1)];\n"
+                  "    c = i < directions.length() ? " + lookup + "\n"
                   "                                : vec4(iChannelResolution[0], 1.0);\n"
                   "}\n";
 }
@@ -53,7 +54,8 @@ std::string cubeProbeShader(const std::vector<Probe>& probes) {
 
 // A cube map from six face files or from one cross, and the generated one: every texel of
 // every face is where GL's rule puts it by direction (nearest filtering), the default filter
-// blends a face's four texels at its centre, and iChannelResolution is a face's size.
+// blends a face's four texels at its centre, textureLod reads the smaller levels, and
+// iChannelResolution is a face's size.
 TEST_F(PassCube, SixFacesAreFoundByDirection) {
     const char* const names[] = {"px", "nx", "py", "ny", "pz", "nz"};
     testsupport::Picture cross{8, 6, 3, std::vector<unsigned char>(8 * 6 * 3, 0)};
@@ -91,30 +93,49 @@ TEST_F(PassCube, SixFacesAreFoundByDirection) {
                                  {t[0] / 255.0, t[1] / 255.0, t[2] / 255.0}});
         }
     }
+    // Faces of 4 x 4 in a gradient: at a face's centre its level 0 blends the middle four
+    // texels, and textureLod's level 2 (1 x 1) is the mean of all sixteen.
+    std::vector<Probe> levels;
+    for (int f = 0; f < 6; ++f) {
+        testsupport::Picture face{4, 4, 3, {}};
+        double mean = 0.0;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                const unsigned char v = static_cast<unsigned char>(20 * f + 10 * x + 40 * y * y / 3);
+                face.pixels.insert(face.pixels.end(), {v, v, v});
+                mean += v / 255.0 / 16.0;
+            }
+        ASSERT_TRUE(testsupport::writePng(std::string("data/big_") + names[f] + ".png", face));
+        levels.push_back({directionOnFace(f, 0.5f, 0.5f), {mean, mean, mean}});
+    }
     const struct {
         std::vector<std::string> lines;
         const std::vector<Probe>& probes;
         int side;
+        const char* lookup;
     } cases[] = {
-        {{"Channel0=cube:data/sky_*.png", "Filter0=nearest"}, texels, 2},
-        {{"Channel0=cube:data/cross.png", "Filter0=nearest"}, texels, 2},
-        {{"Channel0=cube:data/sky_*.png"}, centres, 2},
-        {{"Channel0=cube:", "Filter0=nearest"}, generated, 64},
+        {{"Channel0=cube:data/sky_*.png", "Filter0=nearest"}, texels, 2, "texture(iChannel0, d)"},
+        {{"Channel0=cube:data/cross.png", "Filter0=nearest"}, texels, 2, "texture(iChannel0, d)"},
+        {{"Channel0=cube:data/sky_*.png"}, centres, 2, "texture(iChannel0, d)"},
+        {{"Channel0=cube:data/big_*.png"}, levels, 4, "textureLod(iChannel0, d, 2.0)"},
+        {{"Channel0=cube:", "Filter0=nearest"}, generated, 64, "texture(iChannel0, d)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines[0] + (c.lines.size() > 1 ? " " + c.lines[1] : ""));
         const std::string file = "fx/cube" + std::to_string(&c - cases) + ".glsl";
-        passtest::shader(file, cubeProbeShader(c.probes));
+        passtest::shader(file, cubeProbeShader(c.probes, c.lookup));
         std::vector<std::string> text = {"Fragment=" + file, "Target=probe",
                                          "Size=" + std::to_string(c.probes.size() + 1) + "x1"};
         text.insert(text.end(), c.lines.begin(), c.lines.end());
         auto pass = makePass(text);
         ASSERT_TRUE(pass->ready());
         render(*pass, {0.5f, 0.02f, 0.0f});
+        const bool levels2 = &c.probes == &levels;
         for (size_t i = 0; i < c.probes.size(); ++i) {
             const auto got = passtest::targetTexel(system.get(), "probe", int(i), 0);
             for (int k = 0; k < 3; ++k)
-                EXPECT_NEAR(got[size_t(k)], c.probes[i].colour[size_t(k)], 1.01 / 255.0) << "probe " << i << " component " << k;
+                EXPECT_NEAR(got[size_t(k)], c.probes[i].colour[size_t(k)], (levels2 ? 2.01 : 1.01) / 255.0)
+                    << "probe " << i << " component " << k;  // two levels, each rounded to bytes
         }
         const auto resolution = passtest::targetTexel(system.get(), "probe", int(c.probes.size()), 0);
         EXPECT_EQ(resolution[0], float(c.side));
