@@ -125,6 +125,9 @@ TEST(Capture, FrameIShowsDemoTimeFromPlusIOverFps) {
     }
     EXPECT_FALSE(fs::exists(dir / "frames" / "frame-000005.png"));
     EXPECT_GT(fs::file_size(dir / "sheet.png"), 0u);
+    // Each caption is the time its own frame was drawn at.
+    const std::vector<std::string> captions = {"0.00 s", "0.25 s", "0.50 s", "0.75 s", "1.00 s"};
+    EXPECT_EQ(result.sheetLabels, captions);
 }
 
 TEST(Capture, VideoAndSoundLastAsLongAsTheFrames) {

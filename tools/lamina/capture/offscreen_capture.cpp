@@ -520,6 +520,8 @@ CaptureResult runCapture(const CaptureOptions& given) {
         result.error = video->error();
         return result;
     }
+    if (sheet)
+        for (size_t i = 0; i < sheet->size(); ++i) result.sheetLabels.push_back(sheet->label(i));
     if (sheet && sheet->size() > 0 && !sheet->write(options.sheetPath, result.error)) return result;
     result.ok = true;
     return result;

@@ -46,6 +46,7 @@ struct CaptureResult {
     int64_t startedAfter = -1;  // the cached checkpoint's grid frame it played on from; -1: none
     std::string cacheMessage;   // one line about the cache to print (an entry ignored), or ""
     std::vector<float> sheetTimes;  // the demo time of each contact-sheet frame, as labelled
+    std::vector<std::string> sheetLabels;  // the contact sheet's captions, in order
 };
 
 // Where a frame drawn at the show's size lands in an output of width x height: the largest
