@@ -165,6 +165,7 @@ void StudioLink::measure(double seconds) {
 
 nlohmann::ordered_json StudioLink::status() const {
     nlohmann::ordered_json out = statusObject(statusOf(*session_));
+    out["source_hash"] = session_->sourceHash();
     out["studio"] = {{"clients", server_.clientCount()},
                      {"viewers", server_.viewerCount()},
                      {"ms_per_frame", std::round(busyMsPerFrame_ * 1e3) / 1e3},
@@ -194,6 +195,7 @@ void StudioLink::followShow() {
     ShowFacts facts;
     facts.name = std::filesystem::path(session_->tomlPath()).filename().string();
     facts.revision = session_->showRevision();
+    facts.sourceHash = session_->sourceHash();
     facts.end = session_->endTime();
     // The session's own beat grid, so the page counts bars as the HUD and the keys do.
     facts.beat.tempo = session_->tempo();
