@@ -168,7 +168,16 @@ void LiveSession::applyFileChanges() {
     }
     if (watch_->pending.empty()) return;
     const double quiet = std::chrono::duration<double>(std::chrono::steady_clock::now() - watch_->lastChange).count();
-    if (quiet >= debounceSeconds) reload();
+    if (quiet < debounceSeconds) return;
+    // A TOML whose bytes are the ones playing (the studio wrote them and reloaded at once)
+    // needs no second reload.
+    std::string text, error;
+    if (compileError_.empty() && watch_->pending.size() == 1 && *watch_->pending.begin() == tomlPath_ &&
+        readToml(tomlPath_, text, error) && lamina::sourceHash(text) == sourceHash_) {
+        watch_->pending.clear();
+        return;
+    }
+    reload();
 }
 
 // Keys, rows, pauses and saves from the sync tracker editor, applied before the frame is drawn.

@@ -472,7 +472,7 @@ bool editShowText(const std::string& text, const std::string& fileName, const js
         if (!applySplices(text, show.splices, newText, spliceError)) f.refuse(spliceError);
         Demo::DemoScript compiled;
         std::string compileError;
-        if (!scriptFromToml(newText, fileName, compiled, compileError)) f.refuse(compileError);
+        if (!scriptFromToml(newText, fileName, compiled, compileError)) throw Refused(compileError);
     } catch (const Refused& refused) {
         error = refused.what();
         return false;
