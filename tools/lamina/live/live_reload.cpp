@@ -85,13 +85,23 @@ bool readToml(const std::string& path, std::string& text, std::string& error) {
 
 const ReloadOutcome& LiveSession::reload() {
     const auto started = std::chrono::steady_clock::now();
+    std::string text, error;
+    Demo::DemoScript script;
+    const bool compiled = readToml(tomlPath_, text, error) && scriptFromToml(text, options_.tomlPath, script, error);
+    return install(compiled, text, script, error, started);
+}
+
+const ReloadOutcome& LiveSession::reloadWith(const std::string& text, const Demo::DemoScript& script) {
+    return install(true, text, script, std::string(), std::chrono::steady_clock::now());
+}
+
+const ReloadOutcome& LiveSession::install(bool compiled, const std::string& text, const Demo::DemoScript& script,
+                                          const std::string& error, std::chrono::steady_clock::time_point started) {
     ReloadOutcome outcome;
     lastMove_ = started;
     std::set<std::string> changed;
     if (watch_) changed.swap(watch_->pending);
-    std::string text, error;
-    Demo::DemoScript script;
-    if (!readToml(tomlPath_, text, error) || !scriptFromToml(text, options_.tomlPath, script, error)) {
+    if (!compiled) {
         outcome.ok = false;
         outcome.message = error;
         compileError_ = error;
