@@ -357,7 +357,9 @@ TEST_F(StudioEdits, UndoAndRedoRestoreTheExactBytes) {
             reply = ws.command({{"cmd", step.cmd}});
             EXPECT_EQ(reply.value("ok", false), step.expected != nullptr) << reply.dump();
             EXPECT_EQ(fileBytes(), step.expected ? *step.expected : before);
-            if (step.expected) EXPECT_EQ(reply.value("hash", ""), lamina::sourceHash(*step.expected));
+            if (step.expected) {
+                EXPECT_EQ(reply.value("hash", ""), lamina::sourceHash(*step.expected));
+            }
         }
     });
     EXPECT_EQ(session.sourceHash(), lamina::sourceHash(dragged));
