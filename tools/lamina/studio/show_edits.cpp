@@ -210,7 +210,9 @@ void editParam(Show& show, const Fields& f) {
     const std::vector<float> old(e.params + p->first, e.params + p->first + p->count);
     std::vector<float> values = old;
     const json& value = f.raw("value");
-    if (element || p->count == 1) {
+    if (!element && p->count == 1 && value.is_array() && value.size() == 1 && value[0].is_number()) {
+        values[0] = f.toFloat(value[0].get<double>(), name);
+    } else if (element || p->count == 1) {
         values[static_cast<size_t>(element.value_or(0))] = f.single("value");
     } else {
         if (!value.is_array() || value.size() != static_cast<size_t>(p->count))
