@@ -491,13 +491,6 @@ json ShowEditor::stale() const {
             {"error", fileName_ + " changed on disk since the page read it; the page now shows the new text"}};
 }
 
-json ShowEditor::write(const std::string& text) {
-    std::string error;
-    if (!writeFileAtomically(path_, text.data(), text.size(), error)) return {{"ok", false}, {"error", error}};
-    wrote_ = true;
-    return {{"ok", true}, {"hash", sourceHash(text)}};
-}
-
 namespace {
 
 bool readFile(const std::string& path, std::string& text, std::string& error) {
@@ -511,6 +504,19 @@ bool readFile(const std::string& path, std::string& text, std::string& error) {
 }
 
 }  // namespace
+
+json ShowEditor::write(const std::string& text, const std::string& replaced) {
+    AtomicOutput out(path_);
+    if (!out.ok() || !out.write(text.data(), text.size())) return {{"ok", false}, {"error", out.error()}};
+    // A save from an editor since the file was read is not overwritten: looked for once more
+    // just before the new bytes take the file's place.
+    std::string now, error;
+    if (!readFile(path_, now, error) || now != replaced) return stale();
+    if (!out.commit()) return {{"ok", false}, {"error", out.error()}};
+    wrote_ = true;
+    return {{"ok", true}, {"hash", sourceHash(text)}};
+}
+
 
 json ShowEditor::run(const json& command) {
     wrote_ = false;
@@ -527,7 +533,7 @@ json ShowEditor::run(const json& command) {
     Demo::DemoScript script;
     if (!editShowText(text, fileName_, command, next, error, &script)) return {{"ok", false}, {"error", error}};
     if (next == text) return {{"ok", true}, {"hash", sourceHash(text)}};
-    json reply = write(next);
+    json reply = write(next, text);
     if (!wrote_) return reply;
     writtenText_ = next;
     writtenScript_ = std::move(script);
@@ -567,7 +573,7 @@ json ShowEditor::undoOrRedo(const json& command, bool undo) {
     if (text != expected) return stale();
     if (command.contains("hash") && command["hash"].is_string() && command["hash"].get<std::string>() != sourceHash(text))
         return stale();
-    json reply = write(undo ? step.before : step.after);
+    json reply = write(undo ? step.before : step.after, text);
     if (!wrote_) return reply;
     to.push_back(step);
     from.pop_back();
