@@ -528,7 +528,14 @@ json ShowEditor::run(const json& command) {
         return {{"ok", false}, {"error", cmd + ": hash (a string, the show's source_hash) is missing"}};
     std::string text, error;
     if (!readFile(path_, text, error)) return {{"ok", false}, {"error", error}};
-    if (sourceHash(text) != command["hash"].get<std::string>()) return stale();
+    if (sourceHash(text) != command["hash"].get<std::string>()) {
+        json reply = stale();
+        // The session plays on the last text that compiled: say why the page stays with it.
+        Demo::DemoScript ignored;
+        if (!scriptFromToml(text, fileName_, ignored, error))
+            reply["error"] = fileName_ + " changed on disk since the page read it and does not compile: " + error;
+        return reply;
+    }
     std::string next;
     Demo::DemoScript script;
     if (!editShowText(text, fileName_, command, next, error, &script)) return {{"ok", false}, {"error", error}};
