@@ -10,6 +10,7 @@ const ScriptKey topLevel[] = {
     {"effect", "the [[effect]] tables"},
     {"event", "the [[event]] tables"},
     {"animator", "the [[animator]] tables"},
+    {"marker", "the [[marker]] tables"},
 };
 
 const ScriptKey effect[] = {
@@ -41,6 +42,11 @@ const ScriptKey animator[] = {
     {"curve", "a cubic through [time, value] keys"},
 };
 
+const ScriptKey marker[] = {
+    {"name", "what the studio shows on the ruler (required)"},
+    {"time", "seconds (required); the player ignores markers"},
+};
+
 const ScriptKey power[] = {{"mode", "0 off, 1 add, 2 multiply"}, {"rate", ""}, {"exponent", ""}};
 const ScriptKey sine[] = {{"mode", "0 off, 1 add, 2 multiply"}, {"frequency", "Hz"}, {"amplitude", ""},
                           {"phase", "radians"}, {"offset", ""}};
@@ -68,6 +74,7 @@ const ScriptTable scriptTables[] = {
      "parameters of its effect's type (EFFECT TYPES) are keys too",
      event, countOf(event)},
     {"[[animator]]", "one event parameter driven over the event's time", animator, countOf(animator)},
+    {"[[marker]]", "a named time for the authoring tools", marker, countOf(marker)},
     {"power", "an animator's power component", power, countOf(power)},
     {"sine", "an animator's sine component", sine, countOf(sine)},
     {"random", "an animator's random component", random, countOf(random)},
