@@ -443,6 +443,7 @@ TEST(ScriptToml, TheManualsKeyListsAreTheKeysTheCompilerTakes) {
         if (table == "[[effect]]") return effect + line + "\n" + event + animator;
         if (table == "[[event]]") return effect + event + line + "\n" + animator;
         if (table == "[[animator]]") return effect + event + animator + line + "\n";
+        if (table == "[[marker]]") return effect + event + animator + "[[marker]]\n" + line + "\n";
         return effect + event + animator + table + " = { " + line + " }\n";  // a component
     };
     int checked = 0;
