@@ -86,6 +86,10 @@ WindowResult createWindow(const char* title, int width, int height, int bitsPerP
                           bool fullscreen, const PixelFormat& format, Window*& window);
 void destroyWindow(Window* window);
 void showWindow(Window* window);  // show, raise and give it the keyboard focus
+// The window's title bar text (UTF-8); null window or title: nothing changes.
+void setWindowTitle(Window* window, const char* title);
+// The title of the process's window; empty without one.
+std::string windowTitle();
 
 enum class ContextResult { Ok, NoPixelFormat, PixelFormatRejected, CreateFailed, MakeCurrentFailed };
 // Creates a GL (compatibility profile) context for the window and makes it current. It is

@@ -95,6 +95,12 @@ WindowResult createWindow(const char* title, int width, int height, int bitsPerP
     return WindowResult::Ok;
 }
 
+void setWindowTitle(Window* window, const char* title) {
+    if (window && title) SDL_SetWindowTitle(window->sdl, title);
+}
+
+std::string windowTitle() { return theWindow ? std::string(SDL_GetWindowTitle(theWindow->sdl)) : std::string(); }
+
 void destroyWindow(Window* window) {
     if (!window) return;
     SDL_DestroyWindow(window->sdl);

@@ -12,6 +12,7 @@
 #include "script/demo_file.h"
 #include "script/system.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -46,12 +47,28 @@ void writeFile(const std::string& path, const void* data, size_t size) {
     if (!writeFileAtomically(path, data, size, error)) failWith(error);
 }
 
+// Whether bytes read as text rather than a demo file, whose first four bytes are a small
+// integer: no NUL and no control character but tabs and line ends in the first 4 KiB.
+bool looksLikeText(const std::string& bytes) {
+    const size_t n = std::min<size_t>(bytes.size(), 4096);
+    if (n == 0) return false;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+        if (c == 0x7f) return false;
+    }
+    return true;
+}
+
 // A demo file that is exactly a valid version-3 file; anything else is refused, since its text
 // form could not reproduce it.
 Demo::DemoScript readValidDemoFile(const std::string& path) {
     std::string bytes = readFile(path);
     Demo::DemoFileContents contents =
         Demo::readDemoFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (!contents.versionOk && looksLikeText(bytes))
+        failWith(path + ": a text file (a TOML script?), not a compiled demo file; compile it first: "
+                 "lamina script compile " + path + " -o demo.demo");
     if (!contents.versionOk)
         failWith(path + ": version " + std::to_string(contents.version) + ", expected " +
                  std::to_string(Demo::demoFileVersion));

@@ -46,4 +46,13 @@ if "$lamina" script compile "$dir/missing.toml" -o "$dir/m.demo" 2> "$dir/err"; 
 grep -q "missing.toml: cannot open" "$dir/err"
 if "$lamina" script decompile "$dir" 2> "$dir/err"; then exit 1; fi
 grep -q "cannot read" "$dir/err"
+# A text script given where a demo file belongs is recognised as text, by decompile and curve
+# alike; a binary file of another version is still refused by its version.
+for verb in decompile "curve --animator 0"; do
+    if "$lamina" script $verb "$dir/show.toml" 2> "$dir/err"; then exit 1; fi
+    grep -q "show.toml: a text file (a TOML script?), not a compiled demo file; compile it first: lamina script compile" "$dir/err"
+done
+printf '\007\000\000\000' > "$dir/v7.demo"
+if "$lamina" script decompile "$dir/v7.demo" 2> "$dir/err"; then exit 1; fi
+grep -q "v7.demo: version 7, expected 3" "$dir/err"
 echo "round trip and curve ok"

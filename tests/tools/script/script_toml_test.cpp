@@ -102,6 +102,27 @@ TEST(ScriptToml, RandomBitPatternsRoundTrip) {
     }
 }
 
+// A layer the player never draws decompiles as its bits with a note, and compiles back only
+// in that form.
+TEST(ScriptToml, LayersOutsideTheDrawnOnesAreWrittenAsBits) {
+    const struct {
+        int32_t layer;
+        const char* written;
+    } cases[] = {{0, "layer = 0\n"}, {15, "layer = 15\n"},
+                 {16, "layer = \"0x00000010\"  # 16: outside 0 to 15, never drawn\n"},
+                 {-1, "layer = \"0xFFFFFFFF\"  # -1: outside 0 to 15, never drawn\n"}};
+    for (const auto& c : cases) {
+        Demo::DemoScript s;
+        s.effects = {{37, ""}};
+        Demo::TimelineEvent e;
+        e.layer = c.layer;
+        s.events = {e};
+        const std::string text = lamina::scriptToToml(s);
+        EXPECT_NE(text.find(c.written), std::string::npos) << text;
+        expectRoundTrip(s);
+    }
+}
+
 TEST(ScriptToml, NamesEffectsTypesAndParameters) {
     std::string text = lamina::scriptToToml(everyField());
     for (const char* part : {"name = \"fade-0\"", "type = \"fade\"", "effect = \"fade-0\"", "alpha = 1.0",
@@ -135,6 +156,14 @@ TEST(ScriptToml, CompileErrorsNameFileLineAndKey) {
         {"time_offset = = 1\n", "show.toml:1:"},
         {"tempo = 0\n", "show.toml:1: key 'tempo'"},
         {"tempo = \"fast\"\n", "show.toml:1: key 'tempo'"},
+        {head + "[[event]]\neffect = \"f\"\nstart = 0\nduration = 1\nlayer = 16\n",
+         "show.toml:8: key 'layer': must be from 0 to 15"},
+        {head + "[[event]]\neffect = \"f\"\nstart = 0\nduration = 1\nlayer = 300\n",
+         "show.toml:8: key 'layer': must be from 0 to 15"},
+        {head + "[[event]]\neffect = \"f\"\nstart = 0\nduration = 1\nlayer = -1\n",
+         "show.toml:8: key 'layer': must be from 0 to 15"},
+        {head + "[[event]]\neffect = \"f\"\nstart = 0\nduration = 1\nlayer = \"top\"\n",
+         "show.toml:8: key 'layer': expected a layer from 0 to 15"},
     };
     for (const auto& c : cases) {
         Demo::DemoScript script;

@@ -44,19 +44,22 @@ std::string normalAbsolute(const std::string& path) {
 }
 
 namespace {
-std::vector<std::string> fileProblems;
+std::vector<ProblemLine> fileProblems;
 }  // namespace
 
 void keepFileProblem(const std::string& path, const std::string& what, void*) {
-    fileProblems.push_back(path + ": " + what);
+    // Loaders name files relative to the working directory, the show's folder.
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    fileProblems.push_back({path + ": " + what, ec ? std::string() : absolute.lexically_normal().string()});
 }
 
 void forgetFileProblems() { fileProblems.clear(); }
 
-std::vector<std::string> takeMessages() {
-    std::vector<std::string> lines;
+std::vector<ProblemLine> takeMessages() {
+    std::vector<ProblemLine> lines;
     for (const platform::RecordedMessage& m : platform::recordedMessages())
-        lines.push_back(m.title.empty() ? m.text : m.title + ": " + m.text);
+        lines.push_back({m.title.empty() ? m.text : m.title + ": " + m.text, std::string()});
     platform::clearRecordedMessages();
     lines.insert(lines.end(), fileProblems.begin(), fileProblems.end());
     fileProblems.clear();
@@ -98,7 +101,8 @@ const ReloadOutcome& LiveSession::reload() {
         std::fprintf(stderr, "%s\n", error.c_str());
     } else {
         compileError_.clear();
-        loadMessages_.clear();
+        std::vector<ProblemLine> before;
+        before.swap(loadMessages_);
         for (const std::string& problem : Demo::findIndexProblems(script))
             platform::showMessage(problem.c_str(), options_.tomlPath.c_str());
         names_ = readScriptNames(text);
@@ -106,6 +110,7 @@ const ReloadOutcome& LiveSession::reload() {
         ++showRevision_;
         const Demo::ScriptSwapper::Result result = swapper_->swap(player_->system(), script, changed);
         playback_->edited(result.firstChange, result.removed, result.added, result.originRandomState);
+        keepProblemsOfKeptEffects(before, result.added);
         // The presentation is now an edited one, not what loading the script gives.
         if (cache_ && result.anyChange) cache_->stopSaving();
         setShowEnd(script);
@@ -145,6 +150,25 @@ const ReloadOutcome& LiveSession::reload() {
     ++reloadCount_;
     needsPresent_ = true;
     return *lastReload_;
+}
+
+// An effect the swap kept is not loaded again, so what it reported about its files would not
+// come back: those lines stay while it still reads the file. New effects report anew.
+void LiveSession::keepProblemsOfKeptEffects(const std::vector<ProblemLine>& before,
+                                            const std::vector<Demo::Effect*>& added) {
+    std::set<std::string> keptFiles;
+    const Demo::System& system = player_->system();
+    for (int32_t i = 0; i < system.effectCount; ++i) {
+        const Demo::Effect* effect = system.effects[i];
+        if (!effect || std::find(added.begin(), added.end(), effect) != added.end()) continue;
+        const std::set<std::string>& files = swapper_->filesOf(effect);
+        keptFiles.insert(files.begin(), files.end());
+    }
+    std::vector<ProblemLine> kept;
+    for (const ProblemLine& line : before)
+        if (!line.file.empty() && keptFiles.count(line.file)) kept.push_back(line);
+    kept.insert(kept.end(), loadMessages_.begin(), loadMessages_.end());
+    loadMessages_.swap(kept);
 }
 
 void LiveSession::applyFileChanges() {

@@ -87,8 +87,20 @@ bool LiveSession::start(const LiveOptions& options, std::string& error) {
     std::string text;
     if (!readToml(tomlPath_, text, error)) return false;
     Demo::DemoScript script;
-    if (!scriptFromToml(text, options.tomlPath, script, error)) return false;
-    names_ = readScriptNames(text);
+    // A script that does not compile yet starts an empty show with its error on the banner
+    // and in status, as a failed reload; the first save that compiles plays.
+    std::string compileError;
+    if (!scriptFromToml(text, options.tomlPath, script, compileError)) {
+        script = Demo::DemoScript();
+        std::fprintf(stderr, "%s\nlamina live: the show does not compile; it plays once a save compiles\n",
+                     compileError.c_str());
+        compileError_ = compileError;
+        ReloadOutcome failed;
+        failed.message = compileError;
+        lastReload_ = failed;
+    } else {
+        names_ = readScriptNames(text);
+    }
     script_ = script;
 
     // Load problems are shown on the HUD and on stderr, never in a box that stops the show.
@@ -107,6 +119,9 @@ bool LiveSession::start(const LiveOptions& options, std::string& error) {
         error = options.headless ? "no offscreen GL context" : "no GL window (is there a display? try --headless)";
         return false;
     }
+    // Told apart from the players' windows, and from another session's, at a glance.
+    platform::setWindowTitle(Demo::windowHandle,
+                             ("lamina live \u2014 " + fs::path(tomlPath_).filename().string()).c_str());
     if (!player_->enterFolder(dataDir_)) {
         error = "cannot enter " + dataDir_;
         return false;
@@ -121,7 +136,7 @@ bool LiveSession::start(const LiveOptions& options, std::string& error) {
     playback_->restart();
     loadMessages_ = takeMessages();
     // A sync editor's keys, not the script's, drive the frames of a session linked to one.
-    if (options.useCache && options.editor.empty()) {
+    if (options.useCache && options.editor.empty() && compileError.empty()) {
         cache_ = std::make_unique<SessionCache>();
         const std::string note = cache_->start(script, dataDir_, swapper_->installedFiles(), *playback_,
                                                  player_->system());
@@ -273,6 +288,12 @@ double LiveSession::beatOrigin() const {
 
 
 const Demo::System& LiveSession::system() const { return player_->system(); }
+
+std::vector<std::string> LiveSession::loadProblems() const {
+    std::vector<std::string> lines;
+    for (const ProblemLine& line : loadMessages_) lines.push_back(line.text);
+    return lines;
+}
 double LiveSession::time() const { return playback_->timeOf(std::max<int64_t>(0, shown_)); }
 bool LiveSession::paused() const { return playhead_->paused(); }
 double LiveSession::speed() const { return playhead_->speed(); }

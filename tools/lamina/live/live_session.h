@@ -22,6 +22,7 @@
 #include <vector>
 
 namespace Demo {
+class Effect;
 class System;
 class FramePlayback;
 class ScriptSwapper;
@@ -30,6 +31,9 @@ class ShowPlayer;
 
 namespace lamina {
 
+namespace session {
+struct ProblemLine;
+}
 class EditorTracks;
 class HudOverlay;
 class RocketLink;
@@ -87,7 +91,8 @@ public:
     LiveSession& operator=(const LiveSession&) = delete;
 
     // Compiles, loads and draws the first frame. False with error set when the show cannot
-    // start (no data folder, no GL context, a TOML that does not compile).
+    // start (no script, no data folder, no GL context). A TOML that does not compile starts
+    // an empty show, its error in the banner and in lastReload() as a failed reload.
     bool start(const LiveOptions& options, std::string& error);
 
     // One turn of the loop: the frame the playhead has reached is drawn (or the last one shown
@@ -148,7 +153,7 @@ public:
     const std::optional<ReloadOutcome>& lastReload() const { return lastReload_; }
     long reloadCount() const { return reloadCount_; }
     // What files and effects reported since the show last loaded, as the banner lists them.
-    const std::vector<std::string>& loadProblems() const { return loadMessages_; }
+    std::vector<std::string> loadProblems() const;
     bool headless() const { return options_.headless; }
     const Demo::System& system() const;
     bool hasEditor() const { return editor_ != nullptr; }
@@ -196,6 +201,8 @@ private:
     std::string banner() const;
 
     void setShowEnd(const Demo::DemoScript& script);
+    void keepProblemsOfKeptEffects(const std::vector<session::ProblemLine>& before,
+                                   const std::vector<Demo::Effect*>& added);
 
     LiveOptions options_;
     double endTime_ = 0.0;
@@ -241,7 +248,7 @@ private:
     std::optional<ReloadOutcome> lastReload_;
     long reloadCount_ = 0;
     std::string compileError_;
-    std::vector<std::string> loadMessages_;
+    std::vector<session::ProblemLine> loadMessages_;
     struct Watch;
     std::unique_ptr<Watch> watch_;
     std::unique_ptr<RocketLink> editor_;
