@@ -1,11 +1,59 @@
 #include "script/effect_param_names.h"
 
+#include <set>
+
 namespace lamina {
+
+std::string textKeyList(const Demo::EffectType& type) {
+    std::string list;
+    for (const Demo::EffectTextKey& key : type.textKeys) list += (list.empty() ? "" : ", ") + std::string(key.name);
+    return list;
+}
+
+std::string textKeyProblem(const Demo::EffectType& type, const std::string& text, int& line) {
+    line = 0;
+    if (type.textKeys.empty()) return std::string();
+    const std::string reads = std::string(type.name) + " reads " + textKeyList(type);
+    std::set<std::string> seen;
+    size_t at = 0;
+    for (int number = 1; at < text.size(); ++number) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string content = text.substr(at, end - at);
+        at = end + 1;
+        if (!content.empty() && content.back() == '\r') content.pop_back();
+        if (content.find_first_not_of(" \t") == std::string::npos) continue;
+        line = number;
+        const size_t equals = content.find('=');
+        if (equals == std::string::npos)
+            return "line " + std::to_string(number) + ": " + content + ": expected KEY=VALUE (" + reads + ")";
+        // findParam finds a key with spaces around it as well.
+        std::string key = content.substr(0, equals);
+        key.erase(0, key.find_first_not_of(" \t"));
+        key.erase(key.find_last_not_of(" \t") + 1);
+        const Demo::EffectTextKey* known = type.textKeys.find(key);
+        if (!known)
+            return "line " + std::to_string(number) + ": " + content + ": unknown key \"" + key + "\" (" + reads + ")";
+        if (!known->repeats && !seen.insert(key).second)
+            return "line " + std::to_string(number) + ": " + content + ": " + key + " is given twice";
+    }
+    line = 0;
+    // A reader of its own says what it misses in its own words.
+    if (!type.textParams)
+        for (const Demo::EffectTextKey& key : type.textKeys)
+            if (key.required && !seen.count(key.name))
+                return "no " + std::string(key.name) + "= line (" + reads + "; give an empty value for none)";
+    return std::string();
+}
 
 EffectParamNames effectParamNames(const Demo::EffectType* type, const std::string* text) {
     EffectParamNames names;
     if (!type) return names;
     for (const Demo::EffectParam& p : type->params) names.params.push_back({p.name, p.first, p.count});
+    if (text) {
+        names.problem = textKeyProblem(*type, *text, names.problemLine);
+        if (!names.problem.empty()) return names;
+    }
     if (!type->textParams || !text) return names;
     std::vector<Demo::TextParam> declared;
     if (!type->textParams(text->c_str(), declared, names.problem)) {

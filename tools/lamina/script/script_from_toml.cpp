@@ -408,6 +408,10 @@ bool Compiler::compile(const toml::table& root, Demo::DemoScript& script) {
             if (!names.problem.empty()) {
                 const toml::node* text = n.as_table()->get("text");
                 if (!text) text = n.as_table()->get("text_hex");
+                // Text given as lines: the line's own element.
+                const toml::array* lines = text ? text->as_array() : nullptr;
+                if (lines && names.problemLine >= 1 && static_cast<size_t>(names.problemLine) <= lines->size())
+                    text = lines->get(static_cast<size_t>(names.problemLine - 1));
                 return fail(text ? text : n.as_table(), "text", names.problem);
             }
             effectParams.push_back(std::move(names.params));
