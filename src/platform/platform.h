@@ -63,6 +63,10 @@ VideoDriver selectedVideoDriver();
 
 // Starts the video subsystem. False when no video driver can be started.
 bool openVideo();
+// Whether the open video subsystem shows windows on a display: false before openVideo and
+// when SDL is on a driver without one (offscreen, dummy), which it falls back to by itself
+// when neither X11 nor Wayland answers.
+bool videoHasDisplay();
 void closeVideo();
 
 // The pixel format every GL window of the process asks for.

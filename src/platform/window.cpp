@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 namespace platform {
 
 struct Window {
@@ -51,6 +53,11 @@ bool openVideo() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
     videoOpen = true;
     return true;
+}
+
+bool videoHasDisplay() {
+    const char* name = videoOpen ? SDL_GetCurrentVideoDriver() : nullptr;
+    return name && std::strcmp(name, "offscreen") != 0 && std::strcmp(name, "dummy") != 0;
 }
 
 void closeVideo() {

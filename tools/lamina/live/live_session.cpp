@@ -84,6 +84,13 @@ bool LiveSession::start(const LiveOptions& options, std::string& error) {
                     : "no data/ folder in " + options.dataDir;
         return false;
     }
+    // A window needs a display; without one SDL would quietly fall back to its offscreen driver
+    // and the show would play where nobody sees it.
+    if (!options.headless && (!platform::openVideo() || !platform::videoHasDisplay())) {
+        error = "no display to open a window on; run it with --headless (commands on stdin), "
+                "and add --studio to watch and drive it from a browser";
+        return false;
+    }
     std::string text;
     if (!readToml(tomlPath_, text, error)) return false;
     Demo::DemoScript script;
