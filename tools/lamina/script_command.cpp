@@ -2,6 +2,7 @@
 #include "commands.h"
 #include "atomic_output.h"
 #include "curve_plot.h"
+#include "number_text.h"
 #include "script/effect_type_list.h"
 #include "script/script_toml.h"
 #include "timeline_command.h"
@@ -137,7 +138,7 @@ void curve(const CurveOptions& o) {
     for (double i = 0; i < count; ++i) {
         float u = static_cast<float>(o.from + i * o.step);
         float v = a.evaluate(u, channels.data());
-        std::printf("%.9g,%.9g\n", u, v);
+        std::printf("%s,%s\n", shortestFloatText(u).c_str(), shortestFloatText(v).c_str());
         if (!o.png.empty()) points.emplace_back(u, v);
     }
     std::string error;

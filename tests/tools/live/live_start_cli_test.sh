@@ -55,6 +55,14 @@ IFS= read -r -t 60 reply <&"${LIVE[0]}" || fail "no reply to wait-reload; stderr
 case "$reply" in ok*) ;; *) fail "the save that compiles gave '$reply'" ;; esac
 ask status
 case "$reply" in *'"reload":{"ok":true'*'"revision":1'*) ;; *) fail "status after the save that compiles: $reply" ;; esac
+# Times as people write them: the frame at 12 s is at 12, a loop at 2.1..4.3 is there.
+ask pause
+ask "seek 12"
+ask status
+case "$reply" in *'"time":12,'*'"end":219,'*) ;; *) fail "numbers in status: $reply" ;; esac
+ask "loop 2.1 4.3"
+ask status
+case "$reply" in *'"loop":[2.1,4.3]'*'"loop_range":[2.1,4.3]'*) ;; *) fail "the loop in status: $reply" ;; esac
 ask quit
 wait "$LIVE_PID" || fail "the session did not end cleanly"
 LIVE_PID=

@@ -39,6 +39,10 @@ cmp "$dir/a.demo" "$dir/b.demo"
 test "$(head -n 1 "$dir/c.csv")" = "time,value"
 test "$(sed -n 4p "$dir/c.csv")" = "2,0.5"
 test -s "$dir/c.png"
+# Times and values are written as people write them, not as "0.100000001".
+"$lamina" script curve "$dir/a.demo" --animator 0 --from 0 --to 0.3 --step 0.1 > "$dir/d.csv"
+test "$(cut -d, -f1 "$dir/d.csv" | tr '\n' ' ')" = "time 0 0.1 0.2 0.3 "
+test "$(sed -n 3p "$dir/d.csv")" = "0.1,0.0261875"
 if "$lamina" script curve "$dir/a.demo" --animator 1 2> "$dir/err"; then exit 1; fi
 grep -q "animator" "$dir/err"
 # Files that cannot be read are named, with the reason.

@@ -302,6 +302,12 @@ std::vector<std::string> LiveSession::loadProblems() const {
     return lines;
 }
 double LiveSession::time() const { return playback_->timeOf(std::max<int64_t>(0, shown_)); }
+
+double LiveSession::gridTime(double t) const {
+    const int64_t frame = playback_->frameNearest(static_cast<float>(t));
+    return static_cast<double>(frame) / Demo::FramePlayback::liveFramesPerSecond +
+           static_cast<double>(player_->system().timeOffset);
+}
 bool LiveSession::paused() const { return playhead_->paused(); }
 double LiveSession::speed() const { return playhead_->speed(); }
 

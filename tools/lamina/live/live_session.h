@@ -142,7 +142,10 @@ public:
     // Handles the window's pending events (keys, close).
     void handleWindowEvents();
 
-    double time() const;  // demo seconds of the frame shown
+    double time() const;  // demo seconds of the frame shown, as the show drew it
+    // The nominal time of the frame nearest t on the 60 fps grid: frame / 60 seconds on from
+    // the script's time offset, which the stepped clock reaches within a few float ulps.
+    double gridTime(double t) const;
     CheckpointReport checkpoints() const;
     // The last moment of the show (show_end.h), as the playhead holds it; follows reloads.
     double endTime() const { return endTime_; }
