@@ -76,8 +76,10 @@ Demo::DemoScript readValidDemoFile(const std::string& path) {
     if (contents.truncated) failWith(path + ": truncated in its " + contents.truncatedIn + " section");
     if (!contents.problems.empty()) failWith(path + ": " + contents.problems.front());
     if (contents.trailingBytes)
-        std::cerr << "lamina script: " << path << ": warning: " << contents.trailingBytes
-                  << " bytes after the animator section are not part of the script and are dropped\n";
+        std::cerr << "lamina script: " << path << ": warning: "
+                  << counted(static_cast<long long>(contents.trailingBytes), "byte")
+                  << " after the animator section " << (contents.trailingBytes == 1 ? "is" : "are")
+                  << " not part of the script and " << (contents.trailingBytes == 1 ? "is" : "are") << " dropped\n";
     return std::move(contents.script);
 }
 
@@ -109,7 +111,7 @@ void curve(const CurveOptions& o) {
     Demo::DemoScript script = readValidDemoFile(o.file);
     if (o.animator < 0 || static_cast<size_t>(o.animator) >= script.animators.size())
         failWith("--animator " + std::to_string(o.animator) + ": the file has " +
-                 std::to_string(script.animators.size()) + " animators");
+                 counted(static_cast<long long>(script.animators.size()), "animator"));
     if (!(o.step > 0) || !std::isfinite(o.from) || !std::isfinite(o.to))
         failWith("--step must be positive and --from, --to finite");
     const double count = std::floor((o.to - o.from) / o.step + 1e-9) + 1;

@@ -41,4 +41,17 @@ TEST(NumberText, CurveTicksToFourDigits) {
     for (const auto& c : cases) EXPECT_EQ(lamina::curveTickText(c.value), c.text) << c.value;
 }
 
+// Counts in the tools' own words: singular for one only.
+TEST(NumberText, CountsTakeTheirNounsPlural) {
+    const struct {
+        long long count;
+        const char* singular;
+        const char* plural;
+        const char* text;
+    } cases[] = {{0, "frame", nullptr, "0 frames"},       {1, "frame", nullptr, "1 frame"},
+                 {2, "frame", nullptr, "2 frames"},       {1, "vertex", "vertices", "1 vertex"},
+                 {3, "vertex", "vertices", "3 vertices"}, {-1, "byte", nullptr, "-1 bytes"}};
+    for (const auto& c : cases) EXPECT_EQ(lamina::counted(c.count, c.singular, c.plural), c.text);
+}
+
 }  // namespace

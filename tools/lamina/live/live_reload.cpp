@@ -1,6 +1,7 @@
 // Reloads: the TOML read and compiled again, swapped into the running show at the same time
 // when it compiles, and the watched files that start one.
 #include "live/live_session.h"
+#include "number_text.h"
 #include "live/session_internal.h"
 
 #include "audio/midi_file_effect.h"
@@ -144,8 +145,10 @@ const ReloadOutcome& LiveSession::reload() {
     if (outcome.ok)
         std::fprintf(stderr, "lamina live: %s in %ld ms%s\n", outcome.message.c_str(),
                      outcome.milliseconds,
-                     outcome.recreated.empty() ? "" : (", " + std::to_string(outcome.recreated.size()) +
-                                                       " effects created anew").c_str());
+                     outcome.recreated.empty()
+                         ? ""
+                         : (", " + counted(static_cast<long long>(outcome.recreated.size()), "effect") +
+                            " created anew").c_str());
     lastReload_ = std::move(outcome);
     ++reloadCount_;
     needsPresent_ = true;
