@@ -63,9 +63,10 @@ VideoDriver selectedVideoDriver();
 
 // Starts the video subsystem. False when no video driver can be started.
 bool openVideo();
-// Whether the open video subsystem shows windows on a display: false before openVideo and
-// when SDL is on a driver without one (offscreen, dummy), which it falls back to by itself
-// when neither X11 nor Wayland answers.
+// Whether the open video subsystem shows windows on a display: false before openVideo, for
+// VideoDriver::Offscreen, and when SDL fell back to a driver without one (offscreen, dummy)
+// because neither X11 nor Wayland answered. SDL_VIDEODRIVER naming exactly the driver in use
+// counts as a display: the user chose it.
 bool videoHasDisplay();
 void closeVideo();
 

@@ -57,7 +57,12 @@ bool openVideo() {
 
 bool videoHasDisplay() {
     const char* name = videoOpen ? SDL_GetCurrentVideoDriver() : nullptr;
-    return name && std::strcmp(name, "offscreen") != 0 && std::strcmp(name, "dummy") != 0;
+    if (!name) return false;
+    if (std::strcmp(name, "offscreen") != 0 && std::strcmp(name, "dummy") != 0) return true;
+    // Asked for by name (SDL_VIDEODRIVER=offscreen, as a test of the window path does) it is
+    // what the caller wants; reached as a fallback from a list or SDL's own order it is not.
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return asked && SDL_strcasecmp(asked, name) == 0 && driver != VideoDriver::Offscreen;
 }
 
 void closeVideo() {

@@ -95,7 +95,10 @@ echo "$reply" | grep -q '"reload":{"ok":false' || fail "status does not report t
 
 # Fixed and edited: one effect's text changes, so it alone is made anew, at the same time.
 cp "$toml_source" "$toml"
-sed -i 's|text = \["Texture=data/title.png"\]|text = ["Texture=data/title.png", "Pass=0"]|' "$toml"
+# (A blank line more or less in a text changes it and nothing else.)
+with_blank() { sed -i 's|text = \["Texture=data/title.png"\]|text = ["Texture=data/title.png", ""]|' "$toml"; }
+without_blank() { sed -i 's|text = \["Texture=data/title.png", ""\]|text = ["Texture=data/title.png"]|' "$toml"; }
+with_blank
 expect_ok "reload"
 ask status
 echo "$reply" | grep -q '"recreated":\["title"\]' || fail "expected only title re-created: $reply"
@@ -103,7 +106,7 @@ echo "$reply" | grep -q '"time":4,' || fail "the time moved after a reload: $rep
 
 # Many reloads, each re-creating that effect (its texture is loaded again): memory stays flat.
 for i in $(seq 1 100); do
-    sed -i "s|\"Pass=[0-9]*\"|\"Pass=$i\"|" "$toml"
+    if [ $((i % 2)) = 1 ]; then without_blank; else with_blank; fi
     expect_ok "reload"
     if [ "$i" = 10 ]; then ask status; before=$(field rss_kb); fi
 done

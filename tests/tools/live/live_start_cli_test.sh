@@ -26,8 +26,9 @@ TOML
 }
 show 3
 
-# No display: SDL's drivers without one, chosen, or none that starts (X11 without DISPLAY).
-for driver in offscreen x11; do
+# No display: SDL falling back past X11 to a driver without one, or no driver that starts
+# (X11 alone without DISPLAY). A list keeps SDL from probing the machine's own devices.
+for driver in x11,offscreen x11,dummy x11; do
     if env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=$driver "$lamina" live "$dir/show.toml" < /dev/null 2> "$dir/err"; then
         fail "started a window with the $driver driver"
     fi
