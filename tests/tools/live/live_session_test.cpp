@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A fade, and a picture drawn from the file the text names.
+// A fade, a picture drawn from the file the text names, and one from a file that is missing.
 std::string pictureShow(const std::string& picture, float alpha) {
     return "[[effect]]\nname = \"fade\"\ntype = \"fade\"\n"
            "[[effect]]\nname = \"picture\"\ntype = \"textured-rectangle\"\ntext = [\"Texture=" +
@@ -23,7 +24,8 @@ std::string pictureShow(const std::string& picture, float alpha) {
            "[[event]]\neffect = \"fade\"\nstart = 0\nduration = 10\nlayer = 1\nalpha = " +
            std::to_string(alpha) +
            "\n"
-           "[[event]]\neffect = \"picture\"\nstart = 0\nduration = 10\nlayer = 2\nwidth = 1\nheight = 1\n";
+           "[[event]]\neffect = \"picture\"\nstart = 0\nduration = 10\nlayer = 2\nwidth = 1\nheight = 1\n"
+           "[[effect]]\nname = \"lost\"\ntype = \"textured-rectangle\"\ntext = [\"Texture=data/nope.png\"]\n";
 }
 
 // The same with the picture on a layer the player never draws, which does not compile.
@@ -91,20 +93,26 @@ TEST_F(LiveStart, AScriptThatDoesNotCompileStartsAndPlaysOnceItDoes) {
     EXPECT_EQ(status.revision, 1);
 }
 
-// A missing file's line stays on the banner as long as an effect that was not loaded again
-// still reads it; an edit of that effect reports its files anew.
-TEST_F(LiveStart, AMissingFileStaysOnTheBannerAcrossReloads) {
+// A file's lines stay on the banner as long as an effect that was not loaded again still
+// reads it, both the loader's line (a missing file) and its box titled with the path (a
+// damaged one); an edit of that effect reports its files anew.
+TEST_F(LiveStart, FileProblemsStayOnTheBannerAcrossReloads) {
+    std::ofstream(folder / "data/bad.png") << "not a picture at all";
     const struct {
         const char* edit;
         std::string text;
-        bool nopeListed, otherListed;
+        bool badListed, otherListed;
     } steps[] = {
-        {"start", pictureShow("data/nope.png", 1.0f), true, false},
-        {"another effect edited", pictureShow("data/nope.png", 0.5f), true, false},
-        {"unchanged", pictureShow("data/nope.png", 0.5f), true, false},
-        {"a failed compile", brokenShow("data/nope.png", 0.5f), true, false},
+        {"start", pictureShow("data/bad.png", 1.0f), true, false},
+        {"another effect edited", pictureShow("data/bad.png", 0.5f), true, false},
+        {"unchanged", pictureShow("data/bad.png", 0.5f), true, false},
+        {"a failed compile", brokenShow("data/bad.png", 0.5f), true, false},
         {"the picture's file changed", pictureShow("data/other.png", 0.5f), false, true},
         {"the picture's file left out", pictureShow("", 0.5f), false, false},
+    };
+    auto about = [](const std::vector<std::string>& lines, const std::string& file) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& line) { return line.rfind(file + ": ", 0) == 0; });
     };
     lamina::LiveSession session;
     for (const auto& step : steps) {
@@ -113,8 +121,9 @@ TEST_F(LiveStart, AMissingFileStaysOnTheBannerAcrossReloads) {
         else session.reload();
         session.step();
         const std::vector<std::string> problems = session.loadProblems();
-        EXPECT_EQ(has(problems, "data/nope.png: cannot open"), step.nopeListed) << step.edit;
-        EXPECT_EQ(has(problems, "data/other.png: cannot open"), step.otherListed) << step.edit;
+        EXPECT_EQ(about(problems, "data/bad.png"), step.badListed ? 1 : 0) << step.edit;
+        EXPECT_EQ(about(problems, "data/other.png"), step.otherListed ? 1 : 0) << step.edit;
+        EXPECT_TRUE(has(problems, "data/nope.png: cannot open")) << step.edit;
     }
 }
 

@@ -46,13 +46,19 @@ std::string normalAbsolute(const std::string& path) {
 
 namespace {
 std::vector<ProblemLine> fileProblems;
+
+// Loaders name files relative to the working directory, the show's folder.
+std::string absoluteFile(const std::string& path) {
+    if (path.empty()) return std::string();
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    return ec ? std::string() : absolute.lexically_normal().string();
+}
+
 }  // namespace
 
 void keepFileProblem(const std::string& path, const std::string& what, void*) {
-    // Loaders name files relative to the working directory, the show's folder.
-    std::error_code ec;
-    const fs::path absolute = fs::absolute(path, ec);
-    fileProblems.push_back({path + ": " + what, ec ? std::string() : absolute.lexically_normal().string()});
+    fileProblems.push_back({path + ": " + what, absoluteFile(path)});
 }
 
 void forgetFileProblems() { fileProblems.clear(); }
@@ -60,7 +66,8 @@ void forgetFileProblems() { fileProblems.clear(); }
 std::vector<ProblemLine> takeMessages() {
     std::vector<ProblemLine> lines;
     for (const platform::RecordedMessage& m : platform::recordedMessages())
-        lines.push_back({m.title.empty() ? m.text : m.title + ": " + m.text, std::string()});
+        // A loader's box is titled with the file's path; other titles match no file read.
+        lines.push_back({m.title.empty() ? m.text : m.title + ": " + m.text, absoluteFile(m.title)});
     platform::clearRecordedMessages();
     lines.insert(lines.end(), fileProblems.begin(), fileProblems.end());
     fileProblems.clear();
