@@ -271,6 +271,10 @@ TEST(ScriptToml, TextKeysAreThoseTheTypeReads) {
              "; give an empty value for none)"},
         {effect("mesh", "\"MeshFile=data/a.ebr\", \"MeshFile=data/b.ebr\", " + rest),
          "show.toml:4: key 'text': line 2: MeshFile=data/b.ebr: MeshFile is given twice"},
+        {effect("bind-textures", "\"Texture0=data/Texture1.png\", \"Texture1=\", \"Texture2=\""),
+         "show.toml:4: key 'text': line 1: \"Texture1\" in a value comes before its own line, and the player "
+         "would read Texture1 from there"},
+        {effect("bind-textures", "\"Texture0=\", \"Texture1=\", \"Texture2=data/Texture0.png\""), ""},
         {effect("textured-rectangle", "\"Texture data/a.png\""),
          "show.toml:4: key 'text': line 1: Texture data/a.png: expected KEY=VALUE (textured-rectangle reads Texture)"},
         {effect("sound-file", "\"Soundfile=data/a.ogg\""),

@@ -1,5 +1,6 @@
 #include "script/effect_param_names.h"
 
+#include <algorithm>
 #include <set>
 
 namespace lamina {
@@ -39,10 +40,21 @@ std::string textKeyProblem(const Demo::EffectType& type, const std::string& text
     }
     line = 0;
     // A reader of its own says what it misses in its own words.
-    if (!type.textParams)
-        for (const Demo::EffectTextKey& key : type.textKeys)
-            if (key.required && !seen.count(key.name))
-                return "no " + std::string(key.name) + "= line (" + reads + "; give an empty value for none)";
+    if (type.textParams) return std::string();
+    for (const Demo::EffectTextKey& key : type.textKeys)
+        if (key.required && !seen.count(key.name))
+            return "no " + std::string(key.name) + "= line (" + reads + "; give an empty value for none)";
+    // findParam takes the first place the key's name appears, so a value that holds another
+    // key's name before that key's own line would be read as that key.
+    for (const Demo::EffectTextKey& key : type.textKeys) {
+        const size_t first = text.find(key.name);
+        if (first == std::string::npos) continue;
+        const size_t lineStart = text.rfind('\n', first) == std::string::npos ? 0 : text.rfind('\n', first) + 1;
+        if (text.find_first_not_of(" \t", lineStart) == first) continue;
+        line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(first), '\n'));
+        return "line " + std::to_string(line) + ": \"" + key.name + "\" in a value comes before its own line, and " +
+               "the player would read " + key.name + " from there";
+    }
     return std::string();
 }
 
