@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -46,8 +48,11 @@ protected:
     void TearDown() override { fs::remove_all(folder); }
 
     void write(const std::string& text) { std::ofstream(folder / "show.toml", std::ios::trunc) << text; }
-    void start(lamina::LiveSession& session) {
+    void start(lamina::LiveSession& session, double at = 0.0,
+               std::optional<std::pair<double, double>> loop = std::nullopt) {
         lamina::LiveOptions options;
+        options.at = at;
+        options.loop = loop;
         options.tomlPath = (folder / "show.toml").string();
         options.headless = true;
         options.paused = true;
@@ -91,6 +96,20 @@ TEST_F(LiveStart, AScriptThatDoesNotCompileStartsAndPlaysOnceItDoes) {
     ASSERT_TRUE(status.reload);
     EXPECT_TRUE(status.reload->ok);
     EXPECT_EQ(status.revision, 1);
+}
+
+// --at and --loop given to a session whose script does not compile yet hold for the first
+// save that compiles.
+TEST_F(LiveStart, StartTimesWaitForTheFirstScriptThatCompiles) {
+    write(brokenShow("", 1.0f));
+    lamina::LiveSession session;
+    start(session, 3.0, std::make_pair(1.0, 5.0));
+    write(pictureShow("", 1.0f));
+    ASSERT_TRUE(session.reload().ok);
+    EXPECT_NEAR(session.time(), 3.0, 1e-4);
+    ASSERT_TRUE(session.loop());
+    EXPECT_NEAR(session.loop()->first, 1.0, 1e-4);
+    EXPECT_NEAR(session.loop()->second, 5.0, 1e-4);
 }
 
 // A file's lines stay on the banner as long as an effect that was not loaded again still

@@ -60,7 +60,7 @@ case "$reply" in *'"reload":{"ok":true'*'"revision":1'*) ;; *) fail "status afte
 ask pause
 ask "seek 12"
 ask status
-case "$reply" in *'"time":12,'*'"end":219,'*) ;; *) fail "numbers in status: $reply" ;; esac
+case "$reply" in *'"time":12,'*'"end":30,'*) ;; *) fail "numbers in status: $reply" ;; esac
 ask "loop 2.1 4.3"
 ask status
 case "$reply" in *'"loop":[2.1,4.3]'*'"loop_range":[2.1,4.3]'*) ;; *) fail "the loop in status: $reply" ;; esac

@@ -1,5 +1,7 @@
 // The session's life: start, the turn of the loop, the window's events and what it reports.
 #include "live/live_session.h"
+
+#include "shader_check.h"
 #include "live/session_internal.h"
 #include "live/command_dispatch.h"
 
@@ -12,7 +14,7 @@
 #include "live/editor_tracks.h"
 #include "live/hud_overlay.h"
 #include "live/rocket_link.h"
-#include "live/show_end.h"
+#include "show_end.h"
 #include "platform/gl_api.h"
 #include "platform/platform.h"
 #include "player/frame_playback.h"
@@ -167,19 +169,27 @@ bool LiveSession::start(const LiveOptions& options, std::string& error) {
         std::snprintf(line, sizeof line, "%s %g is past the show's end (%g s)", what, t, endTime_);
         return std::string(line);
     };
-    if (options.at > endTime_) {
+    // Without a show that compiled its end is unknown: --at and --loop wait for the first save
+    // that compiles, and are held to that show's end then.
+    const bool waitForShow = !compileError.empty() && (options.at > 0.0 || options.loop);
+    if (waitForShow) {
+        startAfterCompile_ = std::make_pair(options.at, options.loop);
+    } else if (options.at > endTime_) {
         error = pastEnd("--at", options.at);
+        refusedATime_ = true;
         return false;
     }
-    if (options.loop && options.loop->second > endTime_) {
+    if (!waitForShow && options.loop && options.loop->second > endTime_) {
         error = pastEnd("--loop ends at", options.loop->second);
+        refusedATime_ = true;
         return false;
     }
-    const double first = static_cast<double>(playback_->frameNearest(static_cast<float>(options.at)));
+    const double first =
+        waitForShow ? 0.0 : static_cast<double>(playback_->frameNearest(static_cast<float>(options.at)));
     playhead_ = std::make_unique<Playhead>(Demo::FramePlayback::liveFramesPerSecond, first, now(),
                                            static_cast<double>(playback_->frameNearest(static_cast<float>(endTime_))));
     playhead_->setSpeed(options.speed, now());
-    if (options.loop) setLoop(options.loop);
+    if (options.loop && !waitForShow) setLoop(options.loop);
     if (options.paused) playhead_->pause(now());
 
     if (!options.editor.empty()) {
@@ -293,6 +303,20 @@ double LiveSession::beatOrigin() const {
     return 0.0;
 }
 
+
+// The --at and --loop of a session that started without a show that compiled, once one does:
+// each where it lies within the new show, as a start would have taken it.
+void LiveSession::applyStartAfterCompile() {
+    if (!startAfterCompile_) return;
+    const auto [at, loop] = *startAfterCompile_;
+    startAfterCompile_.reset();
+    if (at > endTime_ || (loop && loop->second > endTime_)) {
+        std::fprintf(stderr, "lamina live: --at or --loop lies past the show's end (%g s); kept where it is\n", endTime_);
+        return;
+    }
+    if (loop) setLoop(loop);
+    if (at > 0.0) seek(at);
+}
 
 const Demo::System& LiveSession::system() const { return player_->system(); }
 

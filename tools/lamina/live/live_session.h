@@ -34,6 +34,7 @@ namespace lamina {
 namespace session {
 struct ProblemLine;
 }
+class BackgroundShaderCheck;
 class EditorTracks;
 class HudOverlay;
 class RocketLink;
@@ -94,6 +95,9 @@ public:
     // start (no script, no data folder, no GL context). A TOML that does not compile starts
     // an empty show, its error in the banner and in lastReload() as a failed reload.
     bool start(const LiveOptions& options, std::string& error);
+    // Whether start refused a time it was given (--at, --loop past the show's end): a usage
+    // error rather than a failure.
+    bool refusedATime() const { return refusedATime_; }
 
     // One turn of the loop: the frame the playhead has reached is drawn (or the last one shown
     // again), the HUD over it, presented. Watched files that changed are reloaded once they
@@ -199,16 +203,19 @@ private:
     void present();
     void drawHud();
     void applyFileChanges();
+    bool startShaderCheck();
     void serviceEditor();
     void reportRowToEditor();
     std::string banner() const;
 
     void setShowEnd(const Demo::DemoScript& script);
+    void applyStartAfterCompile();
     void keepProblemsOfKeptEffects(const std::vector<session::ProblemLine>& before,
                                    const std::vector<Demo::Effect*>& added);
 
     LiveOptions options_;
     double endTime_ = 0.0;
+    bool refusedATime_ = false;
     std::string tomlPath_;  // absolute
     std::string dataDir_;   // absolute
     std::string startDir_;
@@ -252,8 +259,13 @@ private:
     long reloadCount_ = 0;
     std::string compileError_;
     std::vector<session::ProblemLine> loadMessages_;
+    // --at and --loop of a start whose script did not compile, for the first one that does.
+    std::optional<std::pair<double, std::optional<std::pair<double, double>>>> startAfterCompile_;
     struct Watch;
     std::unique_ptr<Watch> watch_;
+    // The shaders of a saved edit being checked while the last good build plays on; the
+    // reload follows once it is done.
+    std::unique_ptr<BackgroundShaderCheck> shaderCheck_;
     std::unique_ptr<RocketLink> editor_;
     std::unique_ptr<EditorTracks> editorTracks_;
     int32_t lastRowSent_ = -1;
