@@ -1,6 +1,7 @@
 // The named event parameters of one effect of a script: its type's own (the type table),
 // then those its text declares (a shader's Uniform= lines). The compiler reads events and
 // animators by these names, the decompiler writes them, and `lamina script types` lists them.
+// An effect's text is checked here too, against its type's text keys (the same table).
 #pragma once
 
 #include "script/effect_factory.h"
