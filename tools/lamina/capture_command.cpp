@@ -1,6 +1,7 @@
 // lamina capture DIR: renders a show offscreen to PNG frames, a contact sheet and an MP4.
 #include "capture/offscreen_capture.h"
 #include "atomic_output.h"
+#include "number_text.h"
 #include "commands.h"
 #include "shader_check.h"
 
@@ -129,8 +130,8 @@ void addCaptureCommand(CLI::App& lamina) {
             std::fprintf(stderr, "lamina capture: %s\n", result.error.c_str());
             throw CLI::RuntimeError(result.refused ? 2 : 1);
         }
-        std::fprintf(stderr, "lamina capture: %ld frames in %.1f s (%.1f frames per second)\n",
-                     result.frames, result.seconds,
+        std::fprintf(stderr, "lamina capture: %s in %.1f s (%.1f frames per second)\n",
+                     counted(result.frames, "frame").c_str(), result.seconds,
                      result.seconds > 0 ? result.frames / result.seconds : 0.0);
         if (!options->videoPath.empty()) std::printf("%s\n", options->videoPath.c_str());
         if (!options->sheetPath.empty()) std::printf("%s\n", options->sheetPath.c_str());
