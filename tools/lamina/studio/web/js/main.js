@@ -9,6 +9,8 @@ import { initTimeline } from './timeline.js';
 import { initProblems } from './problems.js';
 import { initSound } from './sound.js';
 import { initKeys } from './keys.js';
+import { initTracks } from './tracks.js';
+import { initCurves } from './curves.js';
 
 const noticeMs = 6000;
 const part = (name) => document.querySelector(`[data-studio="${name}"]`);
@@ -48,6 +50,19 @@ initTimeline(part('timeline'), send);
 initProblems(part('problems'));
 initSound(part('sound'), store.notify);
 initKeys(send);
+initCurves(part('curves'), send);
+initTracks(part('tracks'), send);
+
+// The dock below the timeline shows the curves or the sync tracks.
+for (const tab of document.querySelectorAll('[data-dock]')) {
+    tab.addEventListener('click', () => {
+        for (const other of document.querySelectorAll('[data-dock]')) {
+            const chosen = other === tab;
+            other.setAttribute('aria-selected', String(chosen));
+            part(other.dataset.dock).hidden = !chosen;
+        }
+    });
+}
 
 // The top bar: the show's name, the connection, the last notice.
 const connectionLabel = part('connection');

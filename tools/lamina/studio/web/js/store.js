@@ -12,6 +12,7 @@ const state = {
     waveform: null,            // {start, step, low, high} or null without a soundtrack
     notice: null,              // {text, error, at}: the last thing worth telling the user
     frame: null,               // the header of the last frame shown
+    selectedEvent: null,       // the index of the event the inspector and the curves show
 };
 
 const subscribers = new Set();
@@ -68,6 +69,11 @@ function checkRevision() {
 
 export function setFrame(header) {
     update({ frame: header });
+}
+
+// The event the panels that show one event follow; null for none.
+export function selectEvent(index) {
+    update({ selectedEvent: Number.isInteger(index) && index >= 0 ? index : null });
 }
 
 export function notify(text, error = false) {
