@@ -9,6 +9,7 @@ import { initTimeline } from './timeline.js';
 import { initProblems } from './problems.js';
 import { initSound } from './sound.js';
 import { initKeys } from './keys.js';
+import { initEditQueue } from './edit_queue.js';
 
 const noticeMs = 6000;
 const part = (name) => document.querySelector(`[data-studio="${name}"]`);
@@ -40,6 +41,17 @@ function send(cmd, fields) {
     });
 }
 send.notify = store.notify;
+
+// Edits of the TOML go through one queue that carries the text's hash (edit_queue.js).
+const edits = initEditQueue({
+    command: (cmd, fields) => connection.command(cmd, fields),
+    notify: (text, error) => store.notify(text, error),
+    refresh: () => store.refreshShow(),
+});
+store.subscribe((state, changed) => {
+    if (changed.has('show') && state.show) edits.learnHash(state.show.source_hash);
+    if (changed.has('status') && state.status) edits.learnHash(state.status.source_hash);
+});
 
 showFrame = initViewer(document.querySelector('.viewer-panel'), connection);
 initHud(part('hud'));

@@ -60,8 +60,13 @@ export function setStatus(status) {
 
 function checkRevision() {
     const status = state.status;
-    if (status && (!state.show || state.show.revision !== status.revision) && wantedRevision !== status.revision) {
-        wantedRevision = status.revision;
+    if (!status) return;
+    // A new source_hash without a new revision: the file changed (an edit, or a save from an
+    // editor) into text that did not compile, or compiled the same show.
+    const want = `${status.revision}/${status.source_hash || ''}`;
+    const have = state.show ? `${state.show.revision}/${state.show.source_hash || ''}` : null;
+    if (have !== want && wantedRevision !== want) {
+        wantedRevision = want;
         refreshShow();
     }
 }
@@ -100,7 +105,8 @@ export function refreshShow() {
             showFetch = null;
             if (again) {
                 refreshShow();
-            } else if (state.status && state.show && state.status.revision !== state.show.revision) {
+            } else if (state.status && state.show && (state.status.revision !== state.show.revision ||
+                       (state.status.source_hash || '') !== (state.show.source_hash || ''))) {
                 // The show read was older than the status that asked for it: ask again soon.
                 wantedRevision = null;
                 setTimeout(checkRevision, 500);
