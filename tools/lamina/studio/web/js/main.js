@@ -10,6 +10,7 @@ import { initProblems } from './problems.js';
 import { initSound } from './sound.js';
 import { initKeys } from './keys.js';
 import { initEditQueue } from './edit_queue.js';
+import { initInspector } from './inspector.js';
 
 const noticeMs = 6000;
 const part = (name) => document.querySelector(`[data-studio="${name}"]`);
@@ -56,10 +57,11 @@ store.subscribe((state, changed) => {
 showFrame = initViewer(document.querySelector('.viewer-panel'), connection);
 initHud(part('hud'));
 initTransport(part('transport'), send);
-initTimeline(part('timeline'), send);
+const editActions = initTimeline(part('timeline'), send);
 initProblems(part('problems'));
+initInspector(part('inspector'));
 initSound(part('sound'), store.notify);
-initKeys(send);
+initKeys(send, editActions);
 
 // The top bar: the show's name, the connection, the last notice.
 const connectionLabel = part('connection');

@@ -12,6 +12,8 @@ const state = {
     waveform: null,            // {start, step, low, high} or null without a soundtrack
     notice: null,              // {text, error, at}: the last thing worth telling the user
     frame: null,               // the header of the last frame shown
+    selection: [],             // the indices of the events selected, the last the inspector's
+    markerSelection: null,     // the index of the marker selected on the ruler, or null
 };
 
 const subscribers = new Set();
@@ -73,6 +75,17 @@ function checkRevision() {
 
 export function setFrame(header) {
     update({ frame: header });
+}
+
+// What the page has selected is the page's own, not the session's: each tab has its own.
+export function select(indices) {
+    const unique = [...new Set(indices.map(Number).filter(Number.isInteger))];
+    const same = unique.length === state.selection.length && unique.every((v, i) => v === state.selection[i]);
+    if (!same) update({ selection: unique });
+}
+
+export function selectMarker(index) {
+    update({ markerSelection: Number.isInteger(index) ? index : null });
 }
 
 export function notify(text, error = false) {
