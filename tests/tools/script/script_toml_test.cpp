@@ -135,6 +135,12 @@ TEST(ScriptToml, CompileErrorsNameFileLineAndKey) {
         {"time_offset = = 1\n", "show.toml:1:"},
         {"tempo = 0\n", "show.toml:1: key 'tempo'"},
         {"tempo = \"fast\"\n", "show.toml:1: key 'tempo'"},
+        {"[[marker]]\nname = \"drop\"\n", "show.toml:1: key 'time': missing"},
+        {"[[marker]]\ntime = 1.5\n", "show.toml:1: key 'name': missing"},
+        {"[[marker]]\nname = 3\ntime = 1.5\n", "show.toml:2: key 'name': expected a string"},
+        {"[[marker]]\nname = \"drop\"\ntime = \"late\"\n", "show.toml:3: key 'time'"},
+        {"[[marker]]\nname = \"drop\"\ntime = 1\nlayer = 2\n", "show.toml:4: key 'layer': unknown key"},
+        {"marker = 1\n", "show.toml:1: key 'marker'"},
     };
     for (const auto& c : cases) {
         Demo::DemoScript script;
@@ -270,6 +276,18 @@ TEST(ScriptToml, TempoIsAcceptedAndNotStored) {
     Demo::DemoScript with, without;
     std::string error;
     ASSERT_TRUE(lamina::scriptFromToml("tempo = 132\n" + body, "show.toml", with, error)) << error;
+    ASSERT_TRUE(lamina::scriptFromToml(body, "show.toml", without, error)) << error;
+    EXPECT_EQ(Demo::writeDemoFile(with), Demo::writeDemoFile(without));
+}
+
+// Markers are the authoring tools' too: the demo file is the same without them.
+TEST(ScriptToml, MarkersAreAcceptedAndNotStored) {
+    const std::string body = "[[effect]]\nname = \"f\"\ntype = \"fade\"\n";
+    Demo::DemoScript with, without;
+    std::string error;
+    ASSERT_TRUE(lamina::scriptFromToml(body + "[[marker]]\nname = \"drop\"\ntime = 95.5\n[[marker]]\nname = \"\"\ntime = 0\n",
+                                       "show.toml", with, error))
+        << error;
     ASSERT_TRUE(lamina::scriptFromToml(body, "show.toml", without, error)) << error;
     EXPECT_EQ(Demo::writeDemoFile(with), Demo::writeDemoFile(without));
 }

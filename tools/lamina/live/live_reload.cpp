@@ -103,6 +103,7 @@ const ReloadOutcome& LiveSession::reload() {
             platform::showMessage(problem.c_str(), options_.tomlPath.c_str());
         names_ = readScriptNames(text);
         script_ = script;
+        sourceHash_ = lamina::sourceHash(text);
         ++showRevision_;
         const Demo::ScriptSwapper::Result result = swapper_->swap(player_->system(), script, changed);
         playback_->edited(result.firstChange, result.removed, result.added, result.originRandomState);

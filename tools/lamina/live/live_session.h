@@ -195,6 +195,8 @@ public:
     const Demo::DemoScript& script() const { return script_; }
     const ScriptNames& names() const { return names_; }
     const std::string& tomlPath() const { return tomlPath_; }  // absolute
+    // sourceHash() of the TOML's bytes that the playing script was compiled from.
+    const std::string& sourceHash() const { return sourceHash_; }
     const std::string& dataDir() const { return dataDir_; }    // absolute; holds data/
     // The frame shown, without the HUD, scaled to width x height (at most 800 x 600) as RGB
     // rows from the bottom up. Main thread; leaves the GL state as it found it.
@@ -244,6 +246,7 @@ private:
     std::chrono::steady_clock::time_point lastMove_;  // the last seek, step, frame played or reload
     ScriptNames names_;
     Demo::DemoScript script_;
+    std::string sourceHash_;
     long showRevision_ = 0;
     uint64_t framesShown_ = 0;
     std::vector<LiveCommand> queued_;  // from the window's keys and the editor, for the next turn

@@ -341,7 +341,8 @@ bool Compiler::readAnimator(const toml::table& t, Demo::ParamAnimator& a, const 
 }
 
 bool Compiler::compile(const toml::table& root, Demo::DemoScript& script) {
-    if (!onlyKeys(root, "the top level", {"version", "time_offset", "tempo", "effect", "event", "animator"}))
+    if (!onlyKeys(root, "the top level",
+                  {"version", "time_offset", "tempo", "effect", "event", "animator", "marker"}))
         return false;
     // The show's tempo in beats per minute, for the authoring tools' beat grid; the demo file
     // does not store it.
@@ -405,6 +406,18 @@ bool Compiler::compile(const toml::table& root, Demo::DemoScript& script) {
             script.events.emplace_back();
             if (!readEvent(t, script.events.back(), script)) return false;
         }
+    // Markers name places on the authoring tools' time line; the player never sees them.
+    if (!tables("marker", list)) return false;
+    if (list)
+        for (const toml::node& n : *list) {
+            const toml::table& t = *n.as_table();
+            if (!onlyKeys(t, "[[marker]]", {"name", "time"})) return false;
+            const toml::node* name = t.get("name");
+            if (!name) return fail(&t, "name", "missing");
+            if (!name->is_string()) return fail(name, "name", "expected a string");
+            float time = 0.0f;
+            if (!readFloatKey(t, "time", time, true)) return false;
+        }
     if (!tables("animator", list)) return false;
     if (list)
         for (const toml::node& n : *list) {
@@ -421,6 +434,8 @@ bool Compiler::compile(const toml::table& root, Demo::DemoScript& script) {
 // a multi-line string. Such text is refused here, before the parser sees it: the line of the
 // first such byte, or 0 for none. This scan's idea of where strings are is TOML's for a
 // well-formed document only; asciiShape below covers the others.
+}  // namespace
+
 long unsafeNonAsciiLine(const std::string& text, const char*& what) {
     enum class In { Normal, Comment, Basic, Literal, MultiBasic, MultiLiteral } in = In::Normal;
     auto isAscii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
@@ -482,6 +497,8 @@ long unsafeNonAsciiLine(const std::string& text, const char*& what) {
     }
     return 0;
 }
+
+namespace {
 
 // The text with every byte outside ASCII (but a leading byte order mark) replaced by an ASCII
 // letter: line for line the same document to the parser, which reads it without ever

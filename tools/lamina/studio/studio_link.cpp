@@ -4,6 +4,7 @@
 #include "live/live_session.h"
 #include "live/session_command.h"
 #include "live/status_json.h"
+#include "studio/event_inspector.h"
 #include "studio/studio_show.h"
 #include "studio/studio_tracks.h"
 #include "timeline/timeline_media.h"
@@ -78,6 +79,8 @@ StudioLink::~StudioLink() {
 
 bool StudioLink::start(LiveSession& session, const StudioOptions& options, std::string& error) {
     session_ = &session;
+    editor_ = std::make_unique<ShowEditor>(session.tomlPath(),
+                                           std::filesystem::path(session.tomlPath()).filename().string());
     StudioHandlers handlers;
     handlers.command = [this](const nlohmann::json& message) { return command(message); };
     handlers.api = [this](const std::string& name) { return api(name); };
@@ -166,6 +169,7 @@ void StudioLink::measure(double seconds) {
 
 nlohmann::ordered_json StudioLink::status() const {
     nlohmann::ordered_json out = statusObject(statusOf(*session_));
+    out["source_hash"] = session_->sourceHash();
     out["studio"] = {{"clients", server_.clientCount()},
                      {"viewers", server_.viewerCount()},
                      {"ms_per_frame", std::round(busyMsPerFrame_ * 1e3) / 1e3},
@@ -175,6 +179,7 @@ nlohmann::ordered_json StudioLink::status() const {
 }
 
 nlohmann::json StudioLink::command(const nlohmann::json& message) {
+    if (isEditCommand(message.value("cmd", std::string()))) return edit(message);
     if (auto reply = trackCommand(*session_, message)) {
         statusDue_ = true;
         return *reply;
@@ -190,6 +195,17 @@ nlohmann::json StudioLink::command(const nlohmann::json& message) {
     return reply;
 }
 
+nlohmann::json StudioLink::edit(const nlohmann::json& message) {
+    nlohmann::json reply = editor_->run(message);
+    if (editor_->wrote()) {
+        // Not left to the file watcher, which would wait for the file to be quiet first.
+        const ReloadOutcome& outcome = session_->reload();
+        reply["reload"] = outcome.message;
+        statusDue_ = true;
+    }
+    return reply;
+}
+
 void StudioLink::followShow() {
     if (session_->showRevision() == showRevision_) return;
     const Demo::DemoScript& script = session_->script();
@@ -200,6 +216,7 @@ void StudioLink::followShow() {
     ShowFacts facts;
     facts.name = std::filesystem::path(session_->tomlPath()).filename().string();
     facts.revision = session_->showRevision();
+    facts.sourceHash = session_->sourceHash();
     facts.end = session_->endTime();
     // The session's own beat grid, so the page counts bars as the HUD and the keys do.
     facts.beat.tempo = session_->tempo();
@@ -211,6 +228,16 @@ void StudioLink::followShow() {
     statusDue_ = true;
 }
 
+ApiResponse StudioLink::event(const std::string& number) const {
+    size_t index = 0;
+    auto [end, status] = std::from_chars(number.data(), number.data() + number.size(), index);
+    std::optional<nlohmann::json> found;
+    if (status == std::errc() && end == number.data() + number.size())
+        found = eventJson(session_->script(), session_->names(), index, session_->sourceHash());
+    if (!found) return ApiResponse{404, "application/json", R"({"error":"no such event"})"};
+    return ApiResponse{200, "application/json", found->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+}
+
 ApiResponse StudioLink::api(const std::string& name) {
     ApiResponse response;
     if (name == "status") response.body = dumped(status());
@@ -219,6 +246,7 @@ ApiResponse StudioLink::api(const std::string& name) {
     else if (name == "spectrogram.png") response = media_.spectrogram();
     else if (name == "sound") response = media_.sound();
     else if (auto tracks = tracksApi(*session_, name)) response = *tracks;
+    else if (name.rfind("event/", 0) == 0) response = event(name.substr(6));
     else response = ApiResponse{404, "application/json", R"({"error":"no such resource"})"};
     return response;
 }

@@ -4,7 +4,7 @@
 // lane to add one, right-click a point (or select it and press Delete) to remove it. Each
 // change is one edit-curve of the animator's whole key list, sent through the edit queue.
 
-import { getState, selectEvent, subscribe } from './store.js';
+import { getState, select, subscribe } from './store.js';
 
 const laneHeight = 90;
 const colours = ['#e0a23a', '#6fb3e0', '#9fd36f', '#e07aa8', '#c9a0ff', '#6fe0c8'];
@@ -35,6 +35,12 @@ export function splitKeys(keys) {
 const roundTime = (t) => Math.round(t * 1000) / 1000;
 const roundValue = (v) => Number(v.toPrecision(4));
 
+// The event the inspector shows: the last one selected.
+function selectedEvent() {
+    const selection = getState().selection || [];
+    return selection.length ? selection[selection.length - 1] : null;
+}
+
 export function initCurves(root, send) {
     const head = html('div', 'dock-head', root);
     html('h2', null, head, 'curves');
@@ -53,7 +59,7 @@ export function initCurves(root, send) {
 
     function fillChoices() {
         const show = getState().show;
-        const selected = getState().selectedEvent;
+        const selected = selectedEvent();
         const events = show ? show.events.filter((e) => e.animated || e.index === selected) : [];
         choose.replaceChildren(html('option', null, null, '— event —'));
         choose.firstChild.value = '';
@@ -63,11 +69,11 @@ export function initCurves(root, send) {
         }
         choose.value = selected === null ? '' : String(selected);
     }
-    choose.addEventListener('change', () => selectEvent(choose.value === '' ? null : Number(choose.value)));
+    choose.addEventListener('change', () => select(choose.value === '' ? [] : [Number(choose.value)]));
 
     async function refresh() {
         const state = getState();
-        const event = state.selectedEvent;
+        const event = selectedEvent();
         const key = `${event}/${state.show ? state.show.revision : ''}`;
         if (key === asked) return;
         asked = key;
@@ -253,7 +259,7 @@ export function initCurves(root, send) {
             if (!drag || drag.view !== view) return;
             const done = drag;
             drag = null;
-            if (done.moved) sendKeys(view, done.gesture);
+            if (done.moved) sendKeys(view, done.gesture).then(() => queue && queue.endGesture && queue.endGesture(done.gesture));
         };
         canvas.addEventListener('pointerup', end);
         canvas.addEventListener('pointercancel', end);
@@ -296,7 +302,7 @@ export function initCurves(root, send) {
     });
 
     subscribe((state, changed) => {
-        if (changed.has('show') || changed.has('selectedEvent')) {
+        if (changed.has('show') || changed.has('selection')) {
             fillChoices();
             refresh();
         }
