@@ -111,11 +111,33 @@ export function initTracks(root, send) {
         return Math.max(rows, cursor.row + 1, 1);
     }
 
+    // The edit shows at once (the next key pressed acts on it) and is read back from the
+    // session when it is answered; a refusal is read back too, undoing it here.
     function command(cmd, fields) {
+        applyHere(cmd, fields);
         return send(cmd, fields).then((reply) => {
-            if (reply && reply.ok) refresh();
+            refresh();
             return reply;
         });
+    }
+
+    function applyHere(cmd, fields) {
+        const t = tracks().find((candidate) => candidate.name === fields.track);
+        if (!t || data.editor) return;
+        const at = t.keys.findIndex((k) => k.row === fields.row);
+        const old = at >= 0 ? t.keys[at] : null;
+        let keys = t.keys.filter((k) => k.row !== fields.row);
+        if (cmd === 'track-set-key') {
+            keys.push({ row: fields.row, value: fields.value, interp: fields.interp || (old ? old.interp : 'step') });
+        } else if (cmd === 'track-move-key') {
+            if (!old) return;
+            keys = keys.filter((k) => k.row !== fields.to_row);
+            keys.push({ ...old, row: fields.to_row, value: fields.value !== undefined ? fields.value : old.value });
+        } else if (!old) {
+            return;
+        }
+        t.keys = keys.sort((a, b) => a.row - b.row);
+        drawAll();
     }
 
     function drawAll() {
@@ -137,7 +159,7 @@ export function initTracks(root, send) {
         });
         rowsBox.style.height = `${rowCount() * rowHeight}px`;
         // Rows are placed absolutely: the grid is as wide as its columns, plus a scroll bar.
-        grid.style.width = `${44 + 96 * list.length + 16}px`;
+        grid.style.width = `${44 + 96 * list.length + 18}px`;
         drawRows();
         drawCurve();
     }
