@@ -274,8 +274,10 @@ class StudioTracks(unittest.TestCase):
         self.assertEqual(curves["animators"][2]["curve"]["keys"], keys)
         at = round(keys[1][0] / curves["step"])
         self.assertAlmostEqual(curves["animators"][2]["values"][at], keys[1][1], delta=0.01)
-        with open(self.toml, "wb") as f:
+        # Put back whole, as an editor saves, so that no reload reads half of it.
+        with open(self.toml + ".new", "wb") as f:
             f.write(before)
+        os.replace(self.toml + ".new", self.toml)
         wait_for(lambda: self.api("curves/1")["animators"][2]["curve"]["keys"][1] == [2, 0.8],
                  what="the session to read the old text back")
 

@@ -246,10 +246,11 @@ export function initTracks(root, send) {
         else editor.setSelectionRange(editor.value.length, editor.value.length);
     }
 
+    // Over the cursor's cell, outside the rows, which are built anew while a value is typed.
     function placeEditor() {
-        const cell = rowsBox.querySelector(`.tk-cell.cursor`);
-        if (!cell) return;
-        if (editor.parentNode !== cell) cell.append(editor);
+        if (editor.parentNode !== grid) grid.append(editor);
+        editor.style.top = `${header.offsetHeight + editing.row * rowHeight}px`;
+        editor.style.left = `${44 + cursor.track * 96}px`;
     }
 
     function closeEditor(commit) {
@@ -320,7 +321,7 @@ export function initTracks(root, send) {
     // The rows are built anew as the cursor moves: their events are the box's.
     rowsBox.addEventListener('mousedown', (event) => {
         const cell = event.target instanceof Element ? event.target.closest('.tk-cell') : null;
-        if (!cell || event.target === editor) return;
+        if (!cell) return;
         event.preventDefault();
         grid.focus();
         const index = tracks().findIndex((t) => t.name === cell.dataset.track);
@@ -328,7 +329,7 @@ export function initTracks(root, send) {
         if (index !== cursor.track || row !== cursor.row) moveCursor(index, row, true);
     });
     rowsBox.addEventListener('dblclick', (event) => {
-        if (event.target instanceof Element && event.target.closest('.tk-cell') && event.target !== editor) openEditor('');
+        if (event.target instanceof Element && event.target.closest('.tk-cell')) openEditor('');
     });
 
     // --- the curve of the cursor's track ---
