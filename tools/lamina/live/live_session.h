@@ -131,6 +131,8 @@ public:
     void jumpHome();                  // the loop's start, or 0
     // Recompiles now; the outcome is also kept as lastReload().
     const ReloadOutcome& reload();
+    // The same for a script the caller compiled from text, the TOML's bytes as it wrote them.
+    const ReloadOutcome& reloadWith(const std::string& text, const Demo::DemoScript& script);
     // The current frame without the HUD as an 800 x 600 PNG. False with error set.
     bool shot(const std::string& path, std::string& error);
     // A screenshot named after the time, in the folder lamina live was started from.
@@ -220,6 +222,8 @@ private:
     std::string banner() const;
 
     void setShowEnd(const Demo::DemoScript& script);
+    const ReloadOutcome& install(bool compiled, const std::string& text, const Demo::DemoScript& script,
+                                 const std::string& error, std::chrono::steady_clock::time_point started);
 
     LiveOptions options_;
     double endTime_ = 0.0;

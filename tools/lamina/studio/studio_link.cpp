@@ -199,7 +199,9 @@ nlohmann::json StudioLink::edit(const nlohmann::json& message) {
     nlohmann::json reply = editor_->run(message);
     if (editor_->wrote()) {
         // Not left to the file watcher, which would wait for the file to be quiet first.
-        const ReloadOutcome& outcome = session_->reload();
+        const ReloadOutcome& outcome = editor_->writtenScript()
+                                           ? session_->reloadWith(editor_->writtenText(), *editor_->writtenScript())
+                                           : session_->reload();
         reply["reload"] = outcome.message;
         statusDue_ = true;
     }
