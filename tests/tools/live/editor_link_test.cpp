@@ -3,6 +3,7 @@
 #include "live/live_session.h"
 #include "live/rocket_link.h"
 #include "live/rocket_protocol.h"
+#include "studio/studio_tracks.h"
 #include "gfx/ebr_writer.h"
 #include "script/demo_file.h"
 #include "script/system.h"
@@ -622,6 +623,36 @@ TEST_F(EditorSession, StudioKeyEditsWriteTheTrackFileAndPlayAtOnce) {
     EXPECT_EQ(fileKeys(), before);
     EXPECT_FLOAT_EQ(at(session, 0.25), 3.0f);
 
+    // The page's messages: fields checked before the session sees them.
+    using nlohmann::json;
+    const json base = {{"cmd", "track-set-key"}, {"track", "camera:zoom"}, {"row", 6}, {"value", 0.5}};
+    auto with = [&](json changes) {
+        json m = base;
+        for (auto& [k, v] : changes.items()) v.is_null() ? (void)m.erase(k) : (void)(m[k] = v);
+        return m;
+    };
+    const struct {
+        json message;
+        const char* error;
+    } messages[] = {
+        {with({{"track", nullptr}}), "track-set-key: track (a name) is missing or not a string"},
+        {with({{"row", 1.5}}), "track-set-key: row must be a whole number"},
+        {with({{"row", "6"}}), "track-set-key: row (a whole number) is missing or not a number"},
+        {with({{"value", nullptr}}), "track-set-key: value (a number) is missing"},
+        {with({{"value", "x"}}), "track-set-key: value is not a number"},
+        {with({{"interp", "cubic"}}), "track-set-key: interp is one of step, linear, smooth, ramp"},
+        {with({{"cmd", "track-move-key"}}), "track-move-key: to_row (a whole number) is missing or not a number"},
+    };
+    for (const auto& m : messages) {
+        const json reply = *lamina::studio::trackCommand(session, m.message);
+        EXPECT_EQ(reply, (json{{"ok", false}, {"error", m.error}})) << m.message.dump();
+    }
+    EXPECT_EQ(fileKeys(), before);
+    EXPECT_FALSE(lamina::studio::trackCommand(session, {{"cmd", "seek"}, {"time", 1}}));
+    const json reply = *lamina::studio::trackCommand(session, with({{"interp", "ramp"}}));
+    EXPECT_EQ(reply, (json{{"ok", true}, {"tracks_revision", session.tracksRevision()}}));
+    EXPECT_EQ(fileKeys(), (std::vector<Demo::TrackKey>{{4, 3.0f, I::Smooth}, {6, 0.5f, I::Ramp}}));
+
     // Its own writes do not reload the show; a reload reads the file back to the same keys.
     const long reloads = session.reloadCount();
     const auto end = Clock::now() + std::chrono::milliseconds(400);
@@ -658,6 +689,16 @@ TEST_F(EditorSession, StudioKeyEditsAreRefusedWhileAnEditorIsConnected) {
     EXPECT_FALSE(fs::exists(folder / "data/sync/camera-3Azoom.track"));
     EXPECT_EQ(at(session, 1.0), 4.0f);
     EXPECT_EQ(session.tracksRevision(), revision + 1);
+    // The page sees the editor's keys and is told the same through its command.
+    const nlohmann::json tracks = lamina::studio::tracksJson(session);
+    EXPECT_EQ(tracks["editor"], true);
+    EXPECT_EQ(tracks["tracks"][0]["name"], "camera:zoom");
+    EXPECT_EQ(tracks["tracks"][0]["keys"], nlohmann::json::parse(R"([{"row":0,"value":4,"interp":"step"}])"));
+    const nlohmann::json reply = *lamina::studio::trackCommand(
+        session, {{"cmd", "track-set-key"}, {"track", "camera:zoom"}, {"row", 0}, {"value", 9}});
+    EXPECT_EQ(reply["ok"], false);
+    EXPECT_EQ(reply["error"], "track-set-key: " + error);
+    EXPECT_EQ(at(session, 1.0), 4.0f);
 
     editor.hangUp();
     editor.tickFor(session, 0.2);
