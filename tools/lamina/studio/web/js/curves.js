@@ -162,7 +162,9 @@ export function initCurves(root, send) {
             g.stroke();
             if (x < width - 24) g.fillText(`${Number(t.toFixed(2))}`, x + 2, height - 4);
         }
-        for (const v of [geo.lo, (geo.lo + geo.hi) / 2, geo.hi]) g.fillText(String(roundValue(v)), 2, geo.y(v) + 3);
+        const decimals = Math.min(6, Math.max(0, 2 - Math.floor(Math.log10(geo.hi - geo.lo))));
+        for (const v of [geo.lo, (geo.lo + geo.hi) / 2, geo.hi])
+            g.fillText(String(Number(v.toFixed(decimals))), 2, geo.y(v) + 3);
         // The values the player gives the parameter.
         g.strokeStyle = view.colour;
         g.lineWidth = 1.5;

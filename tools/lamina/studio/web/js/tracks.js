@@ -67,7 +67,9 @@ export function initTracks(root, send) {
     const curveTitle = html('div', 'tk-curve-title', curveBox);
     const canvas = html('canvas', 'tk-canvas', curveBox);
     canvas.dataset.studio = 'track-curve';
-    const empty = html('p', 'empty', root, 'No sync-tracks effect in this show.');
+    const empty = html('p', 'empty', root,
+        'No sync tracks in this show: an effect of type "sync-tracks" with lines such as ' +
+        '"Track=camera:zoom" in its text, and an event that plays it, gives tracks to key here.');
 
     let data = null;           // /api/tracks
     let wantedRevision = null;
@@ -144,9 +146,10 @@ export function initTracks(root, send) {
         const list = tracks();
         empty.hidden = list.length > 0;
         body.hidden = list.length === 0;
+        help.hidden = list.length === 0;
         if (!data) return;
         cursor.track = Math.min(cursor.track, Math.max(0, list.length - 1));
-        info.textContent = `${data.rows_per_beat} rows a beat` +
+        info.textContent = list.length === 0 ? '' : `${data.rows_per_beat} rows a beat` +
             (data.editor ? ' · a sync editor is connected: edit keys there' : '');
         info.classList.toggle('bad', Boolean(data.editor));
         root.classList.toggle('locked', Boolean(data.editor));
