@@ -216,6 +216,29 @@ class StudioTracks(unittest.TestCase):
         finally:
             fresh.close()
 
+    def test_a_key_dragged_on_the_track_curve_moves_in_the_file(self):
+        ws = self.socket()
+        self.clear_track(ws, "title:lift")
+        for row, value in ((4, 0.75), (12, 0.25)):
+            self.assertTrue(ws.reply_to({"cmd": "track-set-key", "track": "title:lift", "row": row, "value": value,
+                                         "interp": "smooth"})["ok"])
+        driver = self.open_page()
+        driver.find_element(By.CSS_SELECTOR, '[data-dock="tracks"]').click()
+        canvas = driver.find_element(By.CSS_SELECTOR, '[data-studio="tracks"] [data-studio="track-curve"]')
+        points = wait_for(lambda: (lambda k: k if k and len(json.loads(k)) == 2 else None)(
+            canvas.get_attribute("data-keys")), what="the two keys drawn")
+        (_, x, y) = json.loads(points)[1]
+        row_width = float(canvas.get_attribute("data-row-width"))
+        width, height = canvas.size["width"], canvas.size["height"]
+        ActionChains(driver).move_to_element_with_offset(canvas, x - width // 2, y - height // 2).click_and_hold() \
+            .move_by_offset(int(row_width * 4), 0).move_by_offset(int(row_width * 4), 0).release().perform()
+        keys = wait_for(lambda: (lambda k: k if k[1][0] != 12 else None)(read_track(self.track_file)),
+                        what="the key to move in the file")
+        self.assertEqual(keys[0], (4, 0.75, 2))
+        self.assertLessEqual(abs(keys[1][0] - 20), 1, keys)
+        self.assertLess(abs(keys[1][1] - 0.25), 0.05, keys)
+        self.assertEqual(keys[1][2], 2)
+
     def test_the_curves_are_what_lamina_script_curve_prints(self):
         ws = self.socket()
         self.clear_track(ws, "title:lift")

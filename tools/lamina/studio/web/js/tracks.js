@@ -415,6 +415,9 @@ export function initTracks(root, send) {
             g.lineTo(px, height - 18);
             g.stroke();
         }
+        // Where each key is drawn and the width of a row, for tools and tests.
+        canvas.dataset.keys = JSON.stringify(keys.map((k) => [k.row, Math.round(geo.x(k.row)), Math.round(geo.y(k.value))]));
+        canvas.dataset.rowWidth = String(geo.x(1) - geo.x(0));
         for (const k of keys) {
             g.fillStyle = drag && k === drag.key ? '#ffffff' : '#f3d9a6';
             g.beginPath();
