@@ -275,8 +275,11 @@ class StudioTracks(unittest.TestCase):
                     top + (1 - (0.8 - lo) / (hi - lo)) * (r.height - top - bottom) - r.height / 2,
                     (r.width - left - right) / 8];""", lane)
         x, y, per_second = point
-        ActionChains(driver).move_to_element_with_offset(lane, int(x), int(y)).click_and_hold() \
-            .move_by_offset(int(per_second / 2), 0).move_by_offset(int(per_second / 2), 0).release().perform()
+        # In steps with pauses, so that edits land and the show reloads while the key is held.
+        drag = ActionChains(driver).move_to_element_with_offset(lane, int(x), int(y)).click_and_hold()
+        for _ in range(5):
+            drag = drag.move_by_offset(int(per_second / 5), 0).pause(0.15)
+        drag.release().perform()
 
         def moved():
             with open(self.toml, "rb") as f:

@@ -71,10 +71,14 @@ export function initCurves(root, send) {
     }
     choose.addEventListener('change', () => select(choose.value === '' ? [] : [Number(choose.value)]));
 
+    // Not while a key is dragged: the lanes would be built anew under the pointer. The drag's
+    // end asks again.
     async function refresh() {
+        if (drag) return;
         const state = getState();
         const event = selectedEvent();
-        const key = `${event}/${state.show ? state.show.revision : ''}`;
+        // Track keys feed the animators that read a track: their edits move the curves too.
+        const key = `${event}/${state.show ? state.show.revision : ''}/${state.status ? state.status.tracks_revision : ''}`;
         if (key === asked) return;
         asked = key;
         if (event === null) {
@@ -85,7 +89,12 @@ export function initCurves(root, send) {
         try {
             const answer = await fetch(`/api/curves/${event}`, { credentials: 'same-origin', cache: 'no-store' });
             if (asked !== key) return;
-            curves = answer.ok ? await answer.json() : null;
+            const read = answer.ok ? await answer.json() : null;
+            if (drag) {
+                asked = null;  // read again when the drag ends
+                return;
+            }
+            curves = read;
         } catch (error) {
             curves = null;
         }
@@ -261,7 +270,11 @@ export function initCurves(root, send) {
             if (!drag || drag.view !== view) return;
             const done = drag;
             drag = null;
-            if (done.moved) sendKeys(view, done.gesture).then(() => queue && queue.endGesture && queue.endGesture(done.gesture));
+            if (!done.moved) return;
+            sendKeys(view, done.gesture).then(() => {
+                if (queue && queue.endGesture) queue.endGesture(done.gesture);
+                refresh();
+            });
         };
         canvas.addEventListener('pointerup', end);
         canvas.addEventListener('pointercancel', end);
@@ -307,6 +320,8 @@ export function initCurves(root, send) {
         if (changed.has('show') || changed.has('selection')) {
             fillChoices();
             refresh();
+        } else if (changed.has('status')) {
+            refresh();  // asks again only when the tracks' revision moved
         }
     });
     new ResizeObserver(() => {
