@@ -85,13 +85,23 @@ bool readToml(const std::string& path, std::string& text, std::string& error) {
 
 const ReloadOutcome& LiveSession::reload() {
     const auto started = std::chrono::steady_clock::now();
+    std::string text, error;
+    Demo::DemoScript script;
+    const bool compiled = readToml(tomlPath_, text, error) && scriptFromToml(text, options_.tomlPath, script, error);
+    return install(compiled, text, script, error, started);
+}
+
+const ReloadOutcome& LiveSession::reloadWith(const std::string& text, const Demo::DemoScript& script) {
+    return install(true, text, script, std::string(), std::chrono::steady_clock::now());
+}
+
+const ReloadOutcome& LiveSession::install(bool compiled, const std::string& text, const Demo::DemoScript& script,
+                                          const std::string& error, std::chrono::steady_clock::time_point started) {
     ReloadOutcome outcome;
     lastMove_ = started;
     std::set<std::string> changed;
     if (watch_) changed.swap(watch_->pending);
-    std::string text, error;
-    Demo::DemoScript script;
-    if (!readToml(tomlPath_, text, error) || !scriptFromToml(text, options_.tomlPath, script, error)) {
+    if (!compiled) {
         outcome.ok = false;
         outcome.message = error;
         compileError_ = error;
@@ -103,6 +113,7 @@ const ReloadOutcome& LiveSession::reload() {
             platform::showMessage(problem.c_str(), options_.tomlPath.c_str());
         names_ = readScriptNames(text);
         script_ = script;
+        sourceText_ = text;
         sourceHash_ = lamina::sourceHash(text);
         ++showRevision_;
         const Demo::ScriptSwapper::Result result = swapper_->swap(player_->system(), script, changed);
@@ -168,7 +179,16 @@ void LiveSession::applyFileChanges() {
     }
     if (watch_->pending.empty()) return;
     const double quiet = std::chrono::duration<double>(std::chrono::steady_clock::now() - watch_->lastChange).count();
-    if (quiet >= debounceSeconds) reload();
+    if (quiet < debounceSeconds) return;
+    // A TOML whose bytes are the ones playing (the studio wrote them and reloaded at once)
+    // needs no second reload.
+    std::string text, error;
+    if (compileError_.empty() && watch_->pending.size() == 1 && *watch_->pending.begin() == tomlPath_ &&
+        readToml(tomlPath_, text, error) && lamina::sourceHash(text) == sourceHash_) {
+        watch_->pending.clear();
+        return;
+    }
+    reload();
 }
 
 // Keys, rows, pauses and saves from the sync tracker editor, applied before the frame is drawn.

@@ -129,6 +129,8 @@ public:
     void jumpHome();                  // the loop's start, or 0
     // Recompiles now; the outcome is also kept as lastReload().
     const ReloadOutcome& reload();
+    // The same for a script the caller compiled from text, the TOML's bytes as it wrote them.
+    const ReloadOutcome& reloadWith(const std::string& text, const Demo::DemoScript& script);
     // The current frame without the HUD as an 800 x 600 PNG. False with error set.
     bool shot(const std::string& path, std::string& error);
     // A screenshot named after the time, in the folder lamina live was started from.
@@ -173,7 +175,8 @@ public:
     const Demo::DemoScript& script() const { return script_; }
     const ScriptNames& names() const { return names_; }
     const std::string& tomlPath() const { return tomlPath_; }  // absolute
-    // sourceHash() of the TOML's bytes that the playing script was compiled from.
+    // The TOML's bytes that the playing script was compiled from, and their sourceHash().
+    const std::string& sourceText() const { return sourceText_; }
     const std::string& sourceHash() const { return sourceHash_; }
     const std::string& dataDir() const { return dataDir_; }    // absolute; holds data/
     // The frame shown, without the HUD, scaled to width x height (at most 800 x 600) as RGB
@@ -198,6 +201,8 @@ private:
     std::string banner() const;
 
     void setShowEnd(const Demo::DemoScript& script);
+    const ReloadOutcome& install(bool compiled, const std::string& text, const Demo::DemoScript& script,
+                                 const std::string& error, std::chrono::steady_clock::time_point started);
 
     LiveOptions options_;
     double endTime_ = 0.0;
@@ -224,6 +229,7 @@ private:
     std::chrono::steady_clock::time_point lastMove_;  // the last seek, step, frame played or reload
     ScriptNames names_;
     Demo::DemoScript script_;
+    std::string sourceText_;
     std::string sourceHash_;
     long showRevision_ = 0;
     uint64_t framesShown_ = 0;

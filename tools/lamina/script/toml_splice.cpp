@@ -36,20 +36,22 @@ bool applySplices(const std::string& text, std::vector<Splice> splices, std::str
     return true;
 }
 
-bool TomlText::parse(std::string text, std::string& error) {
+bool TomlText::parse(std::string text, std::string& error, bool compiled) {
     text_ = std::move(text);
     const char* unsafe = nullptr;
-    if (const long line = unsafeNonAsciiLine(text_, unsafe)) {
+    if (compiled) {
+        // Checked by the compiler, parsed in its ASCII copy there.
+    } else if (const long line = unsafeNonAsciiLine(text_, unsafe)) {
         error = std::to_string(line) + ": " + unsafe;
         return false;
     }
     // As the compiler does: a malformed text is parsed in an ASCII copy first, so the parser
     // never classifies a character it would misread.
-    std::string shape = text_;
+    std::string shape = compiled ? std::string() : text_;
     for (size_t i = shape.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0; i < shape.size(); ++i)
         if (static_cast<unsigned char>(shape[i]) >= 0x80) shape[i] = 'x';
     try {
-        static_cast<void>(toml::parse(shape));
+        if (!compiled) static_cast<void>(toml::parse(shape));
         root_ = toml::parse(text_);
     } catch (const toml::parse_error& e) {
         error = std::to_string(e.source().begin.line) + ": " + std::string(e.description());

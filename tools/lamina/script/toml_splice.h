@@ -47,8 +47,9 @@ bool applySplices(const std::string& text, std::vector<Splice> splices, std::str
 class TomlText {
 public:
     // False with error set ("LINE: what") when the text is not TOML, or holds a character
-    // that toml++ cannot be trusted to read (script_toml.h).
-    bool parse(std::string text, std::string& error);
+    // that toml++ cannot be trusted to read (script_toml.h). A text scriptFromToml accepted
+    // has been looked at for those already (compiled).
+    bool parse(std::string text, std::string& error, bool compiled = false);
 
     const std::string& text() const { return text_; }
     const toml::table& root() const { return root_; }

@@ -75,7 +75,7 @@ public:
     Show(const std::string& text, const std::string& fileName, const Fields& f) : f_(f) {
         std::string error;
         if (!scriptFromToml(text, fileName, script, error)) throw Refused(error);
-        if (!doc.parse(text, error)) throw Refused(fileName + ":" + error);
+        if (!doc.parse(text, error, true)) throw Refused(fileName + ":" + error);
         events = tables("event", script.events.size());
         animators = tables("animator", script.animators.size());
         effects = tables("effect", script.effects.size());
@@ -451,7 +451,7 @@ bool isEditCommand(const std::string& cmd) {
 }
 
 bool editShowText(const std::string& text, const std::string& fileName, const json& command, std::string& newText,
-                  std::string& error) {
+                  std::string& error, Demo::DemoScript* compiledOut) {
     const Fields f(command);
     const std::string cmd = command.value("cmd", std::string());
     try {
@@ -472,7 +472,8 @@ bool editShowText(const std::string& text, const std::string& fileName, const js
         if (!applySplices(text, show.splices, newText, spliceError)) f.refuse(spliceError);
         Demo::DemoScript compiled;
         std::string compileError;
-        if (!scriptFromToml(newText, fileName, compiled, compileError)) f.refuse(compileError);
+        if (!scriptFromToml(newText, fileName, compiled, compileError)) throw Refused(compileError);
+        if (compiledOut) *compiledOut = std::move(compiled);
     } catch (const Refused& refused) {
         error = refused.what();
         return false;
@@ -511,6 +512,8 @@ bool readFile(const std::string& path, std::string& text, std::string& error) {
 
 json ShowEditor::run(const json& command) {
     wrote_ = false;
+    writtenText_.clear();
+    writtenScript_.reset();
     const std::string cmd = command.value("cmd", std::string());
     if (cmd == "undo" || cmd == "redo") return undoOrRedo(command, cmd == "undo");
     if (!command.contains("hash") || !command["hash"].is_string())
@@ -519,10 +522,13 @@ json ShowEditor::run(const json& command) {
     if (!readFile(path_, text, error)) return {{"ok", false}, {"error", error}};
     if (sourceHash(text) != command["hash"].get<std::string>()) return stale();
     std::string next;
-    if (!editShowText(text, fileName_, command, next, error)) return {{"ok", false}, {"error", error}};
+    Demo::DemoScript script;
+    if (!editShowText(text, fileName_, command, next, error, &script)) return {{"ok", false}, {"error", error}};
     if (next == text) return {{"ok", true}, {"hash", sourceHash(text)}};
     json reply = write(next);
     if (!wrote_) return reply;
+    writtenText_ = next;
+    writtenScript_ = std::move(script);
     const std::string gesture = command.contains("gesture") && command["gesture"].is_string()
                                     ? command["gesture"].get<std::string>()
                                     : std::string();
@@ -530,10 +536,16 @@ json ShowEditor::run(const json& command) {
         undo_.back().after = next;
     } else {
         undo_.push_back({text, next, gesture});
-        // A bound on what the history holds: the oldest steps go first.
-        constexpr size_t maxSteps = 200;
-        if (undo_.size() > maxSteps) undo_.erase(undo_.begin());
     }
+    // Bounds on what the history holds (a step holds the file twice): the oldest steps go first.
+    constexpr size_t maxSteps = 200;
+    constexpr size_t maxBytes = size_t(256) << 20;
+    auto held = [&] {
+        size_t bytes = 0;
+        for (const Step& step : undo_) bytes += step.before.size() + step.after.size();
+        return bytes;
+    };
+    while (undo_.size() > 1 && (undo_.size() > maxSteps || held() > maxBytes)) undo_.erase(undo_.begin());
     lastGesture_ = gesture;
     redo_.clear();
     reply["undo"] = undo_.size();

@@ -6,8 +6,11 @@
 // Main thread (the studio's commands run there); the file is the only shared state.
 #pragma once
 
+#include "script/demo_file.h"
+
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,8 +23,9 @@ bool isEditCommand(const std::string& cmd);
 // False with error set when the command is malformed, names nothing the text has, or its
 // result does not compile (the compiler's message, naming fileName). The result may equal the
 // text (a move by 0).
+// compiled, when given, gets the new text's script.
 bool editShowText(const std::string& text, const std::string& fileName, const nlohmann::json& command,
-                  std::string& newText, std::string& error);
+                  std::string& newText, std::string& error, Demo::DemoScript* compiled = nullptr);
 
 // The TOML file of one session with the studio's undo history.
 class ShowEditor {
@@ -35,6 +39,10 @@ public:
     // the file was written.
     nlohmann::json run(const nlohmann::json& command);
     bool wrote() const { return wrote_; }
+    // After an edit (not an undo or redo) that wrote: the bytes written and their script, so
+    // the session need not read and compile them again.
+    const std::string& writtenText() const { return writtenText_; }
+    const std::optional<Demo::DemoScript>& writtenScript() const { return writtenScript_; }
 
     size_t undoSteps() const { return undo_.size(); }
     size_t redoSteps() const { return redo_.size(); }
@@ -54,6 +62,8 @@ private:
     std::vector<Step> undo_, redo_;
     std::string lastGesture_;  // of the edit that made undo_.back(); empty after an undo or redo
     bool wrote_ = false;
+    std::string writtenText_;
+    std::optional<Demo::DemoScript> writtenScript_;
 };
 
 }  // namespace lamina::studio

@@ -193,7 +193,9 @@ nlohmann::json StudioLink::edit(const nlohmann::json& message) {
     nlohmann::json reply = editor_->run(message);
     if (editor_->wrote()) {
         // Not left to the file watcher, which would wait for the file to be quiet first.
-        const ReloadOutcome& outcome = session_->reload();
+        const ReloadOutcome& outcome = editor_->writtenScript()
+                                           ? session_->reloadWith(editor_->writtenText(), *editor_->writtenScript())
+                                           : session_->reload();
         reply["reload"] = outcome.message;
         statusDue_ = true;
     }
@@ -227,7 +229,8 @@ ApiResponse StudioLink::event(const std::string& number) const {
     auto [end, status] = std::from_chars(number.data(), number.data() + number.size(), index);
     std::optional<nlohmann::json> found;
     if (status == std::errc() && end == number.data() + number.size())
-        found = eventJson(session_->script(), session_->names(), index, session_->sourceHash());
+        found = eventJson(session_->script(), session_->names(), index, session_->sourceHash(),
+                          &session_->sourceText());
     if (!found) return ApiResponse{404, "application/json", R"({"error":"no such event"})"};
     return ApiResponse{200, "application/json", found->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
 }
