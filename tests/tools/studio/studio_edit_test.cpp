@@ -389,9 +389,16 @@ TEST_F(StudioEdits, EventDataNamesParametersAndAnimators) {
     EXPECT_EQ(flash["params"][2]["kind"], "time");
     EXPECT_EQ(flash["animators"].dump(),
               R"([{"element":0,"has_curve":true,"index":0,"param":"alpha","param_name":"alpha"}])");
-    const json tracks = get("/api/event/2");
-    EXPECT_EQ(tracks, json(404));
+    EXPECT_EQ(get("/api/event/2"), json(404));
     EXPECT_EQ(get("/api/event/x"), json(404));
+
+    // The text lines as the TOML writes them, not with the tempo the compiler adds.
+    writeBytes(fixture + "\n[[event]]\neffect = \"tracks\"\nstart = 0.0\nduration = 20.0\nlayer = 0\n");
+    session.reload();
+    const json tracks = get("/api/event/2");
+    EXPECT_EQ(tracks["effect"]["text"].dump(), R"(["Track=fade"])");
+    EXPECT_EQ(tracks["effect"]["text_keys"].dump(), "[]");
+    EXPECT_EQ(tracks["params"].dump(), "[]");
 }
 
 }  // namespace

@@ -113,6 +113,7 @@ const ReloadOutcome& LiveSession::install(bool compiled, const std::string& text
             platform::showMessage(problem.c_str(), options_.tomlPath.c_str());
         names_ = readScriptNames(text);
         script_ = script;
+        sourceText_ = text;
         sourceHash_ = lamina::sourceHash(text);
         ++showRevision_;
         const Demo::ScriptSwapper::Result result = swapper_->swap(player_->system(), script, changed);

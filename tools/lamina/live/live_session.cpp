@@ -90,6 +90,7 @@ bool LiveSession::start(const LiveOptions& options, std::string& error) {
     if (!scriptFromToml(text, options.tomlPath, script, error)) return false;
     names_ = readScriptNames(text);
     script_ = script;
+    sourceText_ = text;
     sourceHash_ = lamina::sourceHash(text);
 
     // Load problems are shown on the HUD and on stderr, never in a box that stops the show.

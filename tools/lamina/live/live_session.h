@@ -197,7 +197,8 @@ public:
     const Demo::DemoScript& script() const { return script_; }
     const ScriptNames& names() const { return names_; }
     const std::string& tomlPath() const { return tomlPath_; }  // absolute
-    // sourceHash() of the TOML's bytes that the playing script was compiled from.
+    // The TOML's bytes that the playing script was compiled from, and their sourceHash().
+    const std::string& sourceText() const { return sourceText_; }
     const std::string& sourceHash() const { return sourceHash_; }
     const std::string& dataDir() const { return dataDir_; }    // absolute; holds data/
     // The frame shown, without the HUD, scaled to width x height (at most 800 x 600) as RGB
@@ -250,6 +251,7 @@ private:
     std::chrono::steady_clock::time_point lastMove_;  // the last seek, step, frame played or reload
     ScriptNames names_;
     Demo::DemoScript script_;
+    std::string sourceText_;
     std::string sourceHash_;
     long showRevision_ = 0;
     uint64_t framesShown_ = 0;

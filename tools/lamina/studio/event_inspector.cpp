@@ -3,7 +3,10 @@
 #include "player/effect_types.h"
 #include "script/effect_factory.h"
 #include "script/effect_param_names.h"
+#include "script/script_toml.h"
 #include "studio/studio_show.h"
+
+#include <toml++/toml.h>
 
 #include <cmath>
 #include <cstring>
@@ -102,7 +105,7 @@ nlohmann::json textKeys(const char* typeName) {
 }
 
 std::optional<nlohmann::json> eventJson(const Demo::DemoScript& script, const ScriptNames& names, size_t index,
-                                        const std::string& sourceHash) {
+                                        const std::string& sourceHash, const std::string* tomlText) {
     if (index >= script.events.size()) return std::nullopt;
     Demo::registerAllEffectTypes();
     const Demo::TimelineEvent& e = script.events[index];
@@ -158,10 +161,28 @@ std::optional<nlohmann::json> eventJson(const Demo::DemoScript& script, const Sc
     nlohmann::json effectJson = nullptr;
     if (effect) {
         const size_t ei = static_cast<size_t>(e.effectIndex);
+        nlohmann::json lines = textLines(effect->text);
+        if (tomlText) {
+            const char* unsafe = nullptr;
+            if (!unsafeNonAsciiLine(*tomlText, unsafe)) {
+                try {
+                    const toml::table root = toml::parse(*tomlText);
+                    const toml::array* effects = root["effect"].as_array();
+                    const toml::table* t = effects && ei < effects->size() ? effects->get(ei)->as_table() : nullptr;
+                    if (const toml::array* written = t ? (*t)["text"].as_array() : nullptr) {
+                        nlohmann::json own = nlohmann::json::array();
+                        for (const toml::node& line : *written)
+                            if (auto s = line.value<std::string>()) own.push_back(*s);
+                        if (own.size() == written->size()) lines = std::move(own);
+                    }
+                } catch (const toml::parse_error&) {
+                }
+            }
+        }
         effectJson = {{"index", ei},
                       {"name", ei < names.effects.size() ? names.effects[ei] : "#" + std::to_string(ei)},
                       {"type_name", type && type->name ? nlohmann::json(type->name) : nlohmann::json(nullptr)},
-                      {"text", textLines(effect->text)},
+                      {"text", std::move(lines)},
                       {"text_keys", textKeys(type ? type->name : nullptr)}};
     }
     std::string name = index < names.events.size() ? names.events[index] : std::string();

@@ -30,8 +30,11 @@ ParamRange paramRange(const std::string& name, const float* values, int count);
 // not listed.
 nlohmann::json textKeys(const char* typeName);
 
-// The object for event `index`, or nullopt when the script has no such event.
+// The object for event `index`, or nullopt when the script has no such event. tomlText, the
+// text the script was compiled from, gives the effect's text lines as the TOML writes them
+// (the compiler may add to a text: a sync-tracks effect's tempo); without it, or for an
+// effect whose text is not written as lines, they are the compiled text's.
 std::optional<nlohmann::json> eventJson(const Demo::DemoScript& script, const ScriptNames& names, size_t index,
-                                        const std::string& sourceHash);
+                                        const std::string& sourceHash, const std::string* tomlText = nullptr);
 
 }  // namespace lamina::studio

@@ -536,10 +536,16 @@ json ShowEditor::run(const json& command) {
         undo_.back().after = next;
     } else {
         undo_.push_back({text, next, gesture});
-        // A bound on what the history holds: the oldest steps go first.
-        constexpr size_t maxSteps = 200;
-        if (undo_.size() > maxSteps) undo_.erase(undo_.begin());
     }
+    // Bounds on what the history holds (a step holds the file twice): the oldest steps go first.
+    constexpr size_t maxSteps = 200;
+    constexpr size_t maxBytes = size_t(256) << 20;
+    auto held = [&] {
+        size_t bytes = 0;
+        for (const Step& step : undo_) bytes += step.before.size() + step.after.size();
+        return bytes;
+    };
+    while (undo_.size() > 1 && (undo_.size() > maxSteps || held() > maxBytes)) undo_.erase(undo_.begin());
     lastGesture_ = gesture;
     redo_.clear();
     reply["undo"] = undo_.size();

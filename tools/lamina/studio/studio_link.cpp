@@ -235,7 +235,8 @@ ApiResponse StudioLink::event(const std::string& number) const {
     auto [end, status] = std::from_chars(number.data(), number.data() + number.size(), index);
     std::optional<nlohmann::json> found;
     if (status == std::errc() && end == number.data() + number.size())
-        found = eventJson(session_->script(), session_->names(), index, session_->sourceHash());
+        found = eventJson(session_->script(), session_->names(), index, session_->sourceHash(),
+                          &session_->sourceText());
     if (!found) return ApiResponse{404, "application/json", R"({"error":"no such event"})"};
     return ApiResponse{200, "application/json", found->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
 }

@@ -174,7 +174,8 @@ export function initInspector(root) {
             const list = html('div', 'inspector-params', body);
             for (const param of data.params) buildParam(list, param);
         }
-        if (effect) buildText(effect);
+        // Types whose text names files or declares uniforms; the others have none to edit.
+        if (effect && (effect.text.length || (effect.text_keys || []).length)) buildText(effect);
     }
 
     function animatorsOf(param) {
@@ -242,7 +243,11 @@ export function initInspector(root) {
     // One element of a parameter: a slider (the hook data-param) and a field beside it.
     function buildElement(grid, param, i, name, decimals, animated, picker) {
         const cell = html('div', 'param-element', grid);
+        const size = param.size || param.value.length;
+        const axes = param.kind === 'colour' ? 'rgba' : size <= 3 ? 'xyz' : '';
+        html('span', 'param-axis', cell, size === 1 ? '' : axes[i] || String(i));
         if (param.kind === 'flag') {
+            cell.classList.add('flag');
             const box = html('input', null, cell);
             box.type = 'checkbox';
             box.dataset.param = name;

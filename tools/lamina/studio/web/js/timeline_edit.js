@@ -246,6 +246,7 @@ export function initTimelineEdit(ctx) {
             ghosts.replaceChildren();
             ghosts.remove();
             for (const member of group) ctx.eventElement(member.index)?.classList.remove('dragging');
+            selectionReadout.textContent = '';
             if (moved && e.type === 'pointerup' && edit) sendEdit(edit);
         };
         eventsLane.addEventListener('pointermove', move);
