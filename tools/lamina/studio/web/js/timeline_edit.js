@@ -160,7 +160,13 @@ export function initTimelineEdit(ctx) {
             g.append(title);
             svg('path', { class: 'tl-marker-line', d: `M0 12V${ctx.rulerHeight}` }, g);
             svg('path', { class: 'tl-marker-flag', d: 'M0 12h6l-2 4 2 4H0z' }, g);
-            svg('text', { class: 'tl-marker-name', x: 8, y: 20 }, g).textContent = marker.name;
+            const name = svg('text', { class: 'tl-marker-name', x: 8, y: 20 }, g);
+            name.textContent = marker.name;
+            // The flag, its name and the line take the pointer anywhere in their box, not only
+            // on the strokes and glyphs.
+            const hit = svg('rect', { class: 'tl-marker-hit', x: -3, y: 10, width: 14 + name.getComputedTextLength(),
+                                      height: ctx.rulerHeight - 10 });
+            g.insertBefore(hit, g.firstChild.nextSibling);
         }
     }
 
