@@ -48,8 +48,8 @@ export function initCurves(root, send) {
     choose.setAttribute('aria-label', 'The event whose animators are shown');
     const info = html('span', 'dock-info', head);
     html('span', 'dock-help', head, 'drag a key · double-click adds · right-click or Delete removes');
-    const lanes = html('div', 'cv-lanes', root);
     const empty = html('p', 'empty', root, 'Select an event driven by animators.');
+    const lanes = html('div', 'cv-lanes', root);
 
     let curves = null;      // /api/curves/N
     let asked = null;       // the event and revision asked for
