@@ -189,7 +189,7 @@ double curveStep(double duration) {
 std::optional<Json> curvesJson(const Demo::DemoScript& script, const Demo::System& system, int event) {
     if (event < 0 || static_cast<size_t>(event) >= script.events.size()) return std::nullopt;
     const Demo::TimelineEvent& e = script.events[static_cast<size_t>(event)];
-    const double duration = std::max(0.0, double(e.duration));
+    const double duration = std::isfinite(e.duration) ? std::max(0.0, double(e.duration)) : 0.0;
     const double step = curveStep(duration);
     const size_t count = static_cast<size_t>(std::floor(duration / step + 1e-9)) + 1;
     Json animators = Json::array();
