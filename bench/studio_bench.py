@@ -9,11 +9,12 @@ quickly it answers, on the shipped show played headless with `--studio`.
 2. In Debian's Chromium, headless: from a click on the ruler to the frame of that time shown in
    the viewer, with checkpoints laid to the show's end (warm) and in a fresh session without
    the cache (cold), at several places of the show.
-3. In the same browser, on a show whose frame is one clear colour: from a move of the
-   inspector's colour slider to the first frame in the viewer that shows the new value (median
-   and worst over 50 moves, each its own gesture, with the file written and reloaded between),
-   and the file writes per second while the slider is dragged without a pause (the page sends
-   at most ten a second).
+3. In the same browser, paused: from a move of the inspector's colour slider to the first
+   frame in the viewer that shows it (median and worst over 50 moves, each its own gesture, the
+   file written and reloaded for each), and the file writes per second while the slider is
+   dragged without a pause (the page sends at most ten a second); on a show whose frame is one
+   clear colour (the frame's centre read back) and on a copy of the shipped show (the first new
+   picture: a paused session sends a picture only when it changed).
 
 Figures are medians over the runs; compare them only back to back on an idle machine. Needs
 python3-selenium, chromium and chromedriver for part 2 (it is skipped without them).
@@ -213,27 +214,43 @@ SLIDER_MOVE = """
 
 
 def slider_latency(lamina, moves):
+    slider_run(lamina, moves, "a show of one clear colour, at 5 s (the frame's centre read)", SLIDER_SHOW, None, 0, 5,
+               read_red=True)
+    here_show = os.path.join(here, "..", "content", "show.toml")
+    data = os.path.join(here, "..", "build", "show")
+    if os.path.isdir(os.path.join(data, "data")):
+        with open(here_show) as f:
+            text = f.read()
+        slider_run(lamina, moves, "the shipped show, knots-background at 18 s (the first new picture)", text, data,
+                   "knots-background", 18, read_red=False)
+
+
+def slider_run(lamina, moves, title, show_text, data, event, at_time, read_red):
     try:
-        from selenium.webdriver.common.action_chains import ActionChains
         from selenium.webdriver.common.by import By
     except ImportError:
         print("no selenium: the slider figures are skipped")
         return
     folder = tempfile.mkdtemp(prefix="studio-slider-bench-")
-    os.mkdir(os.path.join(folder, "data"))
+    if data is None:
+        os.mkdir(os.path.join(folder, "data"))
     toml = os.path.join(folder, "show.toml")
     with open(toml, "w") as f:
-        f.write(SLIDER_SHOW)
-    session = Session(lamina, toml, ["--at", "5"])
+        f.write(show_text)
+    session = Session(lamina, toml, ["--at", str(at_time)], data=data)
     driver = bench_browser()
     try:
         driver.get(session.url)
-        deadline = time.monotonic() + 30
-        while not driver.find_elements(By.CSS_SELECTOR, '[data-event="0"] .tl-event-body'):
+        deadline = time.monotonic() + 60
+        while not driver.find_elements(By.CSS_SELECTOR, '[data-event] .tl-event-body'):
             assert time.monotonic() < deadline, "no events drawn"
             time.sleep(0.1)
-        bar = driver.find_element(By.CSS_SELECTOR, '[data-event="0"] .tl-event-body')
-        ActionChains(driver).move_to_element(bar).click().perform()
+        if not isinstance(event, int):
+            import json
+            _, _, body = http(session.port, "GET", "/api/show?token=" + session.token)
+            event = next(e["index"] for e in json.loads(body)["events"] if e["name"] == event)
+        # Selected as a click on its bar does (the bar may be a pixel wide at this zoom).
+        driver.execute_script("import('/js/store.js').then((m) => m.select([arguments[0]]));", event)
         while not driver.find_elements(By.CSS_SELECTOR, '[data-studio="inspector"] [data-param="colour[0]"]'):
             assert time.monotonic() < deadline, "no inspector"
             time.sleep(0.1)
@@ -245,7 +262,8 @@ def slider_latency(lamina, moves):
             end = time.monotonic() + timeout
             while time.monotonic() < end:
                 for t, r in driver.execute_script("return window.__shown;"):
-                    if t >= at and abs(r - red) <= 6:
+                    # A paused session sends a frame only when its picture changed.
+                    if t >= at and (not read_red or abs(r - red) <= 6):
                         return t
                 time.sleep(0.005)
             raise TimeoutError("no frame with red %d" % red)
@@ -267,7 +285,8 @@ def slider_latency(lamina, moves):
             driver.execute_script(SLIDER_MOVE, round(0.2 + 0.6 * ((i * 7) % 100) / 100, 2), False)
             i += 1
             time.sleep(0.016)
-        last = 0.9
+        last = 0.93
+        time.sleep(0.3)
         driver.execute_script("window.__shown = [];")
         driver.execute_script(SLIDER_MOVE, last, True)
         at = driver.execute_script("return window.__moves[window.__moves.length - 1][0];")
@@ -275,7 +294,7 @@ def slider_latency(lamina, moves):
         drag_seconds = time.monotonic() - start
         edits = driver.execute_script("return window.__edits;") - edits_before
         print()
-        print("from a move of a colour slider to the frame with its value in the page's viewer (ms):")
+        print("from a move of a colour slider to the frame with its value in the page's viewer (ms), %s:" % title)
         print("| moves | median | worst | drag: moves sent | drag: file writes per second | drag end to its frame (ms) |")
         print("|---|---|---|---|---|---|")
         print("| %d | %.1f | %.1f | %d | %.1f | %.1f |" % (

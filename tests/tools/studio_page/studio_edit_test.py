@@ -21,6 +21,7 @@ import studio_page_test as page  # noqa: E402  (reads LAMINA, CHROMIUM and DRIVE
 from studio_client import Session, http  # noqa: E402
 
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+from selenium.common.exceptions import StaleElementReferenceException  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
@@ -141,9 +142,20 @@ class StudioEdits(unittest.TestCase):
         except AssertionError:
             self.assertEqual(self.read().decode(), expected.decode(), what)
 
+    def on_bar(self, index, gesture):
+        """gesture(chain, bar) on event index's bar; again when the timeline drew its bars anew
+        (a new view or show) between finding the bar and the gesture."""
+        for attempt in range(5):
+            try:
+                bar = self.driver.find_element(By.CSS_SELECTOR, '[data-event="%d"] .tl-event-body' % index)
+                gesture(ActionChains(self.driver), bar).perform()
+                return
+            except StaleElementReferenceException:
+                if attempt == 4:
+                    raise
+
     def select_event(self, index):
-        bar = self.driver.find_element(By.CSS_SELECTOR, '[data-event="%d"] .tl-event-body' % index)
-        ActionChains(self.driver).move_to_element(bar).click().perform()
+        self.on_bar(index, lambda chain, bar: chain.move_to_element(bar).click())
         return wait_for(lambda: self.driver.find_elements(
             By.CSS_SELECTOR, '[data-studio="inspector"] [data-param]'), what="the inspector for event %d" % index)
 
@@ -205,20 +217,11 @@ class StudioEdits(unittest.TestCase):
 
     def test_a_bar_dragged_a_beat_later_moves_its_start_by_exactly_a_beat_and_undo_restores_it(self):
         d = self.driver
-        # Zoomed in around the flash (4 s to 6 s), so a beat is many pixels.
-        d.execute_script("""
-            const bar = document.querySelector('[data-event="1"] .tl-event-body').getBoundingClientRect();
-            const lane = document.querySelector('.tl-events-lane');
-            for (let i = 0; i < 3; i++)
-                lane.dispatchEvent(new WheelEvent('wheel', {deltaY: -500, clientX: bar.left, clientY: bar.top + 4,
-                                                             bubbles: true, cancelable: true}));""")
-        px_per_beat = wait_for(lambda: (lambda w: w / 4 if w > 120 else None)(d.execute_script(
-            "return document.querySelector('[data-event=\"1\"] .tl-event-body').getBoundingClientRect().width;")),
-            what="the timeline zoomed in")
-        bar = d.find_element(By.CSS_SELECTOR, '[data-event="1"] .tl-event-body')
+        px_per_beat = self.zoom_on_flash()
         # A little past a beat: it snaps back onto the beat.
-        ActionChains(d).move_to_element(bar).click_and_hold().move_by_offset(int(px_per_beat / 2), 0) \
-            .pause(0.05).move_by_offset(int(px_per_beat / 2) + 3, 0).pause(0.05).release().perform()
+        self.on_bar(1, lambda chain, bar: chain.move_to_element(bar).click_and_hold()
+                    .move_by_offset(int(px_per_beat / 2), 0).pause(0.05)
+                    .move_by_offset(int(px_per_beat / 2) + 3, 0).pause(0.05).release())
         moved = SHOW.replace("start = 4.0   # on a beat", "start = 4.5   # on a beat")
         self.wait_for_file(moved, "start = 4.5, nothing else changed")
         status, _, body = http(self.session.port, "GET", "/api/show?token=" + self.session.token)
@@ -230,6 +233,35 @@ class StudioEdits(unittest.TestCase):
         d.execute_script("document.activeElement.blur();")
         self.keys("z", modifiers=(Keys.CONTROL, Keys.SHIFT))
         self.wait_for_file(moved, "the drag again")
+
+    def zoom_on_flash(self):
+        """Zoomed in around the flash (4 s to 6 s), so a beat is many pixels; pixels per beat."""
+        d = self.driver
+        d.execute_script("""
+            const bar = document.querySelector('[data-event="1"] .tl-event-body').getBoundingClientRect();
+            const lane = document.querySelector('.tl-events-lane');
+            for (let i = 0; i < 3; i++)
+                lane.dispatchEvent(new WheelEvent('wheel', {deltaY: -500, clientX: bar.left, clientY: bar.top + 4,
+                                                             bubbles: true, cancelable: true}));""")
+        return wait_for(lambda: (lambda w: w / 4 if w > 120 else None)(d.execute_script(
+            "return document.querySelector('[data-event=\"1\"] .tl-event-body').getBoundingClientRect().width;")),
+            what="the timeline zoomed in")
+
+    def test_several_bars_selected_move_together_in_one_edit_and_one_undo(self):
+        d = self.driver
+        px_per_beat = self.zoom_on_flash()
+        self.select_event(1)
+        self.on_bar(0, lambda chain, bar: chain.key_down(Keys.SHIFT).move_to_element(bar).click().key_up(Keys.SHIFT))
+        wait_for(lambda: len(d.find_elements(By.CSS_SELECTOR, ".tl-event.selected")) == 2, what="two selected")
+        self.on_bar(1, lambda chain, bar: chain.move_to_element(bar).click_and_hold()
+                    .move_by_offset(int(px_per_beat / 2), 0).pause(0.05)
+                    .move_by_offset(int(px_per_beat / 2) + 3, 0).pause(0.05).release())
+        moved = SHOW.replace("start = 4.0   # on a beat", "start = 4.5   # on a beat") \
+                    .replace("start = 0.0\n", "start = 0.5\n")
+        self.wait_for_file(moved, "both starts a beat later")
+        d.execute_script("document.activeElement.blur();")
+        self.keys("z", modifiers=(Keys.CONTROL,))
+        self.wait_for_file(SHOW, "one undo for the move of both")
 
     def test_an_edit_after_the_file_changed_on_disk_is_refused_and_nothing_is_lost(self):
         self.select_event(0)

@@ -34,7 +34,8 @@ export class EditQueue {
         this.lastSent = new Map();   // gesture → now() of its last send
         this.deadGestures = new Set();
         this.subscribers = new Set();
-        this.refused = null;         // {text, at}: the last refusal, for panels to show
+        this.refused = null;         // {text, stale, messages}: the last refusal, for panels
+        this.lastReply = null;       // the last reply with ok true
     }
 
     // A hash from /api/show or a status message.
@@ -120,6 +121,7 @@ export class EditQueue {
             if (reply.ok) {
                 this.adoptReplyHash(reply.hash);
                 this.refused = null;
+                this.lastReply = reply;
                 for (const resolve of head.waiters) resolve(reply);
             } else if (reply.stale) {
                 const lost = [head, ...this.queue];

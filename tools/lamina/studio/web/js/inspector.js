@@ -6,7 +6,7 @@
 // always sent.
 
 import { getState, select, subscribe } from './store.js';
-import { endGesture, newGesture, sendEdit } from './edit_queue.js';
+import { endGesture, newGesture, sendEdit, subscribeEditing } from './edit_queue.js';
 
 function html(name, className, parent = null, text = null) {
     const element = document.createElement(name);
@@ -374,6 +374,16 @@ export function initInspector(root) {
         for (const param of data.params) controls.get(`param:${param.name}`)?.update(param);
         controls.get('text')?.update();
     }
+
+    // A refusal stays in the panel (the notice in the top bar goes after a while): the values
+    // that were not applied are in it.
+    let refusalShown = null;
+    subscribeEditing((queue) => {
+        if (queue.refused === refusalShown) return;
+        refusalShown = queue.refused;
+        if (queue.refused) say(queue.refused.text);
+        else say('');
+    });
 
     // The selection's last event is the one shown; a new show (an edit landed, the file saved)
     // is read again.

@@ -9,7 +9,7 @@
 import * as layout from './timeline_layout.js';
 import { formatClock } from './timecode.js';
 import { currentTime, getState, select, selectMarker, subscribe } from './store.js';
-import { sendEdit } from './edit_queue.js';
+import { sendEdit, subscribeEditing } from './edit_queue.js';
 import { deleteEvents, duplicateEvent } from './inspector.js';
 
 const svgNs = 'http://www.w3.org/2000/svg';
@@ -65,6 +65,15 @@ export function initTimelineEdit(ctx) {
     markerDelete.dataset.edit = 'delete-marker';
     const selectionReadout = html('span', 'tl-selection', tools, '');
 
+    // The steps the session holds, as the last edit's reply counted them.
+    subscribeEditing((queue) => {
+        const reply = queue.lastReply;
+        if (!reply || !Number.isInteger(reply.undo)) return;
+        undoButton.disabled = reply.undo === 0;
+        redoButton.disabled = !Number.isInteger(reply.redo) || reply.redo === 0;
+        undoButton.title = `Undo the studio's last edit (Ctrl+Z): ${reply.undo} held`;
+        redoButton.title = `Redo (Ctrl+Shift+Z): ${reply.redo || 0} held`;
+    });
     undoButton.addEventListener('click', () => actions.undo());
     redoButton.addEventListener('click', () => actions.redo());
     addButton.addEventListener('click', () => {
