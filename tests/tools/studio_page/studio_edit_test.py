@@ -121,7 +121,7 @@ class StudioEdits(unittest.TestCase):
         self.write(SHOW)
         self.session = Session(page.LAMINA, self.toml)
         self.addCleanup(self.session.close)
-        self.driver = page.browser()
+        self.driver = page.browser(self.dir)
         self.addCleanup(self.driver.quit)
         self.driver.get(self.session.url)
         wait_for(lambda: self.driver.find_elements(By.CSS_SELECTOR, "[data-event]"), what="the events drawn")

@@ -140,7 +140,7 @@ class StudioTracks(unittest.TestCase):
                     self.assertTrue(ws.reply_to({"cmd": "track-delete-key", "track": name, "row": key["row"]})["ok"])
 
     def open_page(self):
-        driver = browser()
+        driver = browser(self.dir)
         self.addCleanup(driver.quit)
         driver.get(self.session.url)
         wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, "[data-event]"), what="the events drawn")
