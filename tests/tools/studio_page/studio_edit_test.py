@@ -1,6 +1,8 @@
 """The studio's edits in Debian's Chromium, headless, against `lamina live --headless --studio`
 on a small commented show: a slider drag changes the TOML at that value only and the next shot
-shows the colour, a bar dragged a beat later moves its start by exactly a beat, undo gives the
+shows the colour, a bar dragged a beat later moves its start by exactly a beat (several bars
+selected move in one edit), a text line that does not compile is refused with the compiler's
+message, duplicate and delete, undo gives the
 file's bytes back, an edit made after the file changed on disk is refused with nothing lost,
 and markers are added, renamed and jumped to from the page.
 
@@ -38,6 +40,11 @@ type = "clear-colour"
 name = "fade"
 type = "fade"
 
+[[effect]]
+name = "wash"
+type = "shader"
+text = ["Fragment=data/wash.frag"]   # its Uniform= lines would name parameters
+
 [[event]]
 name = "background"
 effect = "clear"
@@ -56,10 +63,23 @@ layer = 3
 colour = [1.0, 1.0, 1.0]
 alpha = 0.0
 
+[[event]]
+name = "wash"
+effect = "wash"
+start = 0.0
+duration = 2.0
+layer = 8
+
 [[animator]]
 event = "flash"
 param = "alpha"   # driven: read-only in the inspector
 base = 0.0
+"""
+
+
+WASH = """void mainImage(out vec4 fragColor, in vec2 fragCoord) {
+    fragColor = vec4(0.0);
+}
 """
 
 
@@ -118,6 +138,8 @@ class StudioEdits(unittest.TestCase):
         os.environ["XDG_CACHE_HOME"] = os.path.join(self.dir, "cache")
         self.toml = os.path.join(self.dir, "show.toml")
         os.mkdir(os.path.join(self.dir, "data"))
+        with open(os.path.join(self.dir, "data", "wash.frag"), "w") as f:
+            f.write(WASH)
         self.write(SHOW)
         self.session = Session(page.LAMINA, self.toml)
         self.addCleanup(self.session.close)
@@ -156,8 +178,9 @@ class StudioEdits(unittest.TestCase):
 
     def select_event(self, index):
         self.on_bar(index, lambda chain, bar: chain.move_to_element(bar).click())
-        return wait_for(lambda: self.driver.find_elements(
-            By.CSS_SELECTOR, '[data-studio="inspector"] [data-param]'), what="the inspector for event %d" % index)
+        heading = "INSPECTOR · EVENT %d" % index
+        wait_for(lambda: self.control("h2").text.upper() == heading and self.control("input"),
+                 what="the inspector for event %d" % index)
 
     def control(self, css):
         return self.driver.find_element(By.CSS_SELECTOR, '[data-studio="inspector"] ' + css)
@@ -226,7 +249,7 @@ class StudioEdits(unittest.TestCase):
         self.wait_for_file(moved, "start = 4.5, nothing else changed")
         status, _, body = http(self.session.port, "GET", "/api/show?token=" + self.session.token)
         show = json.loads(body)
-        self.assertEqual([(e["start"], e["layer"]) for e in show["events"]], [(0, 1), (4.5, 3)])
+        self.assertEqual([(e["start"], e["layer"]) for e in show["events"]], [(0, 1), (4.5, 3), (0, 8)])
 
         d.find_element(By.CSS_SELECTOR, '[data-edit="undo"]').click()
         self.wait_for_file(SHOW, "the bytes before the drag")
@@ -257,11 +280,48 @@ class StudioEdits(unittest.TestCase):
                     .move_by_offset(int(px_per_beat / 2), 0).pause(0.05)
                     .move_by_offset(int(px_per_beat / 2) + 3, 0).pause(0.05).release())
         moved = SHOW.replace("start = 4.0   # on a beat", "start = 4.5   # on a beat") \
-                    .replace("start = 0.0\n", "start = 0.5\n")
+                    .replace("start = 0.0\n", "start = 0.5\n", 1)
         self.wait_for_file(moved, "both starts a beat later")
         d.execute_script("document.activeElement.blur();")
         self.keys("z", modifiers=(Keys.CONTROL,))
         self.wait_for_file(SHOW, "one undo for the move of both")
+
+    def test_a_text_line_that_does_not_compile_is_refused_with_the_compilers_message(self):
+        self.select_event(2)
+        self.assertEqual(self.control('[data-text-line="0"]').get_attribute("value"), "Fragment=data/wash.frag")
+        self.driver.find_element(By.XPATH, '//*[@data-studio="inspector"]//button[text()="+ line"]').click()
+        line = self.control('[data-text-line="1"]')
+        line.send_keys("Uniform=tint", Keys.ENTER)
+        message = self.control('[data-inspector="message"]')
+        wait_for(lambda: "expected NAME:float" in message.text, what="the compiler's message")
+        self.assertIn("show.toml:", message.text)
+        self.assertEqual(self.read(), SHOW.encode())
+        self.assertEqual(line.get_attribute("value"), "Uniform=tint")
+        line.send_keys(Keys.END, ":vec3", Keys.ENTER)
+        self.wait_for_file(SHOW.replace('text = ["Fragment=data/wash.frag"]',
+                                        'text = ["Fragment=data/wash.frag", "Uniform=tint:vec3"]'), "the uniform's line")
+        wait_for(lambda: self.driver.find_elements(By.CSS_SELECTOR, '[data-studio="inspector"] [data-param="tint[2]"]'),
+                 what="the uniform as a parameter")
+
+    def test_duplicate_and_delete_and_each_undone(self):
+        self.select_event(0)
+        self.driver.execute_script("document.activeElement.blur();")
+        self.keys("d", modifiers=(Keys.CONTROL,))
+        events = lambda: self.read().count(b"[[event]]")  # noqa: E731
+        wait_for(lambda: events() == 4, what="a copy of the event")
+        copied = tomllib.loads(self.read().decode())["event"]
+        # Right after the original, under a name of its own.
+        self.assertEqual([e["name"] for e in copied][2:], ["flash", "wash"])
+        self.assertNotEqual(copied[1]["name"], "background")
+        self.assertEqual({**copied[1], "name": "background"}, copied[0])
+        wait_for(lambda: self.control("h2").text.upper() == "INSPECTOR · EVENT 1", what="the copy selected")
+        self.keys(Keys.DELETE)
+        wait_for(lambda: events() == 3, what="the copy deleted")
+        self.assertEqual(tomllib.loads(self.read().decode()), tomllib.loads(SHOW))
+        self.keys("z", modifiers=(Keys.CONTROL,))
+        wait_for(lambda: events() == 4, what="the delete undone")
+        self.keys("z", modifiers=(Keys.CONTROL,))
+        self.wait_for_file(SHOW, "the copy undone")
 
     def test_an_edit_after_the_file_changed_on_disk_is_refused_and_nothing_is_lost(self):
         self.select_event(0)
