@@ -1,10 +1,10 @@
 """The studio's edits in Debian's Chromium, headless, against `lamina live --headless --studio`
 on a small commented show: a slider drag changes the TOML at that value only and the next shot
-shows the colour, a bar dragged a beat later moves its start by exactly a beat (several bars
-selected move in one edit), a text line that does not compile is refused with the compiler's
-message, duplicate and delete, undo gives the
-file's bytes back, an edit made after the file changed on disk is refused with nothing lost,
-and markers are added, renamed and jumped to from the page.
+shows the colour; a bar dragged a beat later moves its start by exactly a beat, and several
+bars selected move in one edit; a text line that does not compile is refused with the
+compiler's message; duplicate and delete; undo gives the file's bytes back; an edit made after
+the file changed on disk is refused with nothing lost; markers are added, renamed and jumped
+to from the page.
 
     studio_edit_test.py LAMINA [CHROMIUM CHROMEDRIVER]
 """
