@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <random>
 
@@ -194,6 +195,54 @@ TEST(TomlSplice, StringsAndKeysAreQuotedAsTomlNeeds) {
     EXPECT_EQ(lamina::tomlKey("colour"), "colour");
     EXPECT_EQ(lamina::tomlKey("angle-x"), "angle-x");
     EXPECT_EQ(lamina::tomlKey("my key"), "\"my key\"");
+}
+
+}  // namespace
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The texts of every table of an array of tables, in order.
+std::vector<std::string> tableTexts(const TomlText& doc, const char* array) {
+    std::vector<std::string> texts;
+    if (const toml::array* list = doc.root()[array].as_array())
+        for (const toml::node& n : *list) texts.push_back(doc.tableText(*n.as_table()).value_or("?"));
+    return texts;
+}
+
+// On the shipped show, as a person wrote it: a table removed, or a copy added after it, leaves
+// every other table's text as it was.
+TEST(TomlSplice, TablesOfTheShippedShowComeAndGoAlone) {
+    const std::string text = readFile(LAMINA_SHOW_TOML);
+    TomlText doc;
+    std::string error;
+    ASSERT_TRUE(doc.parse(text, error)) << error;
+    for (const char* array : {"event", "animator", "effect"}) {
+        const std::vector<std::string> before = tableTexts(doc, array);
+        ASSERT_GT(before.size(), 10u);
+        for (size_t i = 0; i < before.size(); i += 7) {
+            SCOPED_TRACE(std::string(array) + " " + std::to_string(i));
+            const toml::table& t = at(doc, array, i);
+            std::string removed, copied;
+            ASSERT_TRUE(lamina::applySplices(text, doc.removeTable(t), removed, error)) << error;
+            ASSERT_TRUE(lamina::applySplices(text, {doc.insertAfter(&t, *doc.tableText(t))}, copied, error)) << error;
+            TomlText afterRemoval, afterCopy;
+            ASSERT_TRUE(afterRemoval.parse(removed, error)) << error;
+            ASSERT_TRUE(afterCopy.parse(copied, error)) << error;
+            std::vector<std::string> expected = before;
+            expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(i));
+            EXPECT_EQ(tableTexts(afterRemoval, array), expected);
+            expected = before;
+            expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(i) + 1, before[i]);
+            EXPECT_EQ(tableTexts(afterCopy, array), expected);
+            // Nothing but the table's lines, its comment and the blank lines after it went.
+            EXPECT_LT(text.size() - removed.size(), before[i].size() + 400);
+        }
+    }
 }
 
 }  // namespace

@@ -327,6 +327,19 @@ TEST_F(StudioEdits, RefusedEditsWriteNothing) {
         EXPECT_EQ(reply.value("error", "").rfind(c.error, 0), 0u) << reply.dump();
         EXPECT_EQ(fileBytes(), saved);
     }
+    // Saved so that it does not compile: the refusal says so, and the file stays.
+    writeBytes("tempo = = 1\n");
+    json reply;
+    withClient([&](WsClient& ws) {
+        reply = ws.command({{"cmd", "edit-event"}, {"event", 1}, {"start", 3}, {"hash", lamina::sourceHash(saved)}});
+    });
+    EXPECT_EQ(reply.value("stale", false), true);
+    EXPECT_EQ(reply.value("error", "").rfind("show.toml changed on disk since the page read it and does not compile: "
+                                             "show.toml:1: ",
+                                             0),
+              0u)
+        << reply.dump();
+    EXPECT_EQ(fileBytes(), "tempo = = 1\n");
 }
 
 // Undo gives back the exact bytes, a gesture's edits are one step, and an undo made after the
@@ -357,7 +370,9 @@ TEST_F(StudioEdits, UndoAndRedoRestoreTheExactBytes) {
             reply = ws.command({{"cmd", step.cmd}});
             EXPECT_EQ(reply.value("ok", false), step.expected != nullptr) << reply.dump();
             EXPECT_EQ(fileBytes(), step.expected ? *step.expected : before);
-            if (step.expected) EXPECT_EQ(reply.value("hash", ""), lamina::sourceHash(*step.expected));
+            if (step.expected) {
+                EXPECT_EQ(reply.value("hash", ""), lamina::sourceHash(*step.expected));
+            }
         }
     });
     EXPECT_EQ(session.sourceHash(), lamina::sourceHash(dragged));

@@ -134,6 +134,8 @@ const ReloadOutcome& LiveSession::install(bool compiled, const std::string& text
         // The same frame again, from the latest state the edit left valid (or the new end,
         // when the edit made the show shorter); checkpoints are laid again from the edit on.
         warm_ = false;
+        // An edit is often the first of many of what this frame shows (a slider's drag).
+        checkpointBeforeTarget_ = true;
         goTo(std::min(targetFrame(), static_cast<int64_t>(playhead_->end())));
         outcome.ok = true;
         outcome.message = result.anyChange ? "reloaded" : "no change";

@@ -229,6 +229,8 @@ private:
     std::chrono::steady_clock::time_point lastMove_;  // the last seek, step, frame played or reload
     ScriptNames names_;
     Demo::DemoScript script_;
+    // The next frame reached is one an edit redraws: a checkpoint is laid just before it.
+    bool checkpointBeforeTarget_ = false;
     std::string sourceText_;
     std::string sourceHash_;
     long showRevision_ = 0;

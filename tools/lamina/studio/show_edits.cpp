@@ -210,7 +210,9 @@ void editParam(Show& show, const Fields& f) {
     const std::vector<float> old(e.params + p->first, e.params + p->first + p->count);
     std::vector<float> values = old;
     const json& value = f.raw("value");
-    if (element || p->count == 1) {
+    if (!element && p->count == 1 && value.is_array() && value.size() == 1 && value[0].is_number()) {
+        values[0] = f.toFloat(value[0].get<double>(), name);
+    } else if (element || p->count == 1) {
         values[static_cast<size_t>(element.value_or(0))] = f.single("value");
     } else {
         if (!value.is_array() || value.size() != static_cast<size_t>(p->count))
@@ -489,13 +491,6 @@ json ShowEditor::stale() const {
             {"error", fileName_ + " changed on disk since the page read it; the page now shows the new text"}};
 }
 
-json ShowEditor::write(const std::string& text) {
-    std::string error;
-    if (!writeFileAtomically(path_, text.data(), text.size(), error)) return {{"ok", false}, {"error", error}};
-    wrote_ = true;
-    return {{"ok", true}, {"hash", sourceHash(text)}};
-}
-
 namespace {
 
 bool readFile(const std::string& path, std::string& text, std::string& error) {
@@ -510,6 +505,19 @@ bool readFile(const std::string& path, std::string& text, std::string& error) {
 
 }  // namespace
 
+json ShowEditor::write(const std::string& text, const std::string& replaced) {
+    AtomicOutput out(path_);
+    if (!out.ok() || !out.write(text.data(), text.size())) return {{"ok", false}, {"error", out.error()}};
+    // A save from an editor since the file was read is not overwritten: looked for once more
+    // just before the new bytes take the file's place.
+    std::string now, error;
+    if (!readFile(path_, now, error) || now != replaced) return stale();
+    if (!out.commit()) return {{"ok", false}, {"error", out.error()}};
+    wrote_ = true;
+    return {{"ok", true}, {"hash", sourceHash(text)}};
+}
+
+
 json ShowEditor::run(const json& command) {
     wrote_ = false;
     writtenText_.clear();
@@ -520,12 +528,19 @@ json ShowEditor::run(const json& command) {
         return {{"ok", false}, {"error", cmd + ": hash (a string, the show's source_hash) is missing"}};
     std::string text, error;
     if (!readFile(path_, text, error)) return {{"ok", false}, {"error", error}};
-    if (sourceHash(text) != command["hash"].get<std::string>()) return stale();
+    if (sourceHash(text) != command["hash"].get<std::string>()) {
+        json reply = stale();
+        // The session plays on the last text that compiled: say why the page stays with it.
+        Demo::DemoScript ignored;
+        if (!scriptFromToml(text, fileName_, ignored, error))
+            reply["error"] = fileName_ + " changed on disk since the page read it and does not compile: " + error;
+        return reply;
+    }
     std::string next;
     Demo::DemoScript script;
     if (!editShowText(text, fileName_, command, next, error, &script)) return {{"ok", false}, {"error", error}};
     if (next == text) return {{"ok", true}, {"hash", sourceHash(text)}};
-    json reply = write(next);
+    json reply = write(next, text);
     if (!wrote_) return reply;
     writtenText_ = next;
     writtenScript_ = std::move(script);
@@ -565,7 +580,7 @@ json ShowEditor::undoOrRedo(const json& command, bool undo) {
     if (text != expected) return stale();
     if (command.contains("hash") && command["hash"].is_string() && command["hash"].get<std::string>() != sourceHash(text))
         return stale();
-    json reply = write(undo ? step.before : step.after);
+    json reply = write(undo ? step.before : step.after, text);
     if (!wrote_) return reply;
     to.push_back(step);
     from.pop_back();

@@ -54,7 +54,8 @@ private:
         std::string gesture;  // consecutive edits with the same non-empty gesture merge
     };
     nlohmann::json stale() const;
-    nlohmann::json write(const std::string& text);
+    // Writes text in place of `replaced`, the bytes the file held when the edit read it.
+    nlohmann::json write(const std::string& text, const std::string& replaced);
     nlohmann::json undoOrRedo(const nlohmann::json& command, bool undo);
 
     std::string path_;
