@@ -241,6 +241,11 @@ class StudioEdits(unittest.TestCase):
     def test_a_bar_dragged_a_beat_later_moves_its_start_by_exactly_a_beat_and_undo_restores_it(self):
         d = self.driver
         px_per_beat = self.zoom_on_flash()
+        # Two beats, called off with Escape before the release: nothing moves (else the drag
+        # below would land on 5.5).
+        self.on_bar(1, lambda chain, bar: chain.move_to_element(bar).click_and_hold()
+                    .move_by_offset(int(px_per_beat * 2), 0).pause(0.05).send_keys(Keys.ESCAPE).release())
+        self.assertFalse(d.find_elements(By.CSS_SELECTOR, ".tl-ghost"))
         # A little past a beat: it snaps back onto the beat.
         self.on_bar(1, lambda chain, bar: chain.move_to_element(bar).click_and_hold()
                     .move_by_offset(int(px_per_beat / 2), 0).pause(0.05)
