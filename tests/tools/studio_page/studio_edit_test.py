@@ -1,10 +1,10 @@
 """The studio's edits in Debian's Chromium, headless, against `lamina live --headless --studio`
 on a small commented show: a slider drag changes the TOML at that value only and the next shot
 shows the colour; a bar dragged a beat later moves its start by exactly a beat, and several
-bars selected move in one edit; a text line that does not compile is refused with the
-compiler's message; duplicate and delete; undo gives the file's bytes back; an edit made after
-the file changed on disk is refused with nothing lost; markers are added, renamed and jumped
-to from the page.
+bars selected (Shift-click, a box) move in one edit; a text line that does not compile is
+refused with the compiler's message; events added, duplicated and deleted; undo gives the
+file's bytes back; an edit made after the file changed on disk is refused with nothing lost;
+markers are added, renamed, jumped to and deleted from the page.
 
     studio_edit_test.py LAMINA [CHROMIUM CHROMEDRIVER]
 """
@@ -328,6 +328,42 @@ class StudioEdits(unittest.TestCase):
         self.keys("z", modifiers=(Keys.CONTROL,))
         self.wait_for_file(SHOW, "the copy undone")
 
+    def test_a_box_selects_the_bars_it_meets_and_a_new_event_goes_after_its_layers_last(self):
+        d = self.driver
+        px_per_beat = self.zoom_on_flash()
+        rows = d.execute_script("""
+            return [...document.querySelectorAll('.tl-events [data-layer]')].map((g) => {
+                const r = g.getBoundingClientRect(); return [Number(g.dataset.layer), r.top, r.bottom]; });""")
+        top = {layer: (a, b) for layer, a, b in rows}
+        flash = d.execute_script("return document.querySelector('[data-event=\"1\"] .tl-event-body')"
+                                 ".getBoundingClientRect().left;")
+        lane = d.find_element(By.CSS_SELECTOR, ".tl-events-lane")
+        box = lane.rect
+        # From the empty row 4 just before the flash up into row 1, a beat on: the background
+        # (row 1) and the flash (row 3), not the wash (row 8, 0 s to 2 s).
+        middle = lambda layer: (top[layer][0] + top[layer][1]) / 2  # noqa: E731
+        x0 = flash - px_per_beat / 2 - box["x"]
+        y0 = middle(4) - box["y"]
+        ActionChains(d).move_to_element_with_offset(lane, int(x0 - box["width"] / 2), int(y0 - box["height"] / 2)) \
+            .key_down(Keys.SHIFT).click_and_hold().move_by_offset(int(px_per_beat), int(middle(1) - middle(4))) \
+            .release().key_up(Keys.SHIFT).perform()
+        selected = wait_for(lambda: (lambda found: found if found else None)(d.execute_script(
+            "return [...document.querySelectorAll('.tl-event.selected')].map((e) => Number(e.dataset.event));")),
+            what="a selection")
+        self.assertEqual(sorted(selected), [0, 1])
+
+        # The fade effect, on the flash's layer (the selection's last), at the playhead.
+        self.assertEqual(self.session.ask("seek 10"), "ok")
+        wait_for(lambda: page.seconds(d.find_element(By.CSS_SELECTOR, '[data-studio="time"]')
+                                      .get_attribute("value")) == 10, what="the page at 10 s")
+        d.execute_script("const s = document.querySelector('[data-edit=\"effect\"]'); s.value = '1';")
+        self.select_event(1)
+        d.find_element(By.CSS_SELECTOR, '[data-edit="add-event"]').click()
+        wait_for(lambda: self.read().count(b"[[event]]") == 4, what="a new event")
+        events = tomllib.loads(self.read().decode())["event"]
+        self.assertEqual(events[2], {"effect": "fade", "start": 10.0, "duration": 2.0, "layer": 3})
+        self.assertEqual([e.get("name") for e in events], ["background", "flash", None, "wash"])
+
     def test_an_edit_after_the_file_changed_on_disk_is_refused_and_nothing_is_lost(self):
         self.select_event(0)
         # Saved from an editor mid-change: the session keeps the show it had, and the page's
@@ -390,6 +426,10 @@ class StudioEdits(unittest.TestCase):
         d.execute_script("document.activeElement.blur();")
         self.keys(Keys.PAGE_DOWN, modifiers=(Keys.SHIFT,))
         wait_for(lambda: abs(self.session.status()["time"] - 10) < 1e-4, what="Shift+PgDn to the marker")
+
+        d.find_element(By.CSS_SELECTOR, '[data-edit="delete-marker"]').click()
+        self.wait_for_file(SHOW, "the marker deleted, the rest as it was")
+        wait_for(lambda: not d.find_elements(By.CSS_SELECTOR, "[data-marker]"), what="the marker gone from the ruler")
 
 
 if __name__ == "__main__":
