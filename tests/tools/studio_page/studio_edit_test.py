@@ -252,9 +252,11 @@ class StudioEdits(unittest.TestCase):
                     .move_by_offset(int(px_per_beat / 2) + 3, 0).pause(0.05).release())
         moved = SHOW.replace("start = 4.0   # on a beat", "start = 4.5   # on a beat")
         self.wait_for_file(moved, "start = 4.5, nothing else changed")
-        status, _, body = http(self.session.port, "GET", "/api/show?token=" + self.session.token)
-        show = json.loads(body)
-        self.assertEqual([(e["start"], e["layer"]) for e in show["events"]], [(0, 1), (4.5, 3), (0, 8)])
+        # The file is written before the session reloads it: its show follows a moment later.
+        def shown():
+            _, _, body = http(self.session.port, "GET", "/api/show?token=" + self.session.token)
+            return [(e["start"], e["layer"]) for e in json.loads(body)["events"]]
+        wait_for(lambda: shown() == [(0, 1), (4.5, 3), (0, 8)], what="the session's show with the move")
 
         d.find_element(By.CSS_SELECTOR, '[data-edit="undo"]').click()
         self.wait_for_file(SHOW, "the bytes before the drag")
