@@ -6,21 +6,23 @@
 namespace lamina {
 
 double showEndSeconds(const Demo::DemoScript& script) {
-    bool found = false;
-    double lastStart = 0.0, end = 0.0;
+    // The players stop at this time whatever the script holds.
+    constexpr double playersEnd = 219.0;
+    bool any = false, anyHeld = false;
+    double end = 0.0, heldEnd = 0.0;
     for (const Demo::TimelineEvent& e : script.events) {
         const double start = static_cast<double>(e.start);
         const double eventEnd = start + static_cast<double>(e.duration);
         if (!std::isfinite(start) || !std::isfinite(eventEnd)) continue;
-        if (!found || start > lastStart) {
-            lastStart = start;
-            end = eventEnd;
-        } else if (start == lastStart) {
-            end = std::max(end, eventEnd);
+        if (start <= 0.0 && eventEnd >= playersEnd) {
+            heldEnd = anyHeld ? std::max(heldEnd, eventEnd) : eventEnd;
+            anyHeld = true;
+        } else {
+            end = any ? std::max(end, eventEnd) : eventEnd;
+            any = true;
         }
-        found = true;
     }
-    return std::clamp(end, 0.0, maxShowSeconds);
+    return std::clamp(any ? end : anyHeld ? heldEnd : 0.0, 0.0, maxShowSeconds);
 }
 
 }  // namespace lamina

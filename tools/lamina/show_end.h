@@ -13,11 +13,10 @@ namespace lamina {
 // seek should have to play through.
 constexpr double maxShowSeconds = 3600.0;
 
-// The end of the show's last event, the one that starts last (of those that start together,
-// the one that ends last), from 0 to maxShowSeconds; 0 for a show without events. Events
-// that run from the start to the players' end to hold the screen black after the show's
-// picture (a clear, a reset) start early and so do not stretch it. Events whose start or end
-// is not a finite number do not count.
+// The latest end of the show's events, from 0 to maxShowSeconds; 0 for a show without events.
+// Events that run from the start to the players' end or past it, to hold the screen (a clear,
+// a reset, kept black after the show's picture), do not stretch it: they count only when the
+// show has no other events. Events whose start or end is not a finite number do not count.
 double showEndSeconds(const Demo::DemoScript& script);
 
 }  // namespace lamina

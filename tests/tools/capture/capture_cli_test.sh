@@ -48,11 +48,11 @@ for f in "$dir"/a/*.png; do cmp "$f" "$dir/b/$(basename "$f")"; done
 
 fail() { echo "capture cli: $*" >&2; exit 1; }
 
-# The show's last event, the flash, ends at 2 s: the default range ends there, and a range past
-# it is refused (status 2) before anything is drawn.
+# The show's last event to end, the background, ends at 9 s: the default range ends there, and a
+# range past it is refused (status 2) before anything is drawn.
 "$lamina" capture "$dir/show" --fps 1 --size 8x6 --png-dir "$dir/whole" --no-progress >/dev/null 2>&1 ||
   fail "a capture of the whole show failed"
-[ "$(ls "$dir/whole" | wc -l)" -eq 3 ] || fail "the default range is not 0 to 2 s: $(ls "$dir/whole" | wc -l) frames"
+[ "$(ls "$dir/whole" | wc -l)" -eq 10 ] || fail "the default range is not 0 to 9 s: $(ls "$dir/whole" | wc -l) frames"
 while IFS='|' read -r words expected; do
   # shellcheck disable=SC2086  # the words are split on purpose
   status=0
@@ -61,9 +61,9 @@ while IFS='|' read -r words expected; do
   [ "$(cat "$dir/err")" = "lamina capture: $expected" ] || fail "$words: '$(cat "$dir/err")'"
   [ ! -e "$dir/past" ] || fail "$words: the frames' folder was made"
 done <<'CASES'
---to 1000|--to 1000 is past the show's end (2 s)
---to 2.5|--to 2.5 is past the show's end (2 s)
---from 3|--from 3 is past the show's end (2 s)
+--to 1000|--to 1000 is past the show's end (9 s)
+--to 9.5|--to 9.5 is past the show's end (9 s)
+--from 10|--from 10 is past the show's end (9 s)
 CASES
 
 # -o without an extension writes an MP4.

@@ -278,7 +278,7 @@ TEST(Capture, TheRangeLiesWithinTheShowAndEndsWithItsLastEvent) {
     }
 }
 
-TEST(ShowEnd, IsTheEndOfTheEventThatStartsLast) {
+TEST(ShowEnd, IsTheLatestEndOfTheEventsThatDoNotHoldTheWholeShow) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const struct {
@@ -288,9 +288,12 @@ TEST(ShowEnd, IsTheEndOfTheEventThatStartsLast) {
         {{}, 0.0},
         {{{0.0f, 30.0f}}, 30.0},
         {{{-1.0f, 100.0f}, {0.5f, 100.0f}}, 100.5},
-        {{{0.0f, 219.0f}, {0.0f, 30.0f}, {26.0f, 4.0f}}, 30.0},   // a black hold to the players' end
+        {{{0.0f, 60.0f}, {4.0f, 2.0f}}, 60.0},                    // a backdrop outlasting the rest
+        {{{0.0f, 219.0f}, {0.0f, 34.0f}, {26.0f, 4.0f}}, 34.0},   // a black hold to the players' end
         {{{26.0f, 4.0f}, {0.0f, 219.0f}}, 30.0},                  // in any order
-        {{{0.0f, 220.0f}, {218.5f, 1.5f}, {218.5f, 0.5f}}, 220.0},  // of two that start last, the later end
+        {{{0.0f, 219.0f}, {0.0f, 300.0f}}, 300.0},                // holds alone: the latest of them
+        {{{0.0f, 220.0f}, {218.5f, 1.5f}, {218.5f, 0.5f}}, 220.0},
+        {{{1.0f, 250.0f}, {0.0f, 219.0f}}, 251.0},                // not from the start: it counts
         {{{0.0f, 10.0f}, {20.0f, inf}, {nan, 5.0f}, {-inf, 1e30f}}, 10.0},
         {{{0.0f, 1e7f}}, lamina::maxShowSeconds},
         {{{-5.0f, 2.0f}}, 0.0},
