@@ -1,16 +1,18 @@
 #include "shaders/channel_textures.h"
 
 #include "base/file_problem.h"
+#include "gfx/image_loading.h"
+#include "gfx/png_bind.h"
 #include "platform/gl_api.h"
 #include "script/timeline.h"
 #include "shaders/fft_history.h"
 #include "shaders/picture_textures.h"
 #include "shaders/soundtrack_wave.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace Demo {
 
@@ -23,6 +25,30 @@ ChannelView viewOf(const OwnedTexture& texture) {
     return {texture.name(), texture.width(), texture.height()};
 }
 
+// Why the picture at path cannot be loaded, in plain words; "" when it can. The file is
+// opened without waiting and must be a regular one; the decoder is the loader's (by
+// extension, gfx/image_loading.h).
+std::string pictureProblem(const std::string& path) {
+    constexpr size_t maxPictureBytes = size_t(256) << 20;
+    std::vector<uint8_t> bytes;
+    const FileRead read = readFileBytes(path.c_str(), bytes, maxPictureBytes);
+    const std::string unread = fileReadProblem(read, bytes.size(), maxPictureBytes);
+    if (!unread.empty()) return unread;
+    const bool pngBytes = bytes.size() >= 8 && std::memcmp(bytes.data(), "\x89PNG\r\n\x1a\n", 8) == 0;
+    if (isPngPath(path.c_str())) {
+        PngImage image;
+        std::string error;
+        if (decodePng(bytes.data(), bytes.size(), true, image, error)) return "";
+        return pngBytes ? "a damaged PNG (" + error + ")" : "not a PNG file, though its name says it is";
+    }
+    std::unique_ptr<ImageRecord> image(decodeJpeg(bytes.data(), bytes.size()));
+    if (image) return "";
+    if (pngBytes) return "a PNG file under a name the loader reads as JPEG (only .png means PNG)";
+    if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8)
+        return "not a JPEG file (a name not ending in .png is read as JPEG)";
+    return "a JPEG the loader cannot decode (damaged headers, CMYK, or more than 16384 pixels a side)";
+}
+
 }  // namespace
 
 void ChannelTextures::init(const ShaderChannel (&channels)[shaderChannelCount]) {
@@ -31,15 +57,13 @@ void ChannelTextures::init(const ShaderChannel (&channels)[shaderChannelCount]) 
         kinds_[i] = channels[i].kind;
         switch (channels[i].kind) {
         case ChannelKind::Picture: {
-            // A name that is no file (a mistyped spectrum, a missing picture) is named here
-            // with its channel, rather than as the picture loader's bare failure.
-            std::FILE* file = std::fopen(channels[i].name.c_str(), "rb");
-            if (!file) {
-                reportFileProblem(channels[i].name, "Channel" + std::to_string(i) +
-                                                        ": cannot read (" + std::strerror(errno) + ")");
+            // A picture that cannot be used is named here with its channel and the reason,
+            // rather than as the picture loader's bare failure.
+            const std::string problem = pictureProblem(channels[i].name);
+            if (!problem.empty()) {
+                reportFileProblem(channels[i].name, "Channel" + std::to_string(i) + ": " + problem);
                 break;
             }
-            std::fclose(file);
             pictures_[i] = loadPictureTexture(channels[i].name);
             break;
         }

@@ -35,6 +35,51 @@ std::string passProblem(const ShaderSource& source, SourceForm form) {
     return "";
 }
 
+// The pieces' text one after another, without #line directives.
+std::string joinedText(const ShaderSource& source) {
+    std::string text;
+    for (const SourcePiece& piece : source.pieces) text += piece.text;
+    return text;
+}
+
+// Blanks the bytes [begin, end) of joinedText(source), newlines kept so lines keep their
+// numbers.
+void blank(ShaderSource& source, size_t begin, size_t end) {
+    size_t at = 0;
+    for (SourcePiece& piece : source.pieces) {
+        for (size_t i = 0; i < piece.text.size(); ++i, ++at)
+            if (at >= begin && at < end && piece.text[i] != '\n') piece.text[i] = ' ';
+    }
+}
+
+// The common file's pieces put before the pass's, each keeping its own file and lines.
+ShaderSource withCommon(const ShaderSource& pass, const std::string& commonPath,
+                        const ShaderSourceLimits& limits) {
+    const ShaderSource common = loadShaderSource(commonPath, limits);
+    ShaderSource out = pass;
+    if (!common.ok()) {
+        out.problems = common.problems;
+        return out;
+    }
+    if (!common.versionLine.empty()) {
+        out.problems.push_back({commonPath, common.versionLineNumber,
+                                "a Common= file goes in front of a pass and cannot have a #version line"});
+        return out;
+    }
+    std::vector<SourcePiece> pieces;
+    for (const SourcePiece& piece : common.pieces) {
+        const int number = out.sources.add(common.sources.path(piece.source));
+        if (number < 0) {
+            out.problems.push_back({commonPath, 0, "more than " + std::to_string(SourceMap::maxSources) +
+                                                       " files in one shader"});
+            return out;
+        }
+        pieces.push_back({number, piece.firstLine, piece.text});
+    }
+    out.pieces.insert(out.pieces.begin(), pieces.begin(), pieces.end());
+    return out;
+}
+
 }  // namespace
 
 PassProgram loadPassProgram(const std::string& fragmentPath, const ShaderSourceLimits& limits) {
@@ -44,14 +89,24 @@ PassProgram loadPassProgram(const std::string& fragmentPath, const ShaderSourceL
 PassProgram loadPassProgram(const std::string& fragmentPath,
                             const std::vector<UniformDeclaration>& declarations,
                             const ShaderSourceLimits& limits) {
+    return loadPassProgram(fragmentPath, "", declarations, limits);
+}
+
+PassProgram loadPassProgram(const std::string& fragmentPath, const std::string& commonPath,
+                            const std::vector<UniformDeclaration>& declarations,
+                            const ShaderSourceLimits& limits) {
     PassProgram pass;
-    const ShaderSource source = loadShaderSource(fragmentPath, limits);
+    ShaderSource source = loadShaderSource(fragmentPath, limits);
+    if (source.ok() && !commonPath.empty()) source = withCommon(source, commonPath, limits);
     if (!source.ok()) {
         pass.program = reported(GlslProgram(source.problems));
         return pass;
     }
-    // Detected on the expanded text, so an entry point may live in an included file.
-    pass.form = detectSourceForm(source.body(source.version()));
+    // Detected on the expanded text, so an entry point (or the macro that makes it) may live
+    // in an included file or the common one.
+    const SourceEntry entry = examineSource(joinedText(source));
+    pass.form = entry.form;
+    if (entry.wrapperEnd > entry.wrapperBegin) blank(source, entry.wrapperBegin, entry.wrapperEnd);
     const std::string problem = passProblem(source, pass.form);
     if (!problem.empty()) {
         pass.program =

@@ -31,6 +31,13 @@ PassProgram loadPassProgram(const std::string& fragmentPath,
 PassProgram loadPassProgram(const std::string& fragmentPath,
                             const std::vector<UniformDeclaration>& declarations,
                             const ShaderSourceLimits& limits = {});
+// The same with a common file (Shadertoy's Common tab) put in front of the source, after the
+// generated declarations; its lines keep their own file in messages. It may not have a
+// #version line. An empty commonPath is none. A source with Shadertoy's export wrapper (a
+// main that only calls mainImage) loses the wrapper and is compiled in Shadertoy's form.
+PassProgram loadPassProgram(const std::string& fragmentPath, const std::string& commonPath,
+                            const std::vector<UniformDeclaration>& declarations,
+                            const ShaderSourceLimits& limits = {});
 
 // A program for geometry: both files compile as written, each with its own #version.
 GlslProgram loadMeshProgram(const std::string& vertexPath, const std::string& fragmentPath,

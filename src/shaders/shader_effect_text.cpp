@@ -46,6 +46,9 @@ bool readSize(const std::string& value, int32_t& width, int32_t& height) {
     return side(value.substr(0, split), width) && side(value.substr(after), height);
 }
 
+const char* const channelKinds =
+    "expected a picture's path (data/NAME.png or .jpg), spectrum, sync, self or buffer:NAME";
+
 bool readChannel(const std::string& value, ShaderChannel& channel, std::string& problem) {
     channel = ShaderChannel{};
     if (value.empty()) return true;
@@ -58,6 +61,13 @@ bool readChannel(const std::string& value, ShaderChannel& channel, std::string& 
         if (channel.name.empty()) return problem = "a buffer needs a name (buffer:NAME)", false;
         return true;
     }
+    // A word with no folder and no extension, or a "kind:" not known, is a mistyped kind
+    // rather than a picture's path.
+    const size_t colon = value.find(':');
+    if (colon != std::string::npos && value.find('/') > colon)
+        return problem = "\"" + value.substr(0, colon + 1) + "\" is not a kind of channel; " + channelKinds, false;
+    if (value.find_first_of("/.") == std::string::npos)
+        return problem = "\"" + value + "\" is not a kind of channel; " + channelKinds, false;
     channel.kind = ChannelKind::Picture;
     channel.name = value;
     return true;
@@ -103,6 +113,9 @@ ShaderEffectText readShaderEffectText(const char* text, ShaderEffectKind kind) {
             out.fragmentPath = value;
         } else if (key == "Vertex" && kind == ShaderEffectKind::Bind) {
             out.vertexPath = value;
+        } else if (key == "Common" && kind == ShaderEffectKind::Pass) {
+            if (value.empty()) problem("expected the path of a GLSL file");
+            out.commonPath = value;
         } else if (key.size() == 8 && key.compare(0, 7, "Channel") == 0 && key[7] >= '0' &&
                    key[7] < '0' + shaderChannelCount) {
             std::string why;

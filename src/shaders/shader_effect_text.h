@@ -3,6 +3,8 @@
 //
 //   Fragment=FILE            the fragment source (required)
 //   Vertex=FILE              the vertex source (required by bind-shader, refused by shader)
+//   Common=FILE              GLSL put in front of the fragment source (Shadertoy's Common
+//                            tab), shared by the passes that name it; shader only
 //   Channel0= .. Channel3=   what iChannelN / texTexN sample: empty, a picture under data/,
 //                            "spectrum", "sync", "buffer:NAME" or "self"
 //   Target=NAME              draw into the offscreen buffer NAME instead of the screen
@@ -49,6 +51,7 @@ constexpr size_t shaderTargetBudgetBytes = size_t(2) << 30;
 struct ShaderEffectText {
     std::string fragmentPath;
     std::string vertexPath;
+    std::string commonPath;   // empty: none
     ShaderChannel channels[shaderChannelCount];
     std::string target;       // empty: the screen
     int32_t targetWidth = 0;  // 0: the viewport's size

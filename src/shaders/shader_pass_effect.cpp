@@ -87,7 +87,7 @@ void ShaderPassEffect::init(const char* paramText) {
         if (isReserved(u.name)) fail("Uniform=" + u.name + ": the pass sets " + u.name + " itself");
     if (!problems_.empty()) return;
 
-    pass_ = loadPassProgram(text_.fragmentPath, uniformDeclarations(text_.uniforms));
+    pass_ = loadPassProgram(text_.fragmentPath, text_.commonPath, uniformDeclarations(text_.uniforms));
     if (!pass_.program.ok()) {
         // loadPassProgram has written them; the box is the one a program that does not
         // compile shows.

@@ -67,6 +67,9 @@ ShaderSource shadertoyFragment(const ShaderSource& user) {
         before.text += std::string("#define ") + word + " lamina_" + word + "\n";
         ++lines;
     }
+    // As Shadertoy defines it: sources choose their costlier paths on it.
+    before.text += "#define HW_PERFORMANCE 1\n";
+    ++lines;
     for (const ShadertoyUniform& u : shadertoyUniforms) {
         if (declaresUniform(tokens, u.name)) continue;
         before.text += std::string("uniform ") + u.type + " " + u.name + u.arraySize + ";\n";

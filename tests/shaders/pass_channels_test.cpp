@@ -39,14 +39,29 @@ TEST_F(PassChannels, PicturesAreUprightAndAMissingOneIsBlack) {
     }
 }
 
-// A channel whose picture cannot be read (a missing file, a mistyped keyword) is named once
-// with its channel and the reason, and reads black.
-TEST_F(PassChannels, AnUnreadableChannelPictureIsNamedWithItsChannel) {
+// A channel whose picture cannot be used (missing, empty, not a picture, under the wrong
+// name) is named once with its channel and the reason, and reads black.
+TEST_F(PassChannels, AnUnusableChannelPictureIsNamedWithItsChannelAndWhy) {
     passtest::shader("fx/show.glsl", showChannel0);
+    testsupport::writePng("data/real.png", testsupport::twoBands(8, 8, {255, 0, 0}, {0, 0, 255}));
+    shadertest::writeShader("", "data/empty.png", "");
+    shadertest::writeShader("", "data/text.png", "just some words, no picture\n");
+    shadertest::writeShader("", "data/text.jpg", "just some words, no picture\n");
+    std::filesystem::copy_file("data/real.png", "data/real.jpg");
+    std::filesystem::create_directory("data/folder.png");
     const struct {
         int channel;
         const char* value;
-    } cases[] = {{0, "data/x.png"}, {0, "spectrun"}, {2, "data/x.jpg"}};
+        const char* why;
+    } cases[] = {
+        {0, "data/x.png", "cannot open (No such file"},
+        {2, "data/x.jpg", "cannot open (No such file"},
+        {1, "data/empty.png", "empty"},
+        {0, "data/text.png", "not a PNG file"},
+        {3, "data/text.jpg", "not a JPEG file"},
+        {0, "data/real.jpg", "a PNG file under a name the loader reads as JPEG"},
+        {0, "data/folder.png", "not a regular file"},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         problemLines.clear();
@@ -55,8 +70,9 @@ TEST_F(PassChannels, AnUnreadableChannelPictureIsNamedWithItsChannel) {
         ASSERT_TRUE(pass->ready());
         render(*pass, {0.5f, 0.02f, 0.0f});
         passtest::expectPixel(400, 300, 0.0, 0.0, 0.0);
-        EXPECT_EQ(problemLines.size(), 1u);
-        EXPECT_EQ(reported(std::string(c.value) + ": " + key + ": cannot read (No such file"), 1);
+        ASSERT_EQ(problemLines.size(), 1u);
+        EXPECT_EQ(problemLines[0].rfind(std::string(c.value) + ": " + key + ": " + c.why, 0), 0u)
+            << problemLines[0];
     }
 }
 
