@@ -125,6 +125,7 @@ ScriptSwapper::Result ScriptSwapper::swap(System& system, const DemoScript& next
             origin.randomAfter == origin.randomBefore) {
             EffectOrigin& kept = origins_[effects_[i]];
             if (kept.randomAfter == kept.randomBefore) {
+                result.keptBecause.push_back(effect->buildProblems());
                 delete effect;
                 taken[i] = true;
                 effects[i] = effects_[i];

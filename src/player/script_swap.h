@@ -33,6 +33,7 @@ public:
         // Indices whose new build failed (Effect::failedToBuild), so the instance that played
         // before plays on.
         std::vector<int32_t> keptLastGood;
+        std::vector<std::vector<std::string>> keptBecause;  // each one's buildProblems()
         std::vector<Effect*> added;             // those effects
         std::vector<const Effect*> removed;     // effects deleted (their memory is gone)
         // Demo time from which the state playing leaves behind may differ (infinite: nowhere).

@@ -125,14 +125,22 @@ const ReloadOutcome& LiveSession::reload() {
         goTo(std::min(targetFrame(), static_cast<int64_t>(playhead_->end())));
         outcome.ok = true;
         outcome.message = result.anyChange ? "reloaded" : "no change";
-        if (!result.keptLastGood.empty()) {
-            std::string kept;
-            for (int32_t index : result.keptLastGood)
-                kept += (kept.empty() ? "" : ", ") +
-                        (index < static_cast<int32_t>(names_.effects.size()) ? names_.effects[index]
-                                                                             : "#" + std::to_string(index));
-            outcome.message += "; kept the last good build of " + kept + " (its new one failed)";
+        // A new build that failed is a failed reload, though the rest of the edit is in and
+        // the last good build plays on: the reply names the effect and the first problem.
+        for (size_t k = 0; k < result.keptLastGood.size(); ++k) {
+            const int32_t index = result.keptLastGood[k];
+            const std::string name = index < static_cast<int32_t>(names_.effects.size())
+                                         ? names_.effects[index]
+                                         : "#" + std::to_string(index);
+            const std::vector<std::string>& why = result.keptBecause[k];
+            if (outcome.ok) outcome.message.clear();
+            else outcome.message += "; ";
+            outcome.ok = false;
+            outcome.message += name + " did not build, the last good build plays on: " +
+                               (why.empty() ? std::string("see stderr") : why.front());
+            if (why.size() > 1) outcome.message += " (and " + std::to_string(why.size() - 1) + " more)";
         }
+        if (!outcome.ok) std::fprintf(stderr, "lamina live: reload: %s\n", outcome.message.c_str());
     }
     outcome.milliseconds = static_cast<long>(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
