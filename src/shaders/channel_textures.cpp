@@ -6,6 +6,7 @@
 #include "platform/gl_api.h"
 #include "script/timeline.h"
 #include "shaders/fft_history.h"
+#include "shaders/keyboard_channel.h"
 #include "shaders/picture_textures.h"
 #include "shaders/soundtrack_wave.h"
 
@@ -74,6 +75,11 @@ void ChannelTextures::init(const ShaderChannel (&channels)[shaderChannelCount]) 
                 spectrumRows_.assign(2 * size_t(spectrumWidth), 0.0f);
             }
             break;
+        case ChannelKind::Keyboard:
+            if (keyboard_.name() == 0)
+                keyboard_ = OwnedTexture::make2D(GL_R8, keyboardChannelWidth, keyboardChannelRows,
+                                                 GL_NEAREST, GL_CLAMP_TO_EDGE);
+            break;
         case ChannelKind::Sync:
             if (sync_.name() == 0)
                 sync_ = OwnedTexture::make2D(GL_R32F, syncChannelCount, 1, GL_NEAREST,
@@ -92,6 +98,14 @@ void ChannelTextures::update(const float* syncChannels) {
         glTextureSubImage2D(spectrum_.name(), 0, 0, 0, spectrumWidth, 2, GL_RED, GL_FLOAT,
                             spectrumRows_.data());
     }
+    if (keyboard_.name() != 0) {
+        GLint alignment = 4;
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTextureSubImage2D(keyboard_.name(), 0, 0, 0, keyboardChannelWidth, keyboardChannelRows, GL_RED,
+                            GL_UNSIGNED_BYTE, keyboardChannelBytes());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    }
     if (sync_.name() != 0) {
         if (syncChannels)
             glTextureSubImage2D(sync_.name(), 0, 0, 0, syncChannelCount, 1, GL_RED, GL_FLOAT,
@@ -108,6 +122,7 @@ ChannelView ChannelTextures::view(int channel) const {
         return pictures_[channel].name() != 0 ? viewOf(pictures_[channel]) : black();
     case ChannelKind::Spectrum: return viewOf(spectrum_);
     case ChannelKind::Sync: return viewOf(sync_);
+    case ChannelKind::Keyboard: return viewOf(keyboard_);
     default: return black();
     }
 }

@@ -9,6 +9,8 @@
 //   sync       syncChannelCount x 1, one float component, nearest: every sync channel as it
 //              is when the pass draws, unclamped; texelFetch(iChannelN, ivec2(1024, 0), 0).r
 //              is the first sync track
+//   keyboard   256 x 3, one byte component, nearest: the keys as keyboard_channel.h holds
+//              them when the pass draws
 // Main thread, a context current.
 #pragma once
 
@@ -33,7 +35,8 @@ public:
     // Fills the spectrum and sync textures from syncChannels (syncChannelCount values, or null
     // for all zero) and the soundtrack. Once per drawn frame; does not allocate.
     void update(const float* syncChannels);
-    // What channel samples when it is a picture, the spectrum or sync; black otherwise.
+    // What channel samples when it is a picture, the spectrum, sync or the keyboard; black
+    // otherwise.
     ChannelView view(int channel) const;
     ChannelView black() const;
 
@@ -42,6 +45,7 @@ private:
     OwnedTexture pictures_[shaderChannelCount];
     OwnedTexture spectrum_;
     OwnedTexture sync_;
+    OwnedTexture keyboard_;
     OwnedTexture black_;
     std::vector<float> spectrumRows_;  // the two rows, sized at init
 };

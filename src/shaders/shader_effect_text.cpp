@@ -47,7 +47,7 @@ bool readSize(const std::string& value, int32_t& width, int32_t& height) {
 }
 
 const char* const channelKinds =
-    "expected a picture's path (data/NAME.png or .jpg), spectrum, sync, self or buffer:NAME";
+    "expected a picture's path (data/NAME.png or .jpg), spectrum, sync, keyboard, self or buffer:NAME";
 
 bool readChannel(const std::string& value, ShaderChannel& channel, std::string& problem) {
     channel = ShaderChannel{};
@@ -55,6 +55,7 @@ bool readChannel(const std::string& value, ShaderChannel& channel, std::string& 
     if (value == "spectrum") return channel.kind = ChannelKind::Spectrum, true;
     if (value == "sync") return channel.kind = ChannelKind::Sync, true;
     if (value == "self") return channel.kind = ChannelKind::Self, true;
+    if (value == "keyboard") return channel.kind = ChannelKind::Keyboard, true;
     if (value.compare(0, 7, "buffer:") == 0) {
         channel.kind = ChannelKind::Buffer;
         channel.name = value.substr(7);

@@ -6,7 +6,7 @@
 //   Common=FILE              GLSL put in front of the fragment source (Shadertoy's Common
 //                            tab), shared by the passes that name it; shader only
 //   Channel0= .. Channel3=   what iChannelN / texTexN sample: empty, a picture under data/,
-//                            "spectrum", "sync", "buffer:NAME" or "self"
+//                            "spectrum", "sync", "keyboard", "buffer:NAME" or "self"
 //   Target=NAME              draw into the offscreen buffer NAME instead of the screen
 //   Size=W×H                 that buffer's size ("x" also reads); default the viewport's
 //   Uniform=NAME:TYPE        float, vec2, vec3 or vec4; any number of them, each a named
@@ -27,7 +27,7 @@ enum class ShaderEffectKind {
     Bind,  // `bind-shader`: a vertex and fragment program for the layer's geometry
 };
 
-enum class ChannelKind { None, Picture, Spectrum, Sync, Buffer, Self };
+enum class ChannelKind { None, Picture, Spectrum, Sync, Buffer, Self, Keyboard };
 
 struct ShaderChannel {
     ChannelKind kind = ChannelKind::None;

@@ -2,6 +2,7 @@
 
 #include "script/timeline.h"
 #include "shaders/built_in_pictures.h"
+#include "shaders/keyboard_channel.h"
 
 #include <string>
 
@@ -74,6 +75,38 @@ TEST_F(PassChannels, AnUnusableChannelPictureIsNamedWithItsChannelAndWhy) {
         EXPECT_EQ(problemLines[0].rfind(std::string(c.value) + ": " + key + ": " + c.why, 0), 0u)
             << problemLines[0];
     }
+}
+
+// The keyboard channel: 256 x 3 bytes by browser key code, held / went down this frame /
+// toggled, as fed frame by frame; zero for a key never pressed and before any feed.
+TEST_F(PassChannels, KeyboardRowsFollowTheKeysFedEachFrame) {
+    passtest::shader("fx/keys.glsl",
+           "void mainImage(out vec4 c, in vec2 p) {\n"
+           "    int key = p.x < 400.0 ? 65 : 66;\n"
+           "    c = vec4(texelFetch(iChannel1, ivec2(key, 0), 0).x, texelFetch(iChannel1, ivec2(key, 1), 0).x,\n"
+           "             texelFetch(iChannel1, ivec2(key, 2), 0).x, 1.0);\n"
+           "    if (iChannelResolution[1].xy != vec2(256.0, 3.0)) c = vec4(1.0, 0.0, 1.0, 1.0);\n"
+           "}\n");
+    auto pass = makePass({"Fragment=fx/keys.glsl", "Channel1=keyboard"});
+    ASSERT_TRUE(pass->ready());
+    Demo::clearKeyboardChannel();
+    render(*pass, {0.5f, 0.02f, 0.0f});
+    passtest::expectPixel(200, 300, 0.0, 0.0, 0.0);
+    const struct {
+        bool aDown;
+        double held, wentDown, toggled;
+    } frames[] = {{true, 1, 1, 1}, {true, 1, 0, 1}, {false, 0, 0, 1}, {true, 1, 1, 0}, {false, 0, 0, 0}};
+    float t = 0.52f;
+    for (const auto& f : frames) {
+        bool down[Demo::keyboardChannelWidth] = {};
+        down[65] = f.aDown;
+        Demo::feedKeyboardChannel(down);
+        render(*pass, {t += 0.02f, 0.02f, 0.0f});
+        SCOPED_TRACE(t);
+        passtest::expectPixel(200, 300, f.held, f.wentDown, f.toggled);
+        passtest::expectPixel(600, 300, 0.0, 0.0, 0.0);
+    }
+    Demo::clearKeyboardChannel();
 }
 
 // The spectrum channel: row 0 the sync channels 0..511 clamped to 0..1, row 1 the waveform,

@@ -144,13 +144,15 @@ printf 'status\nquit\n' | "$lamina" live "$dir/imported/show.toml" --headless --
     fail "live: $(tail -3 "$dir/live.err")"
 grep -q '"problems":\[\]' "$dir/live.out" || fail "live reports problems: $(cat "$dir/live.out")"
 
-# Inputs without a file of ours: one line each, naming the pass, the channel and the stand-in.
+# Inputs without a file of ours: one line each, naming the pass, the channel and the stand-in;
+# the keyboard is our own keyboard channel.
 cat > "$dir/inputs.json" <<'JSON'
 [{"info": {"name": "inputs"}, "renderpass": [{"name": "Image", "type": "image",
   "code": "void mainImage(out vec4 c, in vec2 p) { c = texture(iChannel0, p / iResolution.xy) + texture(iChannel1, vec2(0.1, 0.25)); }",
   "inputs": [{"id": 17, "filepath": "/media/a/Wood Grain.jpg", "type": "texture", "channel": 0},
              {"id": 18, "src": "/media/a/song.mp3", "ctype": "music", "channel": 1},
-             {"id": 19, "src": "/presets/cube00_0.jpg", "ctype": "volume", "channel": 2}],
+             {"id": 19, "src": "/presets/cube00_0.jpg", "ctype": "volume", "channel": 2},
+             {"id": 33, "src": "/presets/tex00.jpg", "ctype": "keyboard", "channel": 3}],
   "outputs": [{"id": 37, "channel": 0}]},
   {"name": "Sound", "type": "sound", "code": "vec2 mainSound(int s, float t) { return vec2(0.0); }", "inputs": [], "outputs": []}]}]
 JSON
@@ -161,7 +163,8 @@ for line in "Image iChannel0: texture /media/a/Wood Grain.jpg -> data/pictures/t
     grep -qF "lamina import: $line" "$dir/err" || fail "no line '$line' in: $(cat "$dir/err")"
 done
 "$not_blank" "$dir/inputs/data/pictures/texture-woodgrain.png" || fail "the stand-in picture is blank"
-grep -qF '"Channel0=data/pictures/texture-woodgrain.png", "Channel1=spectrum"' "$dir/inputs/show.toml" ||
+! grep -q "keyboard" "$dir/err" || fail "the keyboard was substituted: $(cat "$dir/err")"
+grep -qF '"Channel0=data/pictures/texture-woodgrain.png", "Channel1=spectrum", "Channel3=keyboard"' "$dir/inputs/show.toml" ||
     fail "channels not wired: $(grep Fragment "$dir/inputs/show.toml")"
 "$lamina" capture "$dir/inputs" --to 0.5 --fps 2 --no-progress --strict 2> "$dir/err" || fail "inputs capture: $(cat "$dir/err")"
 

@@ -20,6 +20,7 @@
 #include "player/show_player.h"
 #include "script/demo_file.h"
 #include "script/script_toml.h"
+#include "shaders/keyboard_channel.h"
 #include "shell/gl_window.h"
 #include "tracks/track_file.h"
 
@@ -234,6 +235,10 @@ void LiveSession::handleWindowEvents() {
         else if (event.type == platform::EventType::KeyDown)
             if (auto command = commandForKey(event.keyCode, event.shift)) queued_.push_back(*command);
     }
+    // Passes on Channel0=keyboard see the keys as they are in the window.
+    bool down[Demo::keyboardChannelWidth];
+    platform::readKeysByBrowserCode(down);
+    Demo::feedKeyboardChannel(down);
 }
 
 // Keys and the editor's cursor go through the same door as stdin and the studio; what they
