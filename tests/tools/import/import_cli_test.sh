@@ -147,7 +147,7 @@ grep -q '"problems":\[\]' "$dir/live.out" || fail "live reports problems: $(cat 
 # Inputs without a file of ours: one line each, naming the pass, the channel and the stand-in;
 # the keyboard is our own keyboard channel.
 cat > "$dir/inputs.json" <<'JSON'
-[{"info": {"name": "inputs"}, "renderpass": [{"name": "Image", "type": "image",
+[{"info": {"name": "inputs\n[[effect]]\nname = \"injected\""}, "renderpass": [{"name": "Image", "type": "image",
   "code": "void mainImage(out vec4 c, in vec2 p) { c = texture(iChannel0, p / iResolution.xy) + texture(iChannel1, vec2(0.1, 0.25)); }",
   "inputs": [{"id": 17, "filepath": "/media/a/Wood Grain.jpg", "type": "texture", "channel": 0},
              {"id": 18, "src": "/media/a/song.mp3", "ctype": "music", "channel": 1},
@@ -167,6 +167,8 @@ done
 grep -qF '"Channel0=data/pictures/texture-woodgrain.png", "Channel1=spectrum", "Channel3=keyboard"' "$dir/inputs/show.toml" ||
     fail "channels not wired: $(grep Fragment "$dir/inputs/show.toml")"
 "$lamina" capture "$dir/inputs" --to 0.5 --fps 2 --no-progress --strict 2> "$dir/err" || fail "inputs capture: $(cat "$dir/err")"
+# A name with line breaks stays in its comment.
+! grep -q '^name = "injected"' "$dir/inputs/show.toml" || fail "the project's name broke out of its comment"
 
 # Exports that are not a project are refused with the reason, and nothing is written.
 printf '{"Shader": {"renderpass": []}}' > "$dir/empty.json"

@@ -215,9 +215,11 @@ bool importShadertoy(const std::string& text, ImportedShow& show, std::string& e
             images.push_back(pass);
         } else if (pass.type == "common") {
             common = pass;
+        } else if (pass.type == "sound") {
+            show.substitutions.push_back(pass.name + ": a sound pass (sound made by a shader), which lamina "
+                                                     "does not play; left out, the show's soundtrack plays");
         } else {
-            show.substitutions.push_back(pass.name + ": a " + pass.type +
-                                         " pass, which a lamina show has no place for; left out");
+            show.substitutions.push_back(pass.name + ": a " + pass.type + " pass, not imported; left out");
         }
     }
     if (images.empty()) {
@@ -241,6 +243,7 @@ bool importShadertoy(const std::string& text, ImportedShow& show, std::string& e
     const bool samplerKeys = passTakesKey("Filter0=linear") && passTakesKey("Wrap0=clamp") &&
                              passTakesKey("Flip0=yes");
     const bool keyboard = passTakesKey("Channel0=keyboard");
+    const bool cubeChannel = passTakesKey("Channel0=cube:");
     auto bufferOf = [&](const Input& input) -> const Pass* {
         for (const Pass& b : buffers)
             if (!input.id.empty() && input.id == b.outputId) return &b;
@@ -285,6 +288,10 @@ bool importShadertoy(const std::string& text, ImportedShow& show, std::string& e
                 channel = "spectrum";
                 show.substitutions.push_back(where + ": " + input.kind + " " + input.src +
                                              " -> spectrum, the show's soundtrack (" + importedMusicPath + ")");
+            } else if (input.kind == "cubemap" && cubeChannel && input.src.find("previz/") == std::string::npos) {
+                channel = "cube:";
+                show.substitutions.push_back(where + ": cube map " + input.src +
+                                             " -> cube:, a generated environment of our own");
             } else if (input.kind == "keyboard") {
                 if (keyboard) channel = "keyboard";
                 else show.substitutions.push_back(where + ": keyboard; this lamina has no keyboard channel, reads black");
@@ -330,9 +337,12 @@ bool importShadertoy(const std::string& text, ImportedShow& show, std::string& e
         events += event;
     }
 
-    const std::string name = shader->contains("info") && (*shader)["info"].is_object()
-                                 ? field((*shader)["info"], "name")
-                                 : "";
+    // The project's name goes into a comment: printable ASCII only, so it cannot end the
+    // comment's line, and not more than a line's worth.
+    std::string name;
+    if (shader->contains("info") && (*shader)["info"].is_object())
+        for (char c : field((*shader)["info"], "name"))
+            if (c >= ' ' && c <= '~' && name.size() < 80) name += c;
     char head[600];
     std::snprintf(head, sizeof head,
                   "# Imported from a Shadertoy export%s%s by `lamina import shadertoy`.\n"
