@@ -125,20 +125,21 @@ const ReloadOutcome& LiveSession::reload() {
         goTo(std::min(targetFrame(), static_cast<int64_t>(playhead_->end())));
         outcome.ok = true;
         outcome.message = result.anyChange ? "reloaded" : "no change";
-        // A new build that failed is a failed reload, though the rest of the edit is in and
-        // the last good build plays on: the reply names the effect and the first problem.
-        for (size_t k = 0; k < result.keptLastGood.size(); ++k) {
-            const int32_t index = result.keptLastGood[k];
-            const std::string name = index < static_cast<int32_t>(names_.effects.size())
-                                         ? names_.effects[index]
-                                         : "#" + std::to_string(index);
-            const std::vector<std::string>& why = result.keptBecause[k];
+        // A new build that failed is a failed reload, though the rest of the edit is in (and
+        // the last good build of that effect plays on where there is one): the reply names
+        // the effect and its first problem.
+        for (const Demo::ScriptSwapper::Result::Unbuilt& failed : result.unbuilt) {
+            const std::string name = failed.index < static_cast<int32_t>(names_.effects.size())
+                                         ? names_.effects[failed.index]
+                                         : "#" + std::to_string(failed.index);
             if (outcome.ok) outcome.message.clear();
             else outcome.message += "; ";
             outcome.ok = false;
-            outcome.message += name + " did not build, the last good build plays on: " +
-                               (why.empty() ? std::string("see stderr") : why.front());
-            if (why.size() > 1) outcome.message += " (and " + std::to_string(why.size() - 1) + " more)";
+            outcome.message += name + (failed.kept ? " did not build, the last good build plays on: "
+                                                   : " did not build and draws nothing: ") +
+                               (failed.problems.empty() ? std::string("see stderr") : failed.problems.front());
+            if (failed.problems.size() > 1)
+                outcome.message += " (and " + std::to_string(failed.problems.size() - 1) + " more)";
         }
         if (!outcome.ok) std::fprintf(stderr, "lamina live: reload: %s\n", outcome.message.c_str());
     }
