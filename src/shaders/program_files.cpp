@@ -86,6 +86,38 @@ PassProgram loadPassProgram(const std::string& fragmentPath, const ShaderSourceL
     return loadPassProgram(fragmentPath, {}, limits);
 }
 
+ProgramTexts passProgramTexts(const std::string& fragmentPath,
+                              const std::vector<UniformDeclaration>& declarations,
+                              const ShaderSourceLimits& limits) {
+    return passProgramTexts(fragmentPath, "", declarations, limits);
+}
+
+ProgramTexts passProgramTexts(const std::string& fragmentPath, const std::string& commonPath,
+                              const std::vector<UniformDeclaration>& declarations,
+                              const ShaderSourceLimits& limits) {
+    ProgramTexts texts;
+    ShaderSource source = loadShaderSource(fragmentPath, limits);
+    if (source.ok() && !commonPath.empty()) source = withCommon(source, commonPath, limits);
+    if (!source.ok()) {
+        texts.problems = source.problems;
+        return texts;
+    }
+    // Detected on the expanded text, so an entry point (or the macro that makes it) may live
+    // in an included file or the common one.
+    const SourceEntry entry = examineSource(joinedText(source));
+    texts.form = entry.form;
+    if (entry.wrapperEnd > entry.wrapperBegin) blank(source, entry.wrapperBegin, entry.wrapperEnd);
+    const std::string problem = passProblem(source, texts.form);
+    if (!problem.empty()) {
+        texts.problems.push_back({fragmentPath, source.versionLineNumber, problem});
+        return texts;
+    }
+    const ShaderSource declared = declareUniforms(source, declarations);
+    texts.fragment = texts.form == SourceForm::Shadertoy ? shadertoyFragment(declared) : declared;
+    texts.vertex = fullScreenVertexSource(texts.fragment);
+    return texts;
+}
+
 PassProgram loadPassProgram(const std::string& fragmentPath,
                             const std::vector<UniformDeclaration>& declarations,
                             const ShaderSourceLimits& limits) {
@@ -96,28 +128,10 @@ PassProgram loadPassProgram(const std::string& fragmentPath, const std::string& 
                             const std::vector<UniformDeclaration>& declarations,
                             const ShaderSourceLimits& limits) {
     PassProgram pass;
-    ShaderSource source = loadShaderSource(fragmentPath, limits);
-    if (source.ok() && !commonPath.empty()) source = withCommon(source, commonPath, limits);
-    if (!source.ok()) {
-        pass.program = reported(GlslProgram(source.problems));
-        return pass;
-    }
-    // Detected on the expanded text, so an entry point (or the macro that makes it) may live
-    // in an included file or the common one.
-    const SourceEntry entry = examineSource(joinedText(source));
-    pass.form = entry.form;
-    if (entry.wrapperEnd > entry.wrapperBegin) blank(source, entry.wrapperBegin, entry.wrapperEnd);
-    const std::string problem = passProblem(source, pass.form);
-    if (!problem.empty()) {
-        pass.program =
-            reported(GlslProgram({{fragmentPath, source.versionLineNumber, problem}}));
-        return pass;
-    }
-    const ShaderSource declared = declareUniforms(source, declarations);
-    const ShaderSource fragment =
-        pass.form == SourceForm::Shadertoy ? shadertoyFragment(declared) : declared;
-    pass.program =
-        reported(checkedProgram(fullScreenVertexSource(fragment), fragment));
+    const ProgramTexts texts = passProgramTexts(fragmentPath, commonPath, declarations, limits);
+    pass.form = texts.form;
+    pass.program = reported(texts.problems.empty() ? checkedProgram(texts.vertex, texts.fragment)
+                                                   : GlslProgram(texts.problems));
     return pass;
 }
 
@@ -126,11 +140,20 @@ GlslProgram loadMeshProgram(const std::string& vertexPath, const std::string& fr
     return loadMeshProgram(vertexPath, fragmentPath, {}, limits);
 }
 
+ProgramTexts meshProgramTexts(const std::string& vertexPath, const std::string& fragmentPath,
+                              const std::vector<UniformDeclaration>& declarations,
+                              const ShaderSourceLimits& limits) {
+    ProgramTexts texts;
+    texts.vertex = declareUniforms(loadShaderSource(vertexPath, limits), declarations);
+    texts.fragment = declareUniforms(loadShaderSource(fragmentPath, limits), declarations);
+    return texts;
+}
+
 GlslProgram loadMeshProgram(const std::string& vertexPath, const std::string& fragmentPath,
                             const std::vector<UniformDeclaration>& declarations,
                             const ShaderSourceLimits& limits) {
-    return reported(checkedProgram(declareUniforms(loadShaderSource(vertexPath, limits), declarations),
-                                   declareUniforms(loadShaderSource(fragmentPath, limits), declarations)));
+    const ProgramTexts texts = meshProgramTexts(vertexPath, fragmentPath, declarations, limits);
+    return reported(checkedProgram(texts.vertex, texts.fragment));
 }
 
 }  // namespace Demo

@@ -21,6 +21,28 @@ struct PassProgram {
     SourceForm form = SourceForm::Unknown;  // which uniform set the source expects
 };
 
+// The two complete texts a program is compiled from, as the loads below make them, or the
+// problems that stop it before any compiler sees it. Reads files only: no GL.
+struct ProgramTexts {
+    ShaderSource vertex;
+    ShaderSource fragment;
+    SourceForm form = SourceForm::Unknown;
+    std::vector<ShaderProblem> problems;
+
+    bool ok() const { return problems.empty() && vertex.ok() && fragment.ok(); }
+};
+
+ProgramTexts passProgramTexts(const std::string& fragmentPath,
+                              const std::vector<UniformDeclaration>& declarations,
+                              const ShaderSourceLimits& limits = {});
+// The same with a common file in front (loadPassProgram below); "" for none.
+ProgramTexts passProgramTexts(const std::string& fragmentPath, const std::string& commonPath,
+                              const std::vector<UniformDeclaration>& declarations,
+                              const ShaderSourceLimits& limits = {});
+ProgramTexts meshProgramTexts(const std::string& vertexPath, const std::string& fragmentPath,
+                              const std::vector<UniformDeclaration>& declarations,
+                              const ShaderSourceLimits& limits = {});
+
 // A full-screen fragment pass from one file, drawn with drawFullScreenTriangle. A Shadertoy
 // form source is wrapped (shadertoy_source.h); a plain one (Bonzomatic's) compiles as
 // written and must have a #version line of 130 or later, which the vertex stage copies.

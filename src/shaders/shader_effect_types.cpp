@@ -2,6 +2,7 @@
 
 #include "script/effect_factory.h"
 #include "shaders/bind_shader_effect.h"
+#include "shaders/event_uniforms.h"
 #include "shaders/shader_effect_text.h"
 #include "shaders/shader_pass_effect.h"
 
@@ -22,12 +23,25 @@ bool uniformParams(const char* text, std::vector<TextParam>& params, std::string
 }
 
 const EffectType shaderTypes[] = {
-    {69, "shader", makeEffect<ShaderPassEffect>, {}, uniformParams<ShaderEffectKind::Pass>},
-    {70, "bind-shader", makeEffect<BindShaderEffect>, {}, uniformParams<ShaderEffectKind::Bind>},
+    {shaderTypeId, "shader", makeEffect<ShaderPassEffect>, {}, uniformParams<ShaderEffectKind::Pass>},
+    {bindShaderTypeId, "bind-shader", makeEffect<BindShaderEffect>, {}, uniformParams<ShaderEffectKind::Bind>},
     {71, "shader-off", makeEffect<ShaderOffEffect>},
 };
 
 }  // namespace
+
+std::vector<ProgramTexts> programTextsOfEffect(int32_t typeId, const std::string& paramText) {
+    if (typeId != shaderTypeId && typeId != bindShaderTypeId) return {};
+    const ShaderEffectKind kind = typeId == shaderTypeId ? ShaderEffectKind::Pass : ShaderEffectKind::Bind;
+    const ShaderEffectText text = readShaderEffectText(paramText.c_str(), kind);
+    if (!text.ok()) return {};
+    const std::vector<UniformDeclaration> declarations = uniformDeclarations(text.uniforms);
+    ProgramTexts texts = kind == ShaderEffectKind::Pass
+                             ? passProgramTexts(text.fragmentPath, text.commonPath, declarations)
+                             : meshProgramTexts(text.vertexPath, text.fragmentPath, declarations);
+    if (!texts.ok()) return {};
+    return {std::move(texts)};
+}
 
 void registerShaderEffectTypes() { registerEffectTypes(shaderTypes, sizeof shaderTypes / sizeof shaderTypes[0]); }
 

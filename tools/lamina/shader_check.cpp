@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 #include <new>
 #include <string>
 #include <vector>
@@ -134,28 +136,63 @@ std::string trimmed(double seconds) {
     return text;
 }
 
-std::vector<Demo::ShaderProblem> checkInChild(const Demo::ShaderSource& vertex,
-                                              const Demo::ShaderSource& fragment) {
-    const ShaderCheckLimits limits = installedLimits;
-    const std::string vertexText = vertex.text();
-    const std::string fragmentText = fragment.text();
+// One check under way: the child and the memory files it reads and writes.
+struct RunningCheck {
+    pid_t pid = -1;
+    ChildFiles files;
+    std::chrono::steady_clock::time_point deadline;
+    ShaderCheckLimits limits;
+    std::string key;
+    std::string vertexPath, fragmentPath;
+};
 
+// What a check found: problems that stop the build, or none (the program may be built here;
+// also when the check could not run, which warnUnchecked has said).
+using Verdict = std::vector<Demo::ShaderProblem>;
+
+// Verdicts by the texts they were given, so a build after a check made in the background, or a
+// program built again with the same texts, takes the verdict instead of a child.
+std::string verdictKey(const std::string& vertexText, const std::string& fragmentText) {
+    uint64_t hash = 1469598103934665603ull;
+    const auto mix = [&hash](const std::string& text) {
+        for (const char c : text) hash = (hash ^ uint8_t(c)) * 1099511628211ull;
+        hash = (hash ^ 0xffu) * 1099511628211ull;
+    };
+    mix(vertexText);
+    mix(fragmentText);
+    return std::to_string(hash) + ":" + std::to_string(vertexText.size()) + ":" +
+           std::to_string(fragmentText.size());
+}
+
+constexpr size_t maxVerdicts = 256;
+std::map<std::string, Verdict> verdicts;
+
+void keepVerdict(const std::string& key, Verdict verdict) {
+    if (verdicts.size() >= maxVerdicts) verdicts.clear();
+    verdicts[key] = std::move(verdict);
+}
+
+// Starts the child on the two texts; false (with the check skipped, said once) when it could
+// not be started.
+bool startCheck(const std::string& vertexText, const std::string& fragmentText,
+                RunningCheck& check) {
+    const ShaderCheckLimits& limits = check.limits;
     // The texts go in and the child's marks and log come back through memory files, so
     // neither side can block on the other and the parent reads them after the child is gone.
-    ChildFiles files;
+    ChildFiles& files = check.files;
     files.in = memfd_create("lamina-shader-texts", MFD_CLOEXEC);
     files.out = memfd_create("lamina-shader-marks", MFD_CLOEXEC);
     files.err = memfd_create("lamina-shader-log", MFD_CLOEXEC);
     if (files.in < 0 || files.out < 0 || files.err < 0) {
         warnUnchecked(std::string("memfd_create: ") + std::strerror(errno));
-        return {};
+        return false;
     }
     const std::string header = std::to_string(vertexText.size()) + " " +
                                std::to_string(fragmentText.size()) + "\n";
     if (!writeAll(files.in, header) || !writeAll(files.in, vertexText) ||
         !writeAll(files.in, fragmentText) || lseek(files.in, 0, SEEK_SET) != 0) {
         warnUnchecked(std::string("writing the texts: ") + std::strerror(errno));
-        return {};
+        return false;
     }
 
     // posix_spawn, not fork: this process has a GL context whose driver runs threads, and a
@@ -168,32 +205,41 @@ std::vector<Demo::ShaderProblem> checkInChild(const Demo::ShaderSource& vertex,
     std::string memoryArgument = std::to_string(limits.megabytes);
     char* argv[] = {const_cast<char*>("lamina"), const_cast<char*>(childCommand),
                     const_cast<char*>("--memory"), memoryArgument.data(), nullptr};
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, environ);
+    const int spawned = posix_spawn(&check.pid, "/proc/self/exe", &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
+        check.pid = -1;
         warnUnchecked(std::string("posix_spawn: ") + std::strerror(spawned));
-        return {};
+        return false;
     }
+    using Clock = std::chrono::steady_clock;
+    check.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double>(limits.seconds));
+    return true;
+}
 
-    int status = 0;
-    const bool ended = waitUntil(pid, limits.seconds, status);
-    if (!ended) {
-        kill(pid, SIGKILL);
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+// Stops a child that is still running and waits for it to be gone.
+void killCheck(RunningCheck& check, int& status) {
+    kill(check.pid, SIGKILL);
+    while (waitpid(check.pid, &status, 0) < 0 && errno == EINTR) {
     }
-    const std::string marks = readFrom(files.out, 16);
-    const std::string log = readFrom(files.err, maxLogBytes);
+    check.pid = -1;
+}
+
+// The verdict of a child that has ended (ended: by itself; otherwise it was stopped at the
+// time limit).
+Verdict verdictOf(RunningCheck& check, bool ended, int status) {
+    const ShaderCheckLimits& limits = check.limits;
+    const std::string marks = readFrom(check.files.out, 16);
+    const std::string log = readFrom(check.files.err, maxLogBytes);
     if (marks.empty() || marks[0] != markSetUp) {
         warnUnchecked(ended ? "it could not make a GL context: " + log.substr(0, 200)
                             : "it could not make a GL context in time");
         return {};
     }
-    const std::string& path =
-        marks.back() == markVertex ? vertex.sources.path(0) : fragment.sources.path(0);
+    const std::string& path = marks.back() == markVertex ? check.vertexPath : check.fragmentPath;
     const auto problem = [&](const std::string& message) {
-        return std::vector<Demo::ShaderProblem>{{path, 0, message}};
+        return Verdict{{path, 0, message}};
     };
     if (!ended)
         return problem("the shader compiler took longer than " + trimmed(limits.seconds) + " s");
@@ -215,6 +261,35 @@ std::vector<Demo::ShaderProblem> checkInChild(const Demo::ShaderSource& vertex,
                        ")");
     }
     return {};
+}
+
+void prepareCheck(const Demo::ShaderSource& vertex, const Demo::ShaderSource& fragment,
+                  RunningCheck& check) {
+    check.limits = installedLimits;
+    check.vertexPath = vertex.sources.path(0);
+    check.fragmentPath = fragment.sources.path(0);
+}
+
+// The installed program check: a verdict known for these texts, or one a child gives now.
+std::vector<Demo::ShaderProblem> checkInChild(const Demo::ShaderSource& vertex,
+                                              const Demo::ShaderSource& fragment) {
+    const std::string vertexText = vertex.text();
+    const std::string fragmentText = fragment.text();
+    const std::string key = verdictKey(vertexText, fragmentText);
+    if (const auto known = verdicts.find(key); known != verdicts.end()) return known->second;
+
+    RunningCheck check;
+    prepareCheck(vertex, fragment, check);
+    if (!startCheck(vertexText, fragmentText, check)) return {};
+    int status = 0;
+    const bool ended = waitUntil(check.pid, check.limits.seconds, status);
+    if (ended)
+        check.pid = -1;
+    else
+        killCheck(check, status);
+    Verdict verdict = verdictOf(check, ended, status);
+    keepVerdict(key, verdict);
+    return verdict;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -388,6 +463,63 @@ void addShaderCheckOptions(CLI::App& command, ShaderCheckLimits& limits) {
 void installShaderCheck(const ShaderCheckLimits& limits) {
     installedLimits = limits;
     Demo::setProgramCheck(limits.enabled ? checkInChild : nullptr);
+}
+
+struct BackgroundShaderCheck::Child {
+    RunningCheck check;
+    bool finished = false;
+};
+
+BackgroundShaderCheck::BackgroundShaderCheck(const std::vector<Demo::ProgramTexts>& programs) {
+    if (Demo::programCheck() != checkInChild) return;
+    std::set<std::string> keys;
+    for (const Demo::ProgramTexts& program : programs) {
+        if (!program.ok()) continue;  // these never reach a compiler
+        const std::string vertexText = program.vertex.text();
+        const std::string fragmentText = program.fragment.text();
+        const std::string key = verdictKey(vertexText, fragmentText);
+        if (verdicts.count(key) != 0 || !keys.insert(key).second) continue;
+        auto child = std::make_unique<Child>();
+        prepareCheck(program.vertex, program.fragment, child->check);
+        child->check.key = key;
+        if (!startCheck(vertexText, fragmentText, child->check)) break;  // said once; built unchecked
+        running_.push_back(std::move(child));
+    }
+}
+
+BackgroundShaderCheck::~BackgroundShaderCheck() {
+    for (const std::unique_ptr<Child>& child : running_) {
+        if (child->finished || child->check.pid < 0) continue;
+        int status = 0;
+        killCheck(child->check, status);
+    }
+}
+
+bool BackgroundShaderCheck::done() {
+    bool all = true;
+    for (const std::unique_ptr<Child>& child : running_) {
+        if (child->finished) continue;
+        RunningCheck& check = child->check;
+        int status = 0;
+        pid_t ended = waitpid(check.pid, &status, WNOHANG);
+        while (ended < 0 && errno == EINTR) ended = waitpid(check.pid, &status, WNOHANG);
+        bool byItself = ended == check.pid;
+        if (ended < 0) {  // not our child any more: nothing to say about it
+            status = 0;
+            byItself = true;
+        }
+        if (byItself) {
+            check.pid = -1;
+        } else if (check.limits.seconds > 0 && std::chrono::steady_clock::now() >= check.deadline) {
+            killCheck(check, status);
+        } else {
+            all = false;
+            continue;
+        }
+        keepVerdict(check.key, verdictOf(check, byItself, status));
+        child->finished = true;
+    }
+    return all;
 }
 
 void addShaderCheckChildCommand(CLI::App& lamina) {

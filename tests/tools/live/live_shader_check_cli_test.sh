@@ -2,7 +2,8 @@
 # lamina live with the shader check: sources that crash this Mesa's compiler, keep it busy past
 # the time limit or take more memory than the limit are each saved in turn over a good pass;
 # each gives its message on stderr and in status, the session goes on answering, and the last
-# good shader keeps drawing. A good source saved after them is built and drawn.
+# good shader keeps drawing. A good source saved after them is built and drawn. While a saved
+# source is being checked, the session plays the last good build on and answers at once.
 #
 #   live_shader_check_cli_test.sh LAMINA PYTHON3
 set -euo pipefail
@@ -121,6 +122,29 @@ for case in "${cases[@]}"; do
     expect_ok "shot $dir/$writer.png"
     cmp -s "$dir/good.png" "$dir/$writer.png" || fail "$writer: the last good shader stopped drawing"
 done
+
+# Another slow source (the first one's verdict is kept) while the show plays: a second into
+# its 3 s check the session answers with the old revision and a later time.
+expect_ok play
+field() { echo "$reply" | sed -n "s/.*\"$1\":\([0-9.]*\).*/\1/p"; }
+ask status
+revision=$(field revision)
+played_from=$(field time)
+write_nested 3 'c = cos(c * 1.0003 + fragCoord.y);'
+sleep 1.2
+ask status
+[ "$(field revision)" = "$revision" ] ||
+    fail "the reload did not wait for the shader check: $reply"
+awk -v a="$played_from" -v b="$(field time)" 'BEGIN { exit !(b > a + 0.5) }' ||
+    fail "the show did not play on during the shader check ($played_from s, then $(field time) s)"
+for _ in $(seq 1 100); do
+    ask status
+    [ "$(field revision)" != "$revision" ] && break
+    sleep 0.2
+done
+echo "$reply" | grep -qF '"data/pass.frag: the shader compiler took longer than 3 s"' ||
+    fail "the check in the background did not report the slow source: $reply"
+expect_ok pause
 
 save_and_wait write_colour "0.0, 0.0, 1.0"
 ask status

@@ -20,6 +20,8 @@
 #include "player/show_player.h"
 #include "script/demo_file.h"
 #include "script/script_toml.h"
+#include "shader_check.h"
+#include "shaders/shader_effect_types.h"
 #include "shell/gl_window.h"
 #include "tracks/track_file.h"
 
@@ -83,7 +85,31 @@ bool readToml(const std::string& path, std::string& text, std::string& error) {
 
 }  // namespace session
 
+// A save is compiled, and the programs its shader effects would build are checked in children
+// while this session plays on: a compiler that hangs or crashes then costs no frames. Checks
+// whose texts have a verdict already (those of every unchanged shader) start nothing. False
+// when nothing needs checking, or the TOML does not compile (the reload then says why).
+bool LiveSession::startShaderCheck() {
+    std::string text, error;
+    Demo::DemoScript script;
+    if (!readToml(tomlPath_, text, error) || !scriptFromToml(text, options_.tomlPath, script, error))
+        return false;
+    std::vector<Demo::ProgramTexts> programs;
+    // Read silently: the reload that follows reports what is wrong with a file.
+    const std::vector<std::string> problemsBefore = fileProblems;
+    for (const Demo::EffectEntry& effect : script.effects)
+        for (Demo::ProgramTexts& texts : Demo::programTextsOfEffect(effect.typeId, effect.text))
+            programs.push_back(std::move(texts));
+    fileProblems = problemsBefore;
+    auto check = std::make_unique<BackgroundShaderCheck>(programs);
+    if (!check->started()) return false;
+    shaderCheck_ = std::move(check);
+    return true;
+}
+
 const ReloadOutcome& LiveSession::reload() {
+    // A check still running is for the texts this reload reads again: it checks them itself.
+    shaderCheck_.reset();
     const auto started = std::chrono::steady_clock::now();
     ReloadOutcome outcome;
     lastMove_ = started;
@@ -174,9 +200,20 @@ void LiveSession::applyFileChanges() {
         watch_->lastChange = std::chrono::steady_clock::now();
         return;
     }
+    if (shaderCheck_) {
+        if (!shaderCheck_->done()) return;
+        // Saved again while it ran: the newest texts are checked first (those it checked
+        // have their verdicts).
+        if (watch_->lastChange > shaderCheck_->startedAt()) {
+            shaderCheck_.reset();
+        } else {
+            reload();
+            return;
+        }
+    }
     if (watch_->pending.empty()) return;
     const double quiet = std::chrono::duration<double>(std::chrono::steady_clock::now() - watch_->lastChange).count();
-    if (quiet >= debounceSeconds) reload();
+    if (quiet >= debounceSeconds && !startShaderCheck()) reload();
 }
 
 // Keys, rows, pauses and saves from the sync tracker editor, applied before the frame is drawn.

@@ -1,5 +1,7 @@
 // The session's life: start, the turn of the loop, the window's events and what it reports.
 #include "live/live_session.h"
+
+#include "shader_check.h"
 #include "live/session_internal.h"
 #include "live/command_dispatch.h"
 

@@ -30,6 +30,7 @@ class ShowPlayer;
 
 namespace lamina {
 
+class BackgroundShaderCheck;
 class EditorTracks;
 class HudOverlay;
 class RocketLink;
@@ -191,6 +192,7 @@ private:
     void present();
     void drawHud();
     void applyFileChanges();
+    bool startShaderCheck();
     void serviceEditor();
     void reportRowToEditor();
     std::string banner() const;
@@ -244,6 +246,9 @@ private:
     std::vector<std::string> loadMessages_;
     struct Watch;
     std::unique_ptr<Watch> watch_;
+    // The shaders of a saved edit being checked while the last good build plays on; the
+    // reload follows once it is done.
+    std::unique_ptr<BackgroundShaderCheck> shaderCheck_;
     std::unique_ptr<RocketLink> editor_;
     std::unique_ptr<EditorTracks> editorTracks_;
     int32_t lastRowSent_ = -1;
