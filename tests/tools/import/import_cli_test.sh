@@ -150,7 +150,7 @@ cat > "$dir/inputs.json" <<'JSON'
 [{"info": {"name": "inputs\n[[effect]]\nname = \"injected\""}, "renderpass": [{"name": "Image", "type": "image",
   "code": "void mainImage(out vec4 c, in vec2 p) { c = texture(iChannel0, p / iResolution.xy) + texture(iChannel1, vec2(0.1, 0.25)); }",
   "inputs": [{"id": 17, "filepath": "/media/a/Wood Grain.jpg", "type": "texture", "channel": 0},
-             {"id": 18, "src": "/media/a/song.mp3", "ctype": "music", "channel": 1},
+             {"id": 18, "src": "/media/a/song.mp3", "ctype": "music", "channel": "1"},
              {"id": 19, "src": "/presets/cube00_0.jpg", "ctype": "volume", "channel": 2},
              {"id": 33, "src": "/presets/tex00.jpg", "ctype": "keyboard", "channel": 3}],
   "outputs": [{"id": 37, "channel": 0}]},

@@ -150,13 +150,13 @@ bool readPasses(const Json& shader, std::vector<Pass>& passes, std::string& erro
             for (const Json& in : *inputs) {
                 if (!in.is_object()) continue;
                 Input input;
-                const auto channel = in.find("channel");
-                if (channel == in.end() || !channel->is_number_integer() || channel->get<long long>() < 0 ||
-                    channel->get<long long>() >= Demo::shaderChannelCount) {
+                // A number, or its digit as a string as some exporters write it.
+                const std::string channel = field(in, "channel");
+                if (channel.size() != 1 || channel[0] < '0' || channel[0] >= '0' + Demo::shaderChannelCount) {
                     error = "render pass \"" + pass.name + "\": an input's \"channel\" is not 0 to 3";
                     return false;
                 }
-                input.channel = int(channel->get<long long>());
+                input.channel = channel[0] - '0';
                 input.kind = lower(field(in, "ctype"));
                 if (input.kind.empty()) input.kind = lower(field(in, "type"));
                 input.id = field(in, "id");
@@ -308,7 +308,8 @@ bool importShadertoy(const std::string& text, ImportedShow& show, std::string& e
                     samplerLines.push_back("Filter" + n + "=" + input.filter);
                 if (input.wrap == "clamp" || input.wrap == "repeat")
                     samplerLines.push_back("Wrap" + n + "=" + input.wrap);
-                if (input.vflip == "true" || input.vflip == "false")
+                // A buffer is drawn, not loaded: Shadertoy turns only loaded pictures over.
+                if ((input.vflip == "true" || input.vflip == "false") && input.kind != "buffer")
                     samplerLines.push_back("Flip" + n + "=" + (input.vflip == "true" ? "yes" : "no"));
             } else if (channel != "keyboard" &&
                        ((!input.filter.empty() && input.filter != "linear") ||
