@@ -118,6 +118,9 @@ TEST_F(ShaderPasses, ShadertoySourcesAsPastedCompile) {
          "void mainImage(out vec4 c, in vec2 p) {\n#if HW_PERFORMANCE == 1\n"
          "    c = vec4(0.2, 0.4, 0.6, 1.0);\n#else\n    c = vec4(1.0);\n#endif\n}\n", ""},
         {"Common in front, its macro making mainImage", "ENTRY { c = vec4(base, 1.0); }\n", common},
+        {"its own HW_PERFORMANCE",
+         "#define HW_PERFORMANCE 0\nvoid mainImage(out vec4 c, in vec2 p) {\n#if HW_PERFORMANCE == 0\n"
+         "    c = vec4(0.2, 0.4, 0.6, 1.0);\n#else\n    c = vec4(1.0);\n#endif\n}\n", ""},
     };
     const float times[4] = {0.0f, 0.0f, 0.2f, 0.0f};
     const float sizes[12] = {0, 0, 0, 0, 0.4f, 0, 0, 0, 0, 0, 0, 0};
