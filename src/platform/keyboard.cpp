@@ -1,6 +1,8 @@
 // The keyboard's state at this moment: Escape's, and every key's by its browser code.
 #include "platform/platform.h"
 
+#include "platform/browser_keys.h"
+
 #include <SDL.h>
 
 namespace platform {
@@ -42,6 +44,18 @@ const BrowserKey browserKeys[] = {
 
 }  // namespace
 
+int browserCodeOfScancode(int scancode) {
+    // Letters, digits, F1 to F12 and the keypad's digits lie in runs in both numberings.
+    if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) return 65 + scancode - SDL_SCANCODE_A;
+    if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) return 49 + scancode - SDL_SCANCODE_1;
+    if (scancode == SDL_SCANCODE_0) return 48;
+    if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12) return 112 + scancode - SDL_SCANCODE_F1;
+    if (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_9) return 97 + scancode - SDL_SCANCODE_KP_1;
+    for (const BrowserKey& key : browserKeys)
+        if (key.scancode == scancode) return key.code;
+    return 0;
+}
+
 void readKeysByBrowserCode(bool (&down)[256]) {
     for (bool& d : down) d = false;
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
@@ -49,14 +63,11 @@ void readKeysByBrowserCode(bool (&down)[256]) {
     int count = 0;
     const Uint8* keys = SDL_GetKeyboardState(&count);
     if (!keys) return;
-    auto held = [&](int scancode) { return scancode >= 0 && scancode < count && keys[scancode]; };
-    // Letters, digits, F1 to F12 and the keypad's digits lie in runs in both numberings.
-    for (int i = 0; i < 26; ++i) down[65 + i] = held(SDL_SCANCODE_A + i);
-    for (int i = 0; i < 9; ++i) down[49 + i] = held(SDL_SCANCODE_1 + i);
-    down[48] = held(SDL_SCANCODE_0);
-    for (int i = 0; i < 12; ++i) down[112 + i] = held(SDL_SCANCODE_F1 + i);
-    for (int i = 0; i < 9; ++i) down[97 + i] = held(SDL_SCANCODE_KP_1 + i);
-    for (const BrowserKey& key : browserKeys) down[key.code] = down[key.code] || held(key.scancode);
+    for (int scancode = 0; scancode < count; ++scancode)
+        if (keys[scancode]) {
+            const int code = browserCodeOfScancode(scancode);
+            if (code > 0 && code < 256) down[code] = true;
+        }
 }
 
 }  // namespace platform

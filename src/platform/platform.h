@@ -112,6 +112,9 @@ struct Event {
     // shift set.
     int keyCode = 0;
     bool shift = false;  // KeyDown: a Shift key was held when the key went down
+    // KeyDown: the key's web browser key code (readKeysByBrowserCode), 0 for a key a browser
+    // does not name. A press let go before the keys are next read is still seen through it.
+    int browserCode = 0;
 };
 
 // Key codes of the keys that print nothing (SDL's key codes; Escape's is its ASCII code).

@@ -228,8 +228,14 @@ void LiveSession::tick() {
 }
 
 void LiveSession::handleWindowEvents() {
+    // Passes on Channel0=keyboard see the keys as they are in the window, and each key that
+    // went down since the last turn, though it may be up again already.
+    bool down[Demo::keyboardChannelWidth] = {};
     platform::Event event;
     while (platform::pollEvent(event)) {
+        if (event.type == platform::EventType::KeyDown && event.browserCode > 0 &&
+            event.browserCode < Demo::keyboardChannelWidth)
+            down[event.browserCode] = true;
         LiveCommand quit;
         quit.kind = LiveCommandKind::Quit;
         if (event.type == platform::EventType::Quit || event.type == platform::EventType::WindowClose)
@@ -237,9 +243,9 @@ void LiveSession::handleWindowEvents() {
         else if (event.type == platform::EventType::KeyDown)
             if (auto command = commandForKey(event.keyCode, event.shift)) queued_.push_back(*command);
     }
-    // Passes on Channel0=keyboard see the keys as they are in the window.
-    bool down[Demo::keyboardChannelWidth];
-    platform::readKeysByBrowserCode(down);
+    bool held[Demo::keyboardChannelWidth];
+    platform::readKeysByBrowserCode(held);
+    for (int k = 0; k < Demo::keyboardChannelWidth; ++k) down[k] = down[k] || held[k];
     Demo::feedKeyboardChannel(down);
 }
 
