@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,16 @@ void initSound(platform::Window* window) {
     if (audioStarted) return;
     // Set before starting, so a failed start is not retried.
     audioStarted = true;
-    if (!platform::startAudio()) platform::showMessage("BASS error", messageTitle, window != nullptr);
+    if (platform::startAudio()) return;
+    platform::showMessage("BASS error", messageTitle, window != nullptr);
+    // Without an output no stream opens, so the boxes that follow say "file not found?" and
+    // "can not play stream?" of files that are there; one line says what they mean.
+    std::string problem = platform::audioStartProblem();
+    if (problem.empty()) problem = "audio could not be started";
+    const std::string line = "sound: " + problem +
+                             ": playing without sound; the BASS messages about sound files that "
+                             "follow come from this, not from the files\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 StreamHandle openStream(const char* fileName) {

@@ -16,6 +16,7 @@ namespace Demo {
 using StreamHandle = uint32_t;  // 0 when opening failed
 
 // Remembers window as the owner of later messages; the first call only also starts audio.
+// When no output opens, the "BASS" box is followed by one stderr line that names the cause.
 void initSound(platform::Window* window);
 // Opens the file and makes it the current stream (0 when it cannot be opened). A file that
 // cannot be used, or was cut short and plays only what it holds, is named in one line on

@@ -65,6 +65,12 @@ public:
     void readTexels(std::vector<uint8_t>& texels);
     void writeTexels(const std::vector<uint8_t>& texels);
 
+    // Binds and sets both wrap modes to GL_CLAMP_TO_EDGE: the edge texels repeat outward, so
+    // pictures laid side by side (or against a background of their own edge colour) meet
+    // without a line. setClamp's GL_CLAMP blends the outermost half texel with the border
+    // colour (black) under linear filtering.
+    void setClampToEdge();
+
     // Deletes the texture held so far, then decodes the file and fills glName, width and
     // height; sets flipOnDraw. The extension after the first dot of the whole path picks the
     // decoder (isPngPath).

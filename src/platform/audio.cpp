@@ -91,6 +91,7 @@ struct Stream {
 struct AudioState {
     AudioMode mode = AudioMode::Device;
     bool started = false;
+    std::string startProblem;      // why the last startAudio opened no device
     SDL_AudioDeviceID device = 0;  // 0 offline
     bool clocked = false;          // ClockedDevice with its device open
     int bufferFrames = deviceBufferFrames;
@@ -516,7 +517,9 @@ bool startAudio() {
     }
     const bool clocked = audio.mode == AudioMode::ClockedDevice;
     if (audio.mode == AudioMode::DummyDevice) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    audio.startProblem.clear();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        audio.startProblem = std::string("no audio driver could be started (") + SDL_GetError() + ")";
         // Clocked, the show still runs on the clock; it is only not heard.
         audio.started = clocked;
         return clocked;
@@ -533,6 +536,7 @@ bool startAudio() {
     // No allowed changes: SDL converts to whatever the hardware takes.
     SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device == 0) {
+        audio.startProblem = std::string("no audio device could be opened (") + SDL_GetError() + ")";
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         audio.clocked = false;
         audio.started = clocked;
@@ -544,6 +548,8 @@ bool startAudio() {
     audio.started = true;
     return true;
 }
+
+std::string audioStartProblem() { return audio.startProblem; }
 
 void closeAudio() {
     if (audio.device) {

@@ -205,6 +205,10 @@ using AudioStream = uint32_t;  // 0 is no stream
 void selectAudioMode(AudioMode mode);
 // Opens the output (offline: nothing to open). True when audio runs, also when it already did.
 bool startAudio();
+// Why the last startAudio opened no output device, in plain words: "no audio driver could be
+// started (reason)" or "no audio device could be opened (reason)"; empty when it opened one
+// or needed none. A clocked start without a device returns true and says why here too.
+std::string audioStartProblem();
 // Closes the output and frees every stream; for tools and tests that start again.
 void closeAudio();
 

@@ -271,6 +271,10 @@ bool FramePlayback::playTowards(int64_t n, Deadline deadline) {
     return frame_ == n - 1;
 }
 
+void FramePlayback::checkpointHere() {
+    if (keepCheckpoints_ && !stale_ && frame_ >= 0 && !checkpoints_.has(frame_)) save(frame_);
+}
+
 double FramePlayback::reachProgress() const {
     if (reachTarget_ < 0) return 1.0;
     const double whole = static_cast<double>(reachTarget_ - 1 - reachStart_);

@@ -68,6 +68,12 @@ public:
     bool playTowards(int64_t n, Deadline deadline);
     double reachProgress() const;
 
+    // Lays a checkpoint at the frame played last, when none stands there, once playTowards(n)
+    // has reached it (n - 1, played with its GL state kept): for a frame about to be drawn
+    // again and again (an edit of what a paused frame shows), so each redraw starts one frame
+    // before it instead of as far back as the last checkpoint. Nothing without checkpoints.
+    void checkpointHere();
+
     // Lays checkpoints ahead: plays on unseen from the furthest checkpoint towards frame
     // `until`, until the deadline passes. True once a checkpoint stands at `until` (or there
     // are none to keep). Leaves the playback anywhere: the next drawFrame jumps as it needs.

@@ -3,9 +3,9 @@
 // working directory: "data/load.ogg", "data/loading.png" and "demo.demo".
 #include "audio/sound.h"
 #include "gfx/texture.h"
-#include "platform/gl_api.h"
 #include "platform/platform.h"
 #include "player/show_player.h"
+#include "player/start_up.h"
 #include "shell/demo_timer.h"
 #include "shell/gl_window.h"
 
@@ -19,17 +19,6 @@
 namespace {
 
 constexpr bool fullscreen = LAMINA_FULLSCREEN != 0;
-constexpr int loadingFrames = 200;
-constexpr int fadeFrames = 200;
-constexpr float loadingScreenSeconds = 33.0f;
-
-void drawLoadingPicture(Demo::Texture& picture) {
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    picture.drawScreenQuad(0.0f, 0.0f, 800.0f, 600.0f);
-}
 
 }  // namespace
 
@@ -49,34 +38,13 @@ int main() {
     Demo::Texture loadingPicture("data/loading.png");
     Demo::DemoTimer timer;
 
-    // Closing the window (or Escape in it) during start-up skips straight to teardown.
-    bool quit = false;
-    for (int frame = 0; frame < loadingFrames && !quit; ++frame) {
-        drawLoadingPicture(loadingPicture);
-        quit = !Demo::pumpMessage();
-        glDisable(GL_BLEND);
-    }
-    if (quit) return 0;
-
-    player.loadShow(".");
-
-    // Hold the loading screen until 33 s after the timer started. Nothing is drawn or handled
-    // meanwhile; the short sleeps only spare the CPU.
-    while (timer.elapsed() < loadingScreenSeconds)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    Demo::stopStream(loadingTune);
-
-    for (int frame = 0; frame < fadeFrames && !quit; ++frame) {
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glColor4f(1.0f, 1.0f, 1.0f, static_cast<float>(fadeFrames - frame) * 0.005f);
-        loadingPicture.drawScreenQuad(0.0f, 0.0f, 800.0f, 600.0f);
-        quit = !Demo::pumpMessage();
-    }
-    // Playback begins with the fade's state: blending on, colour (1, 1, 1, 0.005), the picture
-    // bound.
-    if (!quit) player.play(0.0f, Demo::showEndTime);
+    Demo::StartUpSteps steps;
+    steps.loadShow = [&] { player.loadShow("."); };
+    steps.stopTune = [&] { Demo::stopStream(loadingTune); };
+    steps.play = [&] { player.play(0.0f, Demo::showEndTime); };
+    // The short sleeps only spare the CPU.
+    steps.waitInHold = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+    // Escape or closing the window during start-up skips straight to teardown.
+    Demo::runStartUp(loadingPicture, timer, steps);
     return 0;
 }

@@ -31,7 +31,9 @@ void SlimePaintScene::init(const char*) {
     for (int k = 0; k < 8; ++k) {
         const std::string path = "data/fjell" + std::to_string(k + 1) + ".jpg";
         mountains[k] = std::make_unique<Texture>(path.c_str());
-        mountains[k]->setClamp();
+        // The tiles are one panorama cut in eight: edge clamping keeps a dark line out of
+        // each joint (GL_CLAMP would blend the joint's texels with the black border).
+        mountains[k]->setClampToEdge();
     }
     paintTexture = std::make_unique<Texture>(256, 256);
     brushTexture = std::make_unique<Texture>("data/paintbrush.jpg");

@@ -4,7 +4,9 @@
 #include "shaders/shader_problem.h"
 #include "platform/gl_api.h"
 #include "script/system.h"
+#include "base/state_bytes.h"
 #include "shaders/program_files.h"
+#include "shaders/soundtrack_wave.h"
 #include "shaders/target_registry.h"
 
 namespace Demo {
@@ -46,6 +48,10 @@ void BindShaderEffect::init(const char* paramText) {
         usesChannels_ = usesChannels_ || text_.channels[i].kind != ChannelKind::None;
     }
     if (usesChannels_) channels_.init(text_.channels);
+    if (channels_.readsMusic()) {
+        window_.assign(analysisFrames, 0.0f);
+        musicRows_.assign(2 * size_t(musicTextureWidth), 0.0f);
+    }
     at_.time = program_.location("iTime");
     at_.globalTime = program_.location("fGlobalTime");
     at_.showTime = program_.location("laminaShowTime");
@@ -53,7 +59,28 @@ void BindShaderEffect::init(const char* paramText) {
     at_.channelResolution = program_.location("iChannelResolution");
 }
 
-void BindShaderEffect::render(float* params, float localTime, float, float startTime, float) {
+void BindShaderEffect::advance(float*, float, float frameTime, float, float) {
+    if (!program_.ok() || !channels_.readsMusic()) return;
+    readSoundtrackMono(window_.data(), analysisFrames);
+    music_.step(window_.data(), frameTime);
+}
+
+void BindShaderEffect::saveState(StateBytes& out) const {
+    if (!program_.ok() || !channels_.readsMusic()) return;
+    StateWriter writer(out);
+    writer.write(music_.smoothed);
+}
+
+void BindShaderEffect::restoreState(const StateBytes& in) {
+    if (!program_.ok() || !channels_.readsMusic()) return;
+    StateReader reader(in);
+    MusicAnalyser music;
+    reader.read(music.smoothed);
+    if (reader.ok()) music_ = std::move(music);
+}
+
+void BindShaderEffect::render(float* params, float localTime, float frameTime, float startTime,
+                              float) {
     if (!program_.ok()) return;
     program_.use();
     const GLuint name = program_.name();
@@ -68,17 +95,25 @@ void BindShaderEffect::render(float* params, float localTime, float, float start
     }
     if (!usesChannels_) return;
 
-    channels_.update(system ? system->syncChannels : nullptr);
+    advance(params, localTime, frameTime, startTime, 0.0f);
+    if (channels_.readsMusic()) music_.rows(window_.data(), musicRows_.data());
+    channels_.update(system ? system->syncChannels : nullptr,
+                     channels_.readsMusic() ? musicRows_.data() : nullptr);
     float sizes[3 * shaderChannelCount] = {};
     for (int i = 0; i < shaderChannelCount; ++i) {
+        const ChannelKind kind = text_.channels[i].kind;
+        const bool cube = kind == ChannelKind::Cube || kind == ChannelKind::CubeBuffer;
         ChannelView view = channels_.view(i);
-        if (text_.channels[i].kind == ChannelKind::Buffer) {
+        if (kind == ChannelKind::Buffer || kind == ChannelKind::CubeBuffer) {
             const PublishedTarget* target = findTarget(system, text_.channels[i].name);
-            view = target && target->texture ? ChannelView{target->texture, target->width, target->height}
-                                             : channels_.black();
+            view = target && target->texture && target->cube == cube
+                       ? ChannelView{target->texture, target->width, target->height}
+                   : cube ? channels_.blackCube()
+                          : channels_.black();
         }
         glActiveTexture(GL_TEXTURE0 + firstChannelUnit + i);
-        glBindTexture(GL_TEXTURE_2D, view.texture);
+        glBindTexture(cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, view.texture);
+        glBindSampler(GLuint(firstChannelUnit + i), channels_.sampler(i));
         sizes[3 * i] = float(view.width);
         sizes[3 * i + 1] = float(view.height);
         sizes[3 * i + 2] = 1.0f;

@@ -13,17 +13,21 @@
 //   iTime, fGlobalTime   the event's local time in seconds
 //   laminaShowTime       the show's time
 //   iResolution          the viewport's width, height and 1
-//   iChannel0..3         the channels (also as texTex1..4), on texture units 8 to 11, above
+//   iChannel0..3         the channels (also as texTex1..4), each through its sampler object
+//                        (Filter, Wrap: channel_textures.h), on texture units 8 to 11, above
 //                        the fixed-function units, so binding them changes no texture a
 //                        later draw relies on; a sampler the show does not feed reads unit 0
 //                        as the fixed-function state left it (bind-texture)
 //   iChannelResolution   each channel's width, height and 1
+// A spectrum channel is the music texture (music_spectrum.h); its smoothing runs from the
+// effect's first frame.
 // A program that does not build is reported, one stderr line per message with its file and
 // line and the graphics error box, and the effect binds nothing.
 #pragma once
 
 #include "script/effect.h"
 #include "shaders/channel_textures.h"
+#include "shaders/music_spectrum.h"
 #include "shaders/event_uniforms.h"
 #include "shaders/glsl_program.h"
 #include "shaders/shader_effect_text.h"
@@ -41,6 +45,10 @@ public:
     void init(const char* paramText) override;
     // Leaves the program bound and the channels on units 8 to 11; the active unit is 0.
     void render(float* params, float localTime, float frameTime, float startTime, float duration) override;
+    // A spectrum channel's smoothing steps without drawing too, and is saved and restored.
+    void advance(float* params, float localTime, float frameTime, float startTime, float duration) override;
+    void saveState(StateBytes& out) const override;
+    void restoreState(const StateBytes& in) override;
 
     // Why the effect binds nothing, one line each ("path:line: message"); empty when it works.
     const std::vector<std::string>& problems() const { return problems_; }
@@ -55,6 +63,8 @@ private:
     GlslProgram program_;
     ChannelTextures channels_;
     bool usesChannels_ = false;
+    MusicAnalyser music_;
+    std::vector<float> window_, musicRows_;  // sized at init for a spectrum channel
     std::vector<EventUniform> eventUniforms_;
     std::vector<std::string> problems_;
     // Locations of the uniforms set every frame; -1 for those the program does not use.

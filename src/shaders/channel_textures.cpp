@@ -5,10 +5,10 @@
 #include "gfx/png_bind.h"
 #include "platform/gl_api.h"
 #include "script/timeline.h"
-#include "shaders/fft_history.h"
+#include "shaders/cube_textures.h"
 #include "shaders/keyboard_channel.h"
+#include "shaders/music_spectrum.h"
 #include "shaders/picture_textures.h"
-#include "shaders/soundtrack_wave.h"
 
 #include <cstring>
 #include <memory>
@@ -19,8 +19,7 @@ namespace Demo {
 
 namespace {
 
-constexpr int spectrumWidth = spectrumChannelCount;
-static_assert(soundtrackWaveSamples == spectrumWidth, "the waveform row is as wide as the spectrum");
+constexpr int spectrumWidth = musicTextureWidth;
 
 ChannelView viewOf(const OwnedTexture& texture) {
     return {texture.name(), texture.width(), texture.height()};
@@ -50,12 +49,21 @@ std::string pictureProblem(const std::string& path) {
     return "a JPEG the loader cannot decode (damaged headers, CMYK, or more than 16384 pixels a side)";
 }
 
+OwnedSampler samplerFor(const ChannelSampling& s) {
+    GLenum minify = GL_LINEAR, magnify = GL_LINEAR;
+    if (s.filter == ChannelFilter::Nearest) minify = magnify = GL_NEAREST;
+    else if (s.filter == ChannelFilter::Mipmap) minify = GL_LINEAR_MIPMAP_LINEAR;
+    return OwnedSampler(minify, magnify, s.wrap == ChannelWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+}
+
 }  // namespace
 
 void ChannelTextures::init(const ShaderChannel (&channels)[shaderChannelCount]) {
     black_ = OwnedTexture::make2D(GL_RGBA8, 1, 1, GL_NEAREST, GL_CLAMP_TO_EDGE);
     for (int i = 0; i < shaderChannelCount; ++i) {
         kinds_[i] = channels[i].kind;
+        const ChannelSampling sampling = channelSampling(channels[i]);
+        samplers_[i] = samplerFor(sampling);
         switch (channels[i].kind) {
         case ChannelKind::Picture: {
             // A picture that cannot be used is named here with its channel and the reason,
@@ -65,15 +73,24 @@ void ChannelTextures::init(const ShaderChannel (&channels)[shaderChannelCount]) 
                 reportFileProblem(channels[i].name, "Channel" + std::to_string(i) + ": " + problem);
                 break;
             }
-            pictures_[i] = loadPictureTexture(channels[i].name);
+            pictures_[i] = loadPictureTexture(channels[i].name, sampling.upright);
             break;
         }
+        case ChannelKind::Cube: {
+            std::string problem;
+            pictures_[i] = loadCubeTexture(channels[i].name, problem);
+            if (pictures_[i].name() == 0) {
+                reportFileProblem("cube:" + channels[i].name,
+                                  "Channel" + std::to_string(i) + ": " + problem + "; it reads black");
+                blackCube();
+            }
+            break;
+        }
+        case ChannelKind::CubeBuffer: blackCube(); break;
         case ChannelKind::Spectrum:
-            if (spectrum_.name() == 0) {
+            if (spectrum_.name() == 0)
                 spectrum_ = OwnedTexture::make2D(GL_R32F, spectrumWidth, 2, GL_LINEAR,
                                                  GL_CLAMP_TO_EDGE);
-                spectrumRows_.assign(2 * size_t(spectrumWidth), 0.0f);
-            }
             break;
         case ChannelKind::Keyboard:
             if (keyboard_.name() == 0)
@@ -90,13 +107,18 @@ void ChannelTextures::init(const ShaderChannel (&channels)[shaderChannelCount]) 
     }
 }
 
-void ChannelTextures::update(const float* syncChannels) {
+void ChannelTextures::update(const float* syncChannels, const float* musicRows) {
     if (spectrum_.name() != 0) {
-        for (int k = 0; k < spectrumWidth; ++k)
-            spectrumRows_[size_t(k)] = syncChannels ? spectrumLevel(syncChannels[k]) : 0.0f;
-        readSoundtrackWave(spectrumRows_.data() + spectrumWidth);
-        glTextureSubImage2D(spectrum_.name(), 0, 0, 0, spectrumWidth, 2, GL_RED, GL_FLOAT,
-                            spectrumRows_.data());
+        if (musicRows) {
+            glTextureSubImage2D(spectrum_.name(), 0, 0, 0, spectrumWidth, 2, GL_RED, GL_FLOAT,
+                                musicRows);
+        } else {
+            const float silence[2] = {0.0f, analyserWaveLevel(0.0f)};
+            glClearTexSubImage(spectrum_.name(), 0, 0, 0, 0, spectrumWidth, 1, 1, GL_RED,
+                               GL_FLOAT, &silence[0]);
+            glClearTexSubImage(spectrum_.name(), 0, 0, 1, 0, spectrumWidth, 1, 1, GL_RED,
+                               GL_FLOAT, &silence[1]);
+        }
     }
     if (keyboard_.name() != 0) {
         GLint alignment = 4;
@@ -120,6 +142,8 @@ ChannelView ChannelTextures::view(int channel) const {
     switch (kinds_[channel]) {
     case ChannelKind::Picture:
         return pictures_[channel].name() != 0 ? viewOf(pictures_[channel]) : black();
+    case ChannelKind::Cube:
+        return viewOf(pictures_[channel].name() != 0 ? pictures_[channel] : blackCube_);
     case ChannelKind::Spectrum: return viewOf(spectrum_);
     case ChannelKind::Sync: return viewOf(sync_);
     case ChannelKind::Keyboard: return viewOf(keyboard_);
@@ -128,5 +152,14 @@ ChannelView ChannelTextures::view(int channel) const {
 }
 
 ChannelView ChannelTextures::black() const { return viewOf(black_); }
+
+ChannelView ChannelTextures::blackCube() {
+    if (blackCube_.name() == 0) blackCube_ = blackCubeTexture();
+    return viewOf(blackCube_);
+}
+
+unsigned int ChannelTextures::sampler(int channel) const {
+    return channel >= 0 && channel < shaderChannelCount ? samplers_[channel].name() : 0;
+}
 
 }  // namespace Demo

@@ -52,6 +52,19 @@ OwnedTexture OwnedTexture::make1D(unsigned int internalFormat, int width, unsign
     return t;
 }
 
+OwnedTexture OwnedTexture::makeCube(unsigned int internalFormat, int size, int levels) {
+    OwnedTexture t;
+    glCreateTextures(GL_TEXTURE_CUBE_MAP, 1, &t.name_);
+    t.context_ = currentGLContext();
+    t.width_ = t.height_ = size;
+    levels = levels < 1 ? 1 : levels;
+    glTextureStorage2D(t.name_, levels, internalFormat, size, size);
+    setSampling(t.name_, GL_LINEAR, GL_CLAMP_TO_EDGE, levels);
+    for (int level = 0; level < levels; ++level)
+        glClearTexImage(t.name_, level, GL_RGBA, GL_FLOAT, nullptr);
+    return t;
+}
+
 OwnedTexture::~OwnedTexture() { release(); }
 
 OwnedTexture::OwnedTexture(OwnedTexture&& other) noexcept
@@ -84,6 +97,12 @@ OwnedFramebuffer::OwnedFramebuffer(const OwnedTexture& colour) {
     glNamedFramebufferTexture(name_, GL_COLOR_ATTACHMENT0, colour.name(), 0);
 }
 
+OwnedFramebuffer::OwnedFramebuffer(const OwnedTexture& colour, int layer) {
+    glCreateFramebuffers(1, &name_);
+    context_ = currentGLContext();
+    glNamedFramebufferTextureLayer(name_, GL_COLOR_ATTACHMENT0, colour.name(), 0, layer);
+}
+
 OwnedFramebuffer::~OwnedFramebuffer() { release(); }
 
 OwnedFramebuffer::OwnedFramebuffer(OwnedFramebuffer&& other) noexcept
@@ -102,6 +121,37 @@ OwnedFramebuffer& OwnedFramebuffer::operator=(OwnedFramebuffer&& other) noexcept
 void OwnedFramebuffer::release() {
     if (name_ != 0 && context_ != nullptr && context_ == currentGLContext())
         glDeleteFramebuffers(1, &name_);
+    name_ = 0;
+    context_ = nullptr;
+}
+
+OwnedSampler::OwnedSampler(unsigned int minFilter, unsigned int magFilter, unsigned int wrap) {
+    glCreateSamplers(1, &name_);
+    context_ = currentGLContext();
+    glSamplerParameteri(name_, GL_TEXTURE_MIN_FILTER, GLint(minFilter));
+    glSamplerParameteri(name_, GL_TEXTURE_MAG_FILTER, GLint(magFilter));
+    glSamplerParameteri(name_, GL_TEXTURE_WRAP_S, GLint(wrap));
+    glSamplerParameteri(name_, GL_TEXTURE_WRAP_T, GLint(wrap));
+    glSamplerParameteri(name_, GL_TEXTURE_WRAP_R, GLint(wrap));
+}
+
+OwnedSampler::~OwnedSampler() { release(); }
+
+OwnedSampler::OwnedSampler(OwnedSampler&& other) noexcept
+    : name_(std::exchange(other.name_, 0u)), context_(std::exchange(other.context_, nullptr)) {}
+
+OwnedSampler& OwnedSampler::operator=(OwnedSampler&& other) noexcept {
+    if (this != &other) {
+        release();
+        name_ = std::exchange(other.name_, 0u);
+        context_ = std::exchange(other.context_, nullptr);
+    }
+    return *this;
+}
+
+void OwnedSampler::release() {
+    if (name_ != 0 && context_ != nullptr && context_ == currentGLContext())
+        glDeleteSamplers(1, &name_);
     name_ = 0;
     context_ = nullptr;
 }

@@ -9,6 +9,7 @@ namespace Demo {
 namespace {
 
 GLenum bindingQuery(unsigned int target) {
+    if (target == GL_TEXTURE_CUBE_MAP) return GL_TEXTURE_BINDING_CUBE_MAP;
     return target == GL_TEXTURE_1D ? GL_TEXTURE_BINDING_1D : GL_TEXTURE_BINDING_2D;
 }
 
@@ -22,6 +23,7 @@ void setEnabled(GLenum capability, bool on) {
 void PassGlState::watch(std::vector<UnitBinding> bindings) {
     bindings_ = std::move(bindings);
     bound_.assign(bindings_.size(), 0);
+    samplers_.assign(bindings_.size(), 0);
 }
 
 void PassGlState::save() {
@@ -39,10 +41,12 @@ void PassGlState::save() {
     cullFace_ = glIsEnabled(GL_CULL_FACE) == GL_TRUE;
     alphaTest_ = glIsEnabled(GL_ALPHA_TEST) == GL_TRUE;
     scissorTest_ = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+    seamlessCubes_ = glIsEnabled(GL_TEXTURE_CUBE_MAP_SEAMLESS) == GL_TRUE;
     glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture_);
     for (size_t i = 0; i < bindings_.size(); ++i) {
         glActiveTexture(GLenum(GL_TEXTURE0 + bindings_[i].unit));
         glGetIntegerv(bindingQuery(bindings_[i].target), &bound_[i]);
+        glGetIntegerv(GL_SAMPLER_BINDING, &samplers_[i]);
     }
     glActiveTexture(GLenum(activeTexture_));
 }
@@ -59,9 +63,11 @@ void PassGlState::restore() const {
     setEnabled(GL_CULL_FACE, cullFace_);
     setEnabled(GL_ALPHA_TEST, alphaTest_);
     setEnabled(GL_SCISSOR_TEST, scissorTest_);
+    setEnabled(GL_TEXTURE_CUBE_MAP_SEAMLESS, seamlessCubes_);
     for (size_t i = 0; i < bindings_.size(); ++i) {
         glActiveTexture(GLenum(GL_TEXTURE0 + bindings_[i].unit));
         glBindTexture(bindings_[i].target, GLuint(bound_[i]));
+        glBindSampler(GLuint(bindings_[i].unit), GLuint(samplers_[i]));
     }
     glActiveTexture(GLenum(activeTexture_));
 }

@@ -1,7 +1,8 @@
 // The GL state a full-screen pass changes while it draws, read before and put back after:
 // the program, the draw framebuffer and viewport, blending (switch, factors, equations), the
 // depth test, face culling, the alpha test, the scissor test's switch, the active texture
-// unit and the 1D or 2D binding of each texture unit it binds. Main thread, a context current.
+// unit, seamless cube-map filtering, and the binding (1D, 2D or cube map) and the sampler
+// object of each texture unit it binds. Main thread, a context current.
 #pragma once
 
 #include <vector>
@@ -10,7 +11,7 @@ namespace Demo {
 
 struct UnitBinding {
     int unit = 0;
-    unsigned int target = 0;  // GL_TEXTURE_1D or GL_TEXTURE_2D
+    unsigned int target = 0;  // GL_TEXTURE_1D, GL_TEXTURE_2D or GL_TEXTURE_CUBE_MAP
 };
 
 class PassGlState {
@@ -28,7 +29,8 @@ public:
 
 private:
     std::vector<UnitBinding> bindings_;
-    std::vector<int> bound_;  // the texture on each watched binding, when saved
+    std::vector<int> bound_;     // the texture on each watched binding, when saved
+    std::vector<int> samplers_;  // the sampler object on each watched unit
     int program_ = 0;
     int drawFramebuffer_ = 0;
     int viewport_[4] = {};
@@ -39,6 +41,7 @@ private:
     bool cullFace_ = false;
     bool alphaTest_ = false;
     bool scissorTest_ = false;
+    bool seamlessCubes_ = false;
     int activeTexture_ = 0;
 };
 

@@ -2,7 +2,8 @@
 // once from the program's active uniforms; no GL.
 //
 //   unit  feed            uniforms (by name, of the sampler type given)
-//   0-3   Channel0..3     iChannel0..3 and texTex1..4 (sampler2D)
+//   0-3   Channel0..3     iChannel0..3 (sampler2D, or samplerCube for a cube map) and
+//                         texTex1..4 (sampler2D)
 //   4-6   Fft..           texFFT, texFFTSmoothed, texFFTIntegrated (sampler1D)
 //   7     PreviousFrame   texPreviousFrame (sampler2D): the pass's own previous output
 //   8     Noise           texNoise (sampler2D)

@@ -32,7 +32,7 @@ OwnedTexture upload(int width, int height, const uint8_t* rgbaBottomFirst) {
 
 }  // namespace
 
-OwnedTexture loadPictureTexture(const std::string& path) {
+OwnedTexture loadPictureTexture(const std::string& path, bool upright) {
     // The loader uploads the top row at t = 0; its level 0 is read back and turned over.
     Texture loaded(path.c_str());
     if (loaded.glName == 0) return {};
@@ -48,6 +48,7 @@ OwnedTexture loadPictureTexture(const std::string& path) {
     glGetTextureImage(loaded.glName, 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(topFirst.size()),
                       topFirst.data());
     glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    if (!upright) return upload(width, height, topFirst.data());
     std::vector<uint8_t> bottomFirst(topFirst.size());
     for (int y = 0; y < height; ++y)
         std::memcpy(&bottomFirst[size_t(y) * row], &topFirst[size_t(height - 1 - y) * row], row);

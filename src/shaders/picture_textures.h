@@ -12,8 +12,9 @@ namespace Demo {
 
 // The picture file at path through the engine's loader (gfx/texture.h), which reports a file
 // it cannot use, once. Empty (name 0) when it could not be loaded. A JPEG comes at the size
-// the loader gives it, which makes each side a power of two.
-OwnedTexture loadPictureTexture(const std::string& path);
+// the loader gives it, which makes each side a power of two. upright false keeps the file's
+// row order instead: its top row at t = 0.
+OwnedTexture loadPictureTexture(const std::string& path, bool upright = true);
 
 OwnedTexture builtInPictureTexture(const BuiltInPicture& picture);
 

@@ -52,9 +52,10 @@ void blank(ShaderSource& source, size_t begin, size_t end) {
     }
 }
 
-// The common file's pieces put before the pass's, each keeping its own file and lines.
-ShaderSource withCommon(const ShaderSource& pass, const std::string& commonPath,
-                        const ShaderSourceLimits& limits) {
+}  // namespace
+
+ShaderSource withCommonFile(const ShaderSource& pass, const std::string& commonPath,
+                            const ShaderSourceLimits& limits) {
     const ShaderSource common = loadShaderSource(commonPath, limits);
     ShaderSource out = pass;
     if (!common.ok()) {
@@ -80,8 +81,6 @@ ShaderSource withCommon(const ShaderSource& pass, const std::string& commonPath,
     return out;
 }
 
-}  // namespace
-
 PassProgram loadPassProgram(const std::string& fragmentPath, const ShaderSourceLimits& limits) {
     return loadPassProgram(fragmentPath, {}, limits);
 }
@@ -97,7 +96,7 @@ ProgramTexts passProgramTexts(const std::string& fragmentPath, const std::string
                               const ShaderSourceLimits& limits) {
     ProgramTexts texts;
     ShaderSource source = loadShaderSource(fragmentPath, limits);
-    if (source.ok() && !commonPath.empty()) source = withCommon(source, commonPath, limits);
+    if (source.ok() && !commonPath.empty()) source = withCommonFile(source, commonPath, limits);
     if (!source.ok()) {
         texts.problems = source.problems;
         return texts;

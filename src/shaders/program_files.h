@@ -61,6 +61,12 @@ PassProgram loadPassProgram(const std::string& fragmentPath, const std::string& 
                             const std::vector<UniformDeclaration>& declarations,
                             const ShaderSourceLimits& limits = {});
 
+// pass with the pieces of the file at commonPath put in front of its own (after its #version
+// line), each keeping its file and lines in messages; or pass with the common file's problem,
+// or one when it has a #version line. The Common= of a pass (Shadertoy's Common tab).
+ShaderSource withCommonFile(const ShaderSource& pass, const std::string& commonPath,
+                            const ShaderSourceLimits& limits = {});
+
 // A program for geometry: both files compile as written, each with its own #version.
 GlslProgram loadMeshProgram(const std::string& vertexPath, const std::string& fragmentPath,
                             const ShaderSourceLimits& limits = {});

@@ -47,7 +47,7 @@ bool readSize(const std::string& value, int32_t& width, int32_t& height) {
 }
 
 const char* const channelKinds =
-    "expected a picture's path (data/NAME.png or .jpg), spectrum, sync, keyboard, self or buffer:NAME";
+    "expected a picture's path (data/NAME.png or .jpg), spectrum, sync, keyboard, self, buffer:NAME or cube:";
 
 bool readChannel(const std::string& value, ShaderChannel& channel, std::string& problem) {
     channel = ShaderChannel{};
@@ -56,6 +56,16 @@ bool readChannel(const std::string& value, ShaderChannel& channel, std::string& 
     if (value == "sync") return channel.kind = ChannelKind::Sync, true;
     if (value == "self") return channel.kind = ChannelKind::Self, true;
     if (value == "keyboard") return channel.kind = ChannelKind::Keyboard, true;
+    if (value.compare(0, 5, "cube:") == 0) {
+        channel.kind = ChannelKind::Cube;
+        channel.name = value.substr(5);
+        if (channel.name.compare(0, 7, "buffer:") == 0) {
+            channel.kind = ChannelKind::CubeBuffer;
+            channel.name = channel.name.substr(7);
+            if (channel.name.empty()) return problem = "a buffer needs a name (cube:buffer:NAME)", false;
+        }
+        return true;
+    }
     if (value.compare(0, 7, "buffer:") == 0) {
         channel.kind = ChannelKind::Buffer;
         channel.name = value.substr(7);
@@ -74,7 +84,30 @@ bool readChannel(const std::string& value, ShaderChannel& channel, std::string& 
     return true;
 }
 
+// The channel a key such as "Channel2" or "Wrap0" names after its stem, or -1.
+int channelOfKey(const std::string& key, const char* stem) {
+    const size_t n = std::strlen(stem);
+    if (key.size() != n + 1 || key.compare(0, n, stem) != 0) return -1;
+    const char digit = key[n];
+    return digit >= '0' && digit < '0' + shaderChannelCount ? digit - '0' : -1;
+}
+
 }  // namespace
+
+ChannelSampling channelSampling(const ShaderChannel& channel) {
+    ChannelSampling s;
+    switch (channel.kind) {
+    case ChannelKind::Picture: s = {ChannelFilter::Mipmap, ChannelWrap::Repeat, true}; break;
+    case ChannelKind::Cube: s.filter = ChannelFilter::Mipmap; break;
+    case ChannelKind::Sync: s.filter = ChannelFilter::Nearest; break;
+    case ChannelKind::Keyboard: s.filter = ChannelFilter::Nearest; break;
+    default: break;
+    }
+    if (channel.filter != ChannelFilter::Default) s.filter = channel.filter;
+    if (channel.wrap != ChannelWrap::Default) s.wrap = channel.wrap;
+    if (channel.flip != ChannelFlip::Default) s.upright = channel.flip == ChannelFlip::Yes;
+    return s;
+}
 
 bool ShaderEffectText::readsSelf() const {
     for (const ShaderChannel& c : channels)
@@ -117,12 +150,40 @@ ShaderEffectText readShaderEffectText(const char* text, ShaderEffectKind kind) {
         } else if (key == "Common" && kind == ShaderEffectKind::Pass) {
             if (value.empty()) problem("expected the path of a GLSL file");
             out.commonPath = value;
-        } else if (key.size() == 8 && key.compare(0, 7, "Channel") == 0 && key[7] >= '0' &&
-                   key[7] < '0' + shaderChannelCount) {
+        } else if (const int n = channelOfKey(key, "Channel"); n >= 0) {
             std::string why;
-            if (!readChannel(value, out.channels[key[7] - '0'], why)) problem(why);
-            else if (kind == ShaderEffectKind::Bind && out.channels[key[7] - '0'].kind == ChannelKind::Self)
+            ShaderChannel& channel = out.channels[n];
+            const ShaderChannel sampling = channel;  // a Filter/Wrap/Flip line may come first
+            if (!readChannel(value, channel, why)) problem(why);
+            else if (kind == ShaderEffectKind::Bind && channel.kind == ChannelKind::Self)
                 problem("only a full-screen pass has an output of its own to read");
+            channel.filter = sampling.filter;
+            channel.wrap = sampling.wrap;
+            channel.flip = sampling.flip;
+        } else if (const int f = channelOfKey(key, "Filter"); f >= 0) {
+            ChannelFilter& filter = out.channels[f].filter;
+            if (value == "nearest") filter = ChannelFilter::Nearest;
+            else if (value == "linear") filter = ChannelFilter::Linear;
+            else if (value == "mipmap") filter = ChannelFilter::Mipmap;
+            else problem("expected nearest, linear or mipmap");
+        } else if (const int w = channelOfKey(key, "Wrap"); w >= 0) {
+            ChannelWrap& wrap = out.channels[w].wrap;
+            if (value == "clamp") wrap = ChannelWrap::Clamp;
+            else if (value == "repeat") wrap = ChannelWrap::Repeat;
+            else problem("expected clamp or repeat");
+        } else if (const int v = channelOfKey(key, "Flip"); v >= 0) {
+            ChannelFlip& flip = out.channels[v].flip;
+            if (value == "yes") flip = ChannelFlip::Yes;
+            else if (value == "no") flip = ChannelFlip::No;
+            else problem("expected yes or no");
+        } else if (key == "Cube" && kind == ShaderEffectKind::Pass) {
+            if (value == "1") out.cube = true;
+            else if (value == "0") out.cube = false;
+            else problem("expected 1 or 0");
+        } else if (key == "Format" && kind == ShaderEffectKind::Pass) {
+            if (value == "float") out.format = BufferFormat::Float;
+            else if (value == "half") out.format = BufferFormat::Half;
+            else problem("expected float or half");
         } else if (key == "Target" && kind == ShaderEffectKind::Pass) {
             if (value.empty()) problem("a target needs a name");
             out.target = value;
@@ -154,6 +215,15 @@ ShaderEffectText readShaderEffectText(const char* text, ShaderEffectKind kind) {
     if (out.fragmentPath.empty()) out.problems.push_back("no Fragment= file");
     if (kind == ShaderEffectKind::Bind && out.vertexPath.empty()) out.problems.push_back("no Vertex= file");
     if (out.targetWidth && out.target.empty()) out.problems.push_back("Size= is the size of a Target=");
+    if (out.cube && out.target.empty()) out.problems.push_back("Cube=1 makes a Target= a cube map");
+    if (out.cube && out.targetWidth &&
+        (out.targetWidth != out.targetHeight || out.targetWidth > maxCubeTargetSize))
+        out.problems.push_back("a cube map's Size= is square, at most " + std::to_string(maxCubeTargetSize) +
+                               " a side");
+    for (int i = 0; i < shaderChannelCount; ++i)
+        if (out.channels[i].flip != ChannelFlip::Default && out.channels[i].kind != ChannelKind::Picture)
+            out.problems.push_back("Flip" + std::to_string(i) + "= turns a picture; Channel" +
+                                   std::to_string(i) + " is not a picture");
     return out;
 }
 

@@ -6,9 +6,11 @@
 #include "platform/gl_api.h"
 #include "script/system.h"
 #include "shaders/built_in_pictures.h"
+#include "shaders/cube_pass_source.h"
 #include "shaders/full_screen_triangle.h"
 #include "shaders/picture_textures.h"
 #include "shaders/shadertoy_source.h"
+#include "shaders/soundtrack_wave.h"
 #include "shaders/target_registry.h"
 #include "shell/gl_window.h"
 
@@ -87,7 +89,22 @@ void ShaderPassEffect::init(const char* paramText) {
         if (isReserved(u.name)) fail("Uniform=" + u.name + ": the pass sets " + u.name + " itself");
     if (!problems_.empty()) return;
 
-    pass_ = loadPassProgram(text_.fragmentPath, text_.commonPath, uniformDeclarations(text_.uniforms));
+    // A pass reading its own target reads itself; a cube map pass's own output is a cube.
+    for (ShaderChannel& c : text_.channels)
+        if ((c.kind == ChannelKind::Buffer || c.kind == ChannelKind::CubeBuffer) &&
+            !text_.target.empty() && c.name == text_.target)
+            c.kind = ChannelKind::Self;
+    // A cube map channel's iChannelN is declared a samplerCube before Shadertoy's uniforms
+    // are, so they leave it be.
+    std::vector<UniformDeclaration> declarations = uniformDeclarations(text_.uniforms);
+    for (int i = 0; i < shaderChannelCount; ++i) {
+        const ChannelKind k = text_.channels[i].kind;
+        readsCube_[i] = k == ChannelKind::Cube || k == ChannelKind::CubeBuffer ||
+                        (k == ChannelKind::Self && text_.cube);
+        if (readsCube_[i]) declarations.push_back({"samplerCube", "iChannel" + std::to_string(i)});
+    }
+    pass_ = text_.cube ? loadCubePassProgram(text_.fragmentPath, text_.commonPath, declarations)
+                       : loadPassProgram(text_.fragmentPath, text_.commonPath, declarations);
     if (!pass_.program.ok()) {
         // loadPassProgram has written them; the box is the one a program that does not
         // compile shows.
@@ -106,15 +123,16 @@ void ShaderPassEffect::init(const char* paramText) {
     for (const std::string& problem : plan_.problems) fail(problem);
     if (!problems_.empty()) return;
 
-    // A pass reading its own target reads itself.
-    for (ShaderChannel& c : text_.channels)
-        if (c.kind == ChannelKind::Buffer && !text_.target.empty() && c.name == text_.target)
-            c.kind = ChannelKind::Self;
     feedback_ = plan_.feeds(SamplerFeed::PreviousFrame);
     for (int i = 0; i < shaderChannelCount; ++i)
         if (text_.channels[i].kind == ChannelKind::Self && plan_.feeds(channelFeed(i)))
             feedback_ = true;
     offscreen_ = feedback_ || !text_.target.empty();
+    for (const ShaderChannel& c : text_.channels) {
+        if (channelSampling(c).filter != ChannelFilter::Mipmap) continue;
+        if (c.kind == ChannelKind::Self) selfMipmaps_ = true;
+        if (c.kind == ChannelKind::Buffer) requestTargetMipmaps(system, c.name, this);
+    }
     usesFft_ = plan_.feeds(SamplerFeed::Fft) || plan_.feeds(SamplerFeed::FftSmoothed) ||
                plan_.feeds(SamplerFeed::FftIntegrated);
 
@@ -122,9 +140,12 @@ void ShaderPassEffect::init(const char* paramText) {
     // the budget is refused here, pass by pass, rather than failing inside the driver. A pass
     // without Size= draws at the viewport's size, 800 x 600.
     if (offscreen_ || plan_.computeImages) {
-        const int width = text_.targetWidth > 0 ? text_.targetWidth : baseWidth;
-        const int height = text_.targetHeight > 0 ? text_.targetHeight : baseHeight;
-        const size_t bytes = stateBytes(width, height, feedback_ ? 2 : 1, plan_.computeImages);
+        const int side = text_.targetWidth > 0 ? text_.targetWidth : defaultCubeTargetSize;
+        const int width = text_.cube ? side : text_.targetWidth > 0 ? text_.targetWidth : baseWidth;
+        const int height =
+            text_.cube ? side : text_.targetHeight > 0 ? text_.targetHeight : baseHeight;
+        const size_t bytes = stateBytes(width, height, feedback_ ? 2 : 1, plan_.computeImages,
+                                        text_.format, text_.cube);
         if (bytes > shaderTargetBudgetBytes - std::min(reservedTargetBytes, shaderTargetBudgetBytes)) {
             char line[200];
             std::snprintf(line, sizeof line,
@@ -162,6 +183,7 @@ void ShaderPassEffect::init(const char* paramText) {
     at_.globalTime = p.location("fGlobalTime");
     at_.frameTime = p.location("fFrameTime");
     at_.v2Resolution = p.location("v2Resolution");
+    at_.cubeFace = p.location(cubeFaceUniform);
     p.setVec4("iMouse", 0.0f, 0.0f, 0.0f, 0.0f);
     p.setFloat("iSampleRate", shadertoySampleRate);
     for (const UnitAssignment& a : plan_.samplers)
@@ -175,6 +197,8 @@ void ShaderPassEffect::init(const char* paramText) {
 // (the compiler dropped it) is set nowhere.
 void ShaderPassEffect::prepareTextures() {
     channels_.init(text_.channels);
+    if (usesFft_ || channels_.readsMusic()) window_.assign(analysisFrames, 0.0f);
+    if (channels_.readsMusic()) musicRows_.assign(2 * size_t(musicTextureWidth), 0.0f);
     const bool fft[fftTextureCount] = {plan_.feeds(SamplerFeed::Fft),
                                        plan_.feeds(SamplerFeed::FftSmoothed),
                                        plan_.feeds(SamplerFeed::FftIntegrated)};
@@ -183,15 +207,19 @@ void ShaderPassEffect::prepareTextures() {
     if (plan_.feeds(SamplerFeed::Checker)) checker_ = builtInPictureTexture(checkerPicture());
     if (plan_.feeds(SamplerFeed::Placeholder))
         placeholder_ = builtInPictureTexture(placeholderPicture());
-    targets_ = PassTargets(feedback_ ? 2 : 1);
+    targets_ = PassTargets(feedback_ ? 2 : 1, text_.format, text_.cube);
 
     std::vector<UnitBinding> watched;
     for (int f = 0; f < samplerFeedCount; ++f) {
         if (!plan_.fed[f]) continue;
         const bool oneD = f >= int(SamplerFeed::Fft) && f <= int(SamplerFeed::FftIntegrated);
-        watched.push_back({unitOf(SamplerFeed(f)), GLenum(oneD ? GL_TEXTURE_1D : GL_TEXTURE_2D)});
+        const bool cube =
+            f <= int(SamplerFeed::Channel3) && readsCube_[f - int(SamplerFeed::Channel0)];
+        watched.push_back({unitOf(SamplerFeed(f)),
+                           GLenum(oneD ? GL_TEXTURE_1D : cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D)});
     }
-    if (feedback_ && text_.target.empty() && !plan_.feeds(SamplerFeed::Channel0))
+    if (feedback_ && text_.target.empty() &&
+        (!plan_.feeds(SamplerFeed::Channel0) || readsCube_[0]))
         watched.push_back({0, GL_TEXTURE_2D});  // the copy to the screen
     glState_.watch(std::move(watched));
 }
@@ -203,6 +231,7 @@ bool ShaderPassEffect::beginFrame(float localTime, float startTime) {
         lastStart_ = startTime;
         frame_ = 0;
         fft_.reset();
+        music_.reset();
     }
     lastLocal_ = localTime;
     return newStart;
@@ -210,23 +239,30 @@ bool ShaderPassEffect::beginFrame(float localTime, float startTime) {
 
 ChannelView ShaderPassEffect::channelView(int channel) {
     const ShaderChannel& c = text_.channels[channel];
+    const ChannelView black = readsCube_[channel] ? channels_.blackCube() : channels_.black();
     if (c.kind == ChannelKind::Self) {
         const OwnedTexture& latest = targets_.latest();
         return latest.name() != 0 ? ChannelView{latest.name(), latest.width(), latest.height()}
-                                  : channels_.black();
+                                  : black;
     }
-    if (c.kind != ChannelKind::Buffer) return channels_.view(channel);
+    if (c.kind != ChannelKind::Buffer && c.kind != ChannelKind::CubeBuffer)
+        return channels_.view(channel);
+    const bool cube = c.kind == ChannelKind::CubeBuffer;
     const PublishedTarget* target = findTarget(system, c.name);
-    if (!target) {
+    if (!target || (target->texture != 0 && target->cube != cube)) {
         if (!missingBufferReported_[channel]) {
             missingBufferReported_[channel] = true;
-            reportFileProblem(label_, "Channel" + std::to_string(channel) + "=buffer:" + c.name +
-                                          ": no shader pass has Target=" + c.name +
-                                          "; it reads black");
+            const std::string key = "Channel" + std::to_string(channel) +
+                                    (cube ? "=cube:buffer:" : "=buffer:") + c.name;
+            const std::string why =
+                !target ? "no shader pass has Target=" + c.name
+                : cube  ? "its pass draws no cube map (Cube=1)"
+                        : "its pass draws a cube map; read it as cube:buffer:" + c.name;
+            reportFileProblem(label_, key + ": " + why + "; it reads black");
         }
-        return channels_.black();
+        return black;
     }
-    if (target->texture == 0) return channels_.black();
+    if (target->texture == 0) return black;
     return {target->texture, target->width, target->height};
 }
 
@@ -275,13 +311,16 @@ void ShaderPassEffect::bindTextures(const ChannelView (&views)[shaderChannelCoun
         case SamplerFeed::Channel0:
         case SamplerFeed::Channel1:
         case SamplerFeed::Channel2:
-        case SamplerFeed::Channel3: texture = views[f - int(SamplerFeed::Channel0)].texture; break;
+        case SamplerFeed::Channel3:
+            texture = views[f - int(SamplerFeed::Channel0)].texture;
+            glBindSampler(GLuint(unitOf(feed)), channels_.sampler(f - int(SamplerFeed::Channel0)));
+            break;
         case SamplerFeed::Fft: texture = fftTextures_.name(FftTexture::Current); break;
         case SamplerFeed::FftSmoothed: texture = fftTextures_.name(FftTexture::Smoothed); break;
         case SamplerFeed::FftIntegrated: texture = fftTextures_.name(FftTexture::Integrated); break;
         case SamplerFeed::PreviousFrame: {
             const OwnedTexture& latest = targets_.latest();
-            texture = latest.name() != 0 ? latest.name() : channels_.black().texture;
+            texture = latest.name() != 0 && !text_.cube ? latest.name() : channels_.black().texture;
             break;
         }
         case SamplerFeed::Noise: texture = noise_.name(); break;
@@ -302,6 +341,8 @@ void ShaderPassEffect::render(float* params, float localTime, float frameTime, f
     if (text_.targetWidth > 0) {
         area[2] = text_.targetWidth;
         area[3] = text_.targetHeight;
+    } else if (text_.cube) {
+        area[2] = area[3] = defaultCubeTargetSize;
     }
     if (offscreen_) area[0] = area[1] = 0;
     const int width = area[2], height = area[3];
@@ -311,17 +352,17 @@ void ShaderPassEffect::render(float* params, float localTime, float frameTime, f
         ++frame_;
         return;
     }
-    if (offscreen_) targets_.resize(width, height);
+    if (offscreen_) targets_.resize(width, height, wantsMipmaps(width, height));
     if (plan_.computeImages) compute_.resize(width, height);
     if (newStart) {
         targets_.clear();
         compute_.clear();
     }
-    if (usesFft_) {
-        fft_.step(system ? system->syncChannels : nullptr, frameTime);
-        fftTextures_.upload(fft_);
-    }
-    channels_.update(system ? system->syncChannels : nullptr);
+    stepMusic(frameTime);
+    if (usesFft_) fftTextures_.upload(fft_);
+    if (channels_.readsMusic()) music_.rows(window_.data(), musicRows_.data());
+    channels_.update(system ? system->syncChannels : nullptr,
+                     channels_.readsMusic() ? musicRows_.data() : nullptr);
     ChannelView views[shaderChannelCount];
     for (int i = 0; i < shaderChannelCount; ++i) views[i] = channelView(i);
     setUniforms(params, localTime, frameTime, startTime, area, views);
@@ -331,6 +372,7 @@ void ShaderPassEffect::render(float* params, float localTime, float frameTime, f
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_ALPHA_TEST);
+    glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);  // as WebGL filters cube maps
     // Pixels that carry over to later frames are drawn whole: a scissor (a seek's unseen
     // frames set one round a corner of the screen) is the screen's, and holds again for the
     // copy onto it below.
@@ -342,20 +384,29 @@ void ShaderPassEffect::render(float* params, float localTime, float frameTime, f
     setBlend(feedback_ ? PassBlend::Off : text_.blend);
     pass_.program.use();
     if (plan_.computeImages) compute_.bindForFrame();
-    drawFullScreenTriangle();
+    if (text_.cube) {
+        for (int face = 0; face < 6; ++face) {
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targets_.drawFramebuffer(face));
+            if (at_.cubeFace >= 0) glProgramUniform1i(pass_.program.name(), at_.cubeFace, face);
+            drawFullScreenTriangle();
+        }
+    } else {
+        drawFullScreenTriangle();
+    }
     if (plan_.computeImages) compute_.finishFrame();
     if (offscreen_) {
         targets_.finishFrame();
         const OwnedTexture& latest = targets_.latest();
         if (!text_.target.empty()) {
             publishTarget(system, text_.target, this,
-                          {latest.name(), latest.width(), latest.height()});
+                          {latest.name(), latest.width(), latest.height(), text_.cube});
         } else {
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(glState_.drawFramebuffer()));
             const int* v = glState_.viewport();
             glViewport(v[0], v[1], v[2], v[3]);
             if (glState_.scissorTest()) glEnable(GL_SCISSOR_TEST);
             setBlend(text_.blend);
+            glBindSampler(0, 0);  // the copy reads texel for texel, whatever Channel0 sets
             copy_.draw(latest.name());
         }
     }
@@ -363,11 +414,39 @@ void ShaderPassEffect::render(float* params, float localTime, float frameTime, f
     ++frame_;
 }
 
+bool ShaderPassEffect::wantsMipmaps(int width, int height) {
+    if (mipmapsReserved_) return true;
+    if (mipmapsRefused_) return false;
+    if (!selfMipmaps_ && (text_.target.empty() || !targetWantsMipmaps(system, text_.target)))
+        return false;
+    // The levels below the first add up to a third of it.
+    const size_t extra =
+        PassTargets::stateBytes(feedback_ ? 2 : 1, width, height, text_.format, text_.cube) / 3;
+    if (extra > shaderTargetBudgetBytes - std::min(reservedTargetBytes, shaderTargetBudgetBytes)) {
+        mipmapsRefused_ = true;
+        reportFileProblem(label_, "its buffers' mipmaps would take the shader passes past their " +
+                                      std::to_string(shaderTargetBudgetBytes >> 20) +
+                                      " MB; Filter=mipmap reads them as linear");
+        return false;
+    }
+    reservedBytes_ += extra;
+    reservedTargetBytes += extra;
+    mipmapsReserved_ = true;
+    return true;
+}
+
 void ShaderPassEffect::advance(float*, float localTime, float frameTime, float startTime, float) {
     if (!ready_) return;
     beginFrame(localTime, startTime);
-    if (usesFft_) fft_.step(system ? system->syncChannels : nullptr, frameTime);
+    stepMusic(frameTime);
     ++frame_;
+}
+
+void ShaderPassEffect::stepMusic(float frameTime) {
+    if (!usesFft_ && !channels_.readsMusic()) return;
+    readSoundtrackMono(window_.data(), analysisFrames);
+    if (usesFft_) fft_.step(window_.data(), frameTime);
+    if (channels_.readsMusic()) music_.step(window_.data(), frameTime);
 }
 
 bool ShaderPassEffect::advancesWithoutDrawing() const {
@@ -383,21 +462,28 @@ void ShaderPassEffect::saveState(StateBytes& out) const {
     writer.write(frame_);
     writer.write(fft_.current);
     writer.write(fft_.smoothed);
+    writer.write(fft_.slight);
     writer.write(fft_.integrated);
+    writer.write(fft_.peak);
+    writer.write(music_.smoothed);
     if (offscreen_) targets_.saveState(writer);
     if (plan_.computeImages) compute_.saveState(writer);
 }
 
-size_t ShaderPassEffect::stateBytes(int width, int height, int buffers, bool computeImages) {
+size_t ShaderPassEffect::stateBytes(int width, int height, int buffers, bool computeImages,
+                                    BufferFormat format, bool cube) {
     const size_t history = sizeof(uint64_t) + fftBinCount * sizeof(float);
-    size_t bytes = sizeof(bool) + 2 * sizeof(float) + sizeof(int64_t) + 3 * history;
-    if (buffers > 0) bytes += PassTargets::stateBytes(buffers, width, height);
+    const size_t music = sizeof(uint64_t) + musicTextureWidth * sizeof(float);
+    size_t bytes = sizeof(bool) + 2 * sizeof(float) + sizeof(int64_t) + 4 * history +
+                   sizeof(float) + music;
+    if (buffers > 0) bytes += PassTargets::stateBytes(buffers, width, height, format, cube);
     if (computeImages) bytes += ComputeImages::stateBytes(width, height);
     return bytes;
 }
 
 size_t ShaderPassEffect::maxStateBytes() {
-    return stateBytes(maxShaderTargetSize, maxShaderTargetSize, 2, true);
+    return std::max(stateBytes(maxShaderTargetSize, maxShaderTargetSize, 2, true, BufferFormat::Float),
+                    stateBytes(maxCubeTargetSize, maxCubeTargetSize, 2, true, BufferFormat::Float, true));
 }
 
 void ShaderPassEffect::restoreState(const StateBytes& in) {
@@ -407,13 +493,17 @@ void ShaderPassEffect::restoreState(const StateBytes& in) {
     float lastStart = 0.0f, lastLocal = 0.0f;
     int64_t frame = 0;
     FftHistory fft;
+    MusicAnalyser music;
     reader.read(started);
     reader.read(lastStart);
     reader.read(lastLocal);
     reader.read(frame);
     reader.read(fft.current);
     reader.read(fft.smoothed);
+    reader.read(fft.slight);
     reader.read(fft.integrated);
+    reader.read(fft.peak);
+    reader.read(music.smoothed);
     if (!reader.ok()) return;
     if (offscreen_ && !targets_.restoreState(reader)) return;
     if (plan_.computeImages && !compute_.restoreState(reader)) return;
@@ -422,10 +512,11 @@ void ShaderPassEffect::restoreState(const StateBytes& in) {
     lastLocal_ = lastLocal;
     frame_ = frame;
     fft_ = std::move(fft);
+    music_ = std::move(music);
     if (offscreen_ && !text_.target.empty()) {
         const OwnedTexture& latest = targets_.latest();
         publishTarget(system, text_.target, this,
-                      {latest.name(), latest.width(), latest.height()});
+                      {latest.name(), latest.width(), latest.height(), text_.cube});
     }
 }
 

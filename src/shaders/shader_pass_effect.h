@@ -23,7 +23,8 @@
 //   laminaShowTime       startTime + localTime
 //   laminaViewportOrigin the viewport's corner for a pass drawn straight onto it, else 0
 //   v2Resolution         the pass's size in pixels
-//   texFFT, texFFTSmoothed, texFFTIntegrated   fft_textures.h, from sync channels 0..511
+//   texFFT, texFFTSmoothed, texFFTIntegrated   fft_textures.h and fft_history.h, from the
+//                        soundtrack as Bonzomatic scales its own
 //   texPreviousFrame     the pass's own previous output, black before its first frame
 //   texNoise, texChecker, other sampler2Ds     built_in_pictures.h
 //   computeTex, computeTexBack                 compute_images.h
@@ -36,9 +37,14 @@
 // Where it draws: a pass with Target= draws into its buffer (Size=, else the viewport's
 // size). A pass that reads its own output (self, texPreviousFrame) draws into one of two
 // buffers in turn; without a Target it then draws the new buffer over the viewport. Buffers
-// are RGBA16F, linear, clamped to the edge, black when made, when resized (a viewport-sized
+// are RGBA32F as Shadertoy's (RGBA16F with Format=half), linear, clamped to the edge (a
+// reader's Filter and Wrap apply to its own channel only), black when made, when resized (a viewport-sized
 // buffer follows the viewport) and when the event starts again (a new startTime, or a
 // localTime below the last one).
+//
+// Cube=1: the Target is a cube map (cube_pass_source.h), each face drawn in turn with
+// iResolution its side, read by others as cube:buffer:NAME; self (or cube:buffer: of its own
+// target) reads its previous frame's cube map.
 //
 // Blend= applies where the output lands on the viewport, or on a buffer that does not read
 // itself (a pass that reads itself replaces its buffer and blends in the shader).
@@ -54,6 +60,7 @@
 #include "shaders/event_uniforms.h"
 #include "shaders/fft_history.h"
 #include "shaders/fft_textures.h"
+#include "shaders/music_spectrum.h"
 #include "shaders/pass_gl_state.h"
 #include "shaders/pass_samplers.h"
 #include "shaders/pass_targets.h"
@@ -83,7 +90,8 @@ public:
     void render(float* params, float localTime, float frameTime, float startTime,
                 float duration) override;
 
-    // The counters and spectrum histories render keeps, without drawing.
+    // The counters and spectrum histories render keeps, without drawing (the music's
+    // analyses step as in render, so a seek's frames smooth as playing's do).
     void advance(float* params, float localTime, float frameTime, float startTime,
                  float duration) override;
     // False for a pass whose buffers or compute images carry pixels from frame to frame (it
@@ -93,9 +101,11 @@ public:
     void saveState(StateBytes& out) const override;
     void restoreState(const StateBytes& in) override;
     // The bytes saveState writes for a pass of width x height with buffers (two when it reads
-    // itself) and compute images or without; and the most any pass writes: the largest size
-    // Size= allows, reading itself, with compute images (640 MiB and a little).
-    static size_t stateBytes(int width, int height, int buffers, bool computeImages);
+    // itself) of a format and compute images or without; and the most any pass writes: the
+    // largest size Size= allows, reading itself at 32-bit float, with compute images
+    // (896 MiB and a little).
+    static size_t stateBytes(int width, int height, int buffers, bool computeImages,
+                             BufferFormat format = BufferFormat::Float, bool cube = false);
     static size_t maxStateBytes();
 
     // "line 3: ..." for the parameter text, "path:line: message" for the source; empty when
@@ -109,7 +119,7 @@ private:
     // Cached locations of the uniforms set every frame, -1 for those the program does not use.
     struct Locations {
         int resolution, time, timeDelta, frame, frameRate, channelResolution, channelTime, date,
-            showTime, viewportOrigin, globalTime, frameTime, v2Resolution;
+            showTime, viewportOrigin, globalTime, frameTime, v2Resolution, cubeFace;
     };
 
     // Keeps the problem and writes it on stderr.
@@ -121,6 +131,8 @@ private:
     void setUniforms(const float* params, float localTime, float frameTime, float startTime,
                      const int (&area)[4], const ChannelView (&views)[shaderChannelCount]);
     void bindTextures(const ChannelView (&views)[shaderChannelCount]);
+    // Reads the soundtrack's window and steps the analyses the pass uses.
+    void stepMusic(float frameTime);
 
     ShaderEffectText text_;
     std::vector<std::string> problems_;
@@ -131,11 +143,20 @@ private:
     bool feedback_ = false;   // reads its own previous output
     bool offscreen_ = false;  // draws into its buffers
     bool usesFft_ = false;
+    bool selfMipmaps_ = false;  // a channel reads the pass's own buffers with mipmaps
+    bool mipmapsReserved_ = false;  // their levels are counted in reservedBytes_
+    bool mipmapsRefused_ = false;   // they would have taken the budget past its end
+    // Whether the buffers are to have mipmap levels this frame; the first time, their third
+    // more is counted against the budget, and past it they go without (said once).
+    bool wantsMipmaps(int width, int height);
     SamplerPlan plan_;
     Locations at_{};
     std::vector<EventUniform> eventUniforms_;
     ChannelTextures channels_;
     FftHistory fft_;
+    MusicAnalyser music_;
+    std::vector<float> window_;     // analysisFrames of the mono mix, when the pass uses them
+    std::vector<float> musicRows_;  // the music texture's two rows
     FftTextures fftTextures_;
     OwnedTexture noise_, checker_, placeholder_;
     PassTargets targets_;
@@ -143,6 +164,7 @@ private:
     TextureCopy copy_;
     PassGlState glState_;
     bool missingBufferReported_[shaderChannelCount] = {};
+    bool readsCube_[shaderChannelCount] = {};  // the channel is a cube map (samplerCube)
 
     // What a seek restores.
     bool started_ = false;

@@ -17,6 +17,13 @@ struct NamedTarget {
 
 using Names = std::map<std::string, NamedTarget, std::less<>>;
 
+using Readers = std::map<std::string, std::vector<const void*>, std::less<>>;
+
+std::map<const System*, Readers>& mipmapReaders() {
+    static std::map<const System*, Readers> systems;
+    return systems;
+}
+
 std::map<const System*, Names>& registry() {
     static std::map<const System*, Names> systems;
     return systems;
@@ -45,7 +52,27 @@ void publishTarget(const System* system, std::string_view name, const void* writ
     target->latest = output;
 }
 
+void requestTargetMipmaps(const System* system, const std::string& name, const void* reader) {
+    std::vector<const void*>& readers = mipmapReaders()[system][name];
+    if (std::find(readers.begin(), readers.end(), reader) == readers.end()) readers.push_back(reader);
+}
+
+bool targetWantsMipmaps(const System* system, std::string_view name) {
+    const auto names = mipmapReaders().find(system);
+    return names != mipmapReaders().end() && names->second.find(name) != names->second.end();
+}
+
 void withdrawTargets(const void* writer) {
+    auto& readers = mipmapReaders();
+    for (auto system = readers.begin(); system != readers.end();) {
+        Readers& names = system->second;
+        for (auto name = names.begin(); name != names.end();) {
+            name->second.erase(std::remove(name->second.begin(), name->second.end(), writer),
+                               name->second.end());
+            name = name->second.empty() ? names.erase(name) : std::next(name);
+        }
+        system = names.empty() ? readers.erase(system) : std::next(system);
+    }
     auto& systems = registry();
     for (auto system = systems.begin(); system != systems.end();) {
         Names& names = system->second;

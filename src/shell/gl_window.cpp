@@ -96,6 +96,14 @@ bool pumpMessage() {
     return true;
 }
 
+bool serviceMessage() {
+    platform::Event event;
+    if (!platform::pollEvent(event)) return true;
+    if (event.type == platform::EventType::Quit) return false;
+    windowProc(event);
+    return true;
+}
+
 void clearScreen() {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

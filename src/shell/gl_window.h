@@ -37,6 +37,9 @@ public:
 // Swaps the frame and services at most one window event. False when the event taken was the
 // quit message, in which case nothing is swapped.
 bool pumpMessage();
+// Services at most one window event without swapping, for waits that draw nothing. False when
+// the event taken was the quit message.
+bool serviceMessage();
 // Clears colour (to opaque black) and depth.
 void clearScreen();
 // Releases and deletes the context, destroys the window and shuts the video subsystem.

@@ -229,6 +229,8 @@ TEST_F(Textures, WrapAndFilterOperationsBindAndSet) {
     } cases[] = {
         {&Demo::Texture::setClamp, GL_TEXTURE_WRAP_S, GL_CLAMP},
         {&Demo::Texture::setRepeat, GL_TEXTURE_WRAP_T, GL_REPEAT},
+        {&Demo::Texture::setClampToEdge, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE},
+        {&Demo::Texture::setClampToEdge, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE},
         {&Demo::Texture::setLinearFilter, GL_TEXTURE_MIN_FILTER, GL_LINEAR},
         {&Demo::Texture::setMipmapFilter, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST},
         {&Demo::Texture::setNearestFilter, GL_TEXTURE_MAG_FILTER, GL_NEAREST},

@@ -275,6 +275,42 @@ TEST_F(FramePlaybackTest, SeeksInEveryDirectionGiveThePlayedThroughFrame) {
 
 // A warming call stops before a frame that would end past its deadline, going by what the last
 // frame cost: frames dearer than the slice are laid one a call, however long each really took.
+// A frame drawn again and again (a paused frame whose colours are being edited) starts from a
+// checkpoint laid just before it, and is the played-through frame each time.
+TEST_F(FramePlaybackTest, AFrameRedrawnFromTheCheckpointBeforeItIsThePlayedThroughFrame) {
+    writeShow();
+    const int64_t targets[] = {40, 100, 70};  // the pool, the slime, the pool again (backwards)
+    const size_t allowed = size_t(Demo::showWidth) * Demo::showHeight * 3 / 1000;
+    std::map<int64_t, FrameState> reference;
+    {
+        auto player = load();
+        Demo::FramePlayback playback(*player);
+        playback.restart();
+        for (int64_t n = 0; n <= 100; ++n) {
+            playback.drawFrame(n);
+            reference[n] = frameState(*player);
+        }
+    }
+    auto player = load();
+    Demo::FramePlayback playback(*player);
+    playback.restart();
+    playback.setCheckpointCost(1e9);  // no checkpoint but those asked for
+    for (int64_t n : targets) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(playback.playTowards(n, Demo::FramePlayback::noDeadline()));
+        playback.checkpointHere();
+        EXPECT_TRUE(playback.checkpoints().has(n - 1));
+        for (int redraw = 0; redraw < 2; ++redraw) {
+            playback.drawFrame(n);
+            const FrameState state = frameState(*player);
+            EXPECT_TRUE(state == reference[n]) << "redraw " << redraw;
+            EXPECT_LE(differingValues(state.pixels, reference[n].pixels), allowed);
+        }
+        EXPECT_EQ(playback.lastReach().fromFrame, n - 1);
+        EXPECT_EQ(playback.lastReach().advanced + playback.lastReach().rendered, 0);
+    }
+}
+
 TEST_F(FramePlaybackTest, WarmingStopsBeforeAFrameThatWouldOverrunItsSlice) {
     writeShow();
     const int64_t until = 40;

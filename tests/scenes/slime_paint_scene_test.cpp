@@ -6,6 +6,7 @@
 #include "support/random_draws.h"
 #include "support/scene_fixtures.h"
 
+#include <cmath>
 #include <string>
 
 using namespace scenetest;
@@ -69,8 +70,8 @@ TEST_F(SlimePaintSceneDrawing, SlimePaintRendersAndLeavesItsState) {
             EXPECT_EQ(scene->blob.rates.back(), 0.4f);  // the centre vertex: the rate at distance 1
             for (const auto& mountain : scene->mountains) {
                 glBindTexture(GL_TEXTURE_2D, mountain->glName);
-                EXPECT_EQ(texParameter(GL_TEXTURE_WRAP_S), GL_CLAMP);
-                EXPECT_EQ(texParameter(GL_TEXTURE_WRAP_T), GL_CLAMP);
+                EXPECT_EQ(texParameter(GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+                EXPECT_EQ(texParameter(GL_TEXTURE_WRAP_T), GL_CLAMP_TO_EDGE);
             }
         } else {
             EXPECT_EQ(messagesAbout("data/slime2.ebr"), 2);
@@ -128,5 +129,25 @@ TEST_F(SlimePaintSceneDrawing, SlimePaintPanoramaScrollsLeft) {
         const bool blue = p.b > 150 && p.g < 40;
         const bool green = p.g > 150 && p.b < 40;
         EXPECT_TRUE(c.blue ? blue : green) << "t " << c.t << " x " << c.x << ": " << p.r << " " << p.g << " " << p.b;
+    }
+}
+
+// Where two tiles meet between pixel centres the joint is as bright as the pictures either
+// side of it: no column darkens towards a border colour. Eight-texel tiles stretched to 512
+// pixels would darken the last 32 pixels before each joint by up to half if the edge texels
+// blended with the border.
+TEST_F(SlimePaintSceneDrawing, SlimePaintPanoramaJointsAreSeamless) {
+    writeSlimePaintData();
+    for (int k = 0; k < 8; ++k) writePicture(mountainPath(k), {0, 255, 0});
+    auto scene = makeScene<Demo::SlimePaintScene>(65);
+    ASSERT_TRUE(scene);
+    float params[100] = {};
+    for (const float t : {0.3f, 1.7f, 6.45f}) {
+        scene->render(params, t, 0.016f, 0.0f, 60.0f);
+        const float joint = std::fmod(512.0f - 108.0f * t + 5120.0f, 512.0f);
+        const int away = testsupport::readPixel(int(joint) + 48, 100).g;
+        ASSERT_GT(away, 150) << "t " << t;
+        for (int x = int(joint) - 40; x <= int(joint) + 2; ++x)
+            EXPECT_GE(readPixel(x, 100).g, away - 12) << "t " << t << " joint " << joint << " x " << x;
     }
 }

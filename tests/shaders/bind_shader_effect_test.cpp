@@ -141,3 +141,35 @@ TEST_F(BindShader, AProgramThatDoesNotBuildBindsNothingAndSaysWhere) {
     glGetIntegerv(GL_CURRENT_PROGRAM, &current);
     EXPECT_EQ(current, 0);
 }
+
+// A channel is sampled as its Filter says: a 2 x 2 picture read between its two bottom texels
+// gives the left one with nearest and a quarter of the right one with linear.
+TEST_F(BindShader, ChannelsAreSampledAsTheirFilterSays) {
+    const std::string dir = testsupport::freshDirectory("bind_shader_filter");
+    testsupport::Picture picture{2, 2, 3, {0, 0, 0, 0, 0, 0, 200, 0, 0, 40, 0, 0}};  // bottom: 200, 40
+    ASSERT_TRUE(testsupport::writePng(dir + "/four.png", picture));
+    const std::string vertex = writeShader(dir, "flat.vert",
+        "#version 450 compatibility\nvoid main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n");
+    const std::string fragment = writeShader(dir, "flat.frag",
+        "#version 450 compatibility\nuniform sampler2D iChannel0;\nout vec4 colour;\n"
+        "void main() { colour = vec4(texture(iChannel0, vec2(0.375, 0.25)).rgb, 1.0); }\n");
+    const struct {
+        const char* filter;
+        double red;
+    } cases[] = {{"nearest", 200.0}, {"linear", 0.75 * 200.0 + 0.25 * 40.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        Demo::BindShaderEffect bind;
+        bind.system = system.get();
+        const std::string text = "Vertex=" + vertex + "\r\nFragment=" + fragment + "\r\nChannel0=" + dir +
+                                 "/four.png\r\nFilter0=" + c.filter + "\r\n";
+        bind.init(text.c_str());
+        ASSERT_TRUE(bind.problems().empty()) << bind.problems().front();
+        float params[Demo::eventParamCount] = {};
+        bind.render(params, 0.5f, 1.0f / 60.0f, 0.0f, 4.0f);
+        drawColouredSquare();
+        EXPECT_NEAR(testsupport::readPixel(400, 300).r, c.red, 1.5);
+        glUseProgram(0);
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}

@@ -109,28 +109,22 @@ TEST_F(PassChannels, KeyboardRowsFollowTheKeysFedEachFrame) {
     Demo::clearKeyboardChannel();
 }
 
-// The spectrum channel: row 0 the sync channels 0..511 clamped to 0..1, row 1 the waveform,
-// flat at 0.5 with no soundtrack playing.
-TEST_F(PassChannels, SpectrumRowsHoldTheSpectrumAndTheWaveform) {
+// The spectrum channel is the music texture: with no soundtrack playing, row 0 is silent and
+// row 1 sits at 128/255, whatever the sync channels hold; texelFetch and texture agree.
+TEST_F(PassChannels, SpectrumRowsAreSilentWithoutASoundtrack) {
     passtest::shader("fx/spectrum.glsl",
            "void mainImage(out vec4 c, in vec2 p) {\n"
            "    int k = int(p.x) % 512;\n"
            "    c = vec4(texelFetch(iChannel2, ivec2(k, 0), 0).r, texelFetch(iChannel2, ivec2(k, 1), 0).r,\n"
-           "             texture(iChannel2, vec2((float(k) + 0.5) / 512.0, 0.25)).r, 1.0);\n"
+           "             texture(iChannel2, vec2((float(k) + 0.5) / 512.0, 0.75)).r, 1.0);\n"
            "}\n");
     auto pass = makePass({"Fragment=fx/spectrum.glsl", "Channel2=spectrum"});
     ASSERT_TRUE(pass->ready());
-    for (int k = 0; k < Demo::spectrumChannelCount; ++k) system->syncChannels[k] = float(k) / 1000.0f;
-    system->syncChannels[3] = 1.7f;
-    system->syncChannels[4] = -0.5f;
+    for (int k = 0; k < Demo::spectrumChannelCount; ++k) system->syncChannels[k] = 0.7f;
     render(*pass, {0.5f, 0.02f, 0.0f});
-    const struct {
-        int band;
-        double level;
-    } cases[] = {{0, 0.0}, {3, 1.0}, {4, 0.0}, {100, 0.1}, {255, 0.255}, {511, 0.511}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.band);
-        passtest::expectPixel(c.band, 10, c.level, 0.5, c.level);
+    for (int band : {0, 3, 100, 511}) {
+        SCOPED_TRACE(band);
+        passtest::expectPixel(band, 10, 0.0, 128.0 / 255.0, 128.0 / 255.0, 0);
     }
 }
 
@@ -280,9 +274,9 @@ TEST_F(PassChannels, BuffersPastTheBudgetAreRefusedWhenThePassLoads) {
     passtest::shader("fx/self.glsl", "void mainImage(out vec4 c, in vec2 p) { c = texture(iChannel0, p); }\n");
     auto big = [](size_t i) {
         return std::vector<std::string>{"Fragment=fx/self.glsl", "Channel0=self", "Target=big" + std::to_string(i),
-                                        "Size=4096x4096"};
+                                        "Size=4096x4096", "Format=half"};
     };
-    const size_t each = Demo::ShaderPassEffect::stateBytes(4096, 4096, 2, false);
+    const size_t each = Demo::ShaderPassEffect::stateBytes(4096, 4096, 2, false, Demo::BufferFormat::Half);
     const size_t fit = Demo::shaderTargetBudgetBytes / each;
     std::vector<std::unique_ptr<Demo::ShaderPassEffect>> passes;
     problemLines.clear();

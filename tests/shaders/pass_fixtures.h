@@ -2,6 +2,8 @@
 // the tests write their shaders and pictures.
 #pragma once
 
+#include "audio/audio_fixtures.h"
+#include "audio/sound.h"
 #include "base/file_problem.h"
 #include "platform/gl_api.h"
 #include "script/system.h"
@@ -46,6 +48,10 @@ protected:
     }
     void TearDown() override {
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        if (audio_) {
+            platform::closeAudio();
+            platform::useRealClock();
+        }
         Demo::setFileProblemObserver(nullptr, nullptr);
         folder.reset();
         HeadlessGLTest::TearDown();
@@ -67,6 +73,26 @@ protected:
         pass.render(params ? params : none, f.localTime, f.frameTime, f.startTime, 100.0f);
     }
 
+    // Offline audio on a stepping clock, playing from its start a WAV of one sine (channel c
+    // of amplitude[c]) as the soundtrack the passes hear.
+    void playTone(double hertz, const double (&amplitude)[2], double seconds = 4.0) {
+        if (!audio_) {
+            platform::useSteppingClock(platform::audioSampleRate);
+            platform::selectAudioMode(platform::AudioMode::Offline);
+            ASSERT_TRUE(platform::startAudio());
+            audio_ = true;
+        }
+        const std::string path = "data/tone" + std::to_string(tones_++) + ".wav";
+        audiotest::writeSineWav(path, platform::audioSampleRate, 2, seconds, hertz, amplitude);
+        Demo::initSound(nullptr);
+        ASSERT_NE(Demo::openStream(path.c_str()), 0u);
+        Demo::playStream(0.0);
+    }
+    // Moves the clock, and so the soundtrack heard, on by seconds.
+    static void stepAudio(double seconds) {
+        platform::stepClock(int64_t(std::lrint(seconds * platform::audioSampleRate)));
+    }
+
     // The stderr lines written through reportFileProblem that contain text.
     int reported(const std::string& text) const {
         int n = 0;
@@ -78,6 +104,8 @@ protected:
     std::optional<testsupport::TestFolder> folder;
 
 private:
+    bool audio_ = false;
+    int tones_ = 0;
     static void observe(const std::string& path, const std::string& what, void* user) {
         static_cast<PassTest*>(user)->problemLines.push_back(path + ": " + what);
     }

@@ -54,10 +54,18 @@ TEST_F(PassSeeking, AdvancingKeepsTheCountersOfAPassThatDoesNotDraw) {
            "uniform int iFrame;\n"
            "uniform sampler1D texFFTIntegrated;\n"
            "layout(location = 0) out vec4 c;\n"
-           "void main() { c = vec4(float(iFrame) / 10.0, texture(texFFTIntegrated, 0.5).r, 0.0, 1.0); }\n");
+           "void main() { c = vec4(float(iFrame) / 10.0, texture(texFFTIntegrated, 512.5 / 1024.0).r / 20.0, 0.0, 1.0); }\n");
     auto pass = makePass({"Fragment=fx/count.glsl"});
     ASSERT_TRUE(pass->ready());
-    std::fill(system->syncChannels, system->syncChannels + 512, 1.0f);
+    playTone(512 * 44100.0 / 2048.0, {0.4, 0.4});
+    stepAudio(0.5);
+    // The integral after n frames of 0.04 s of a steady tone, over 20.
+    const double q = std::pow(0.6, 60.0 * 0.04);
+    auto integral = [q](int n) {
+        double sum = 0.0;
+        for (int i = 1; i <= n; ++i) sum += 60.0 * 0.04 * (1.0 - std::pow(q, i));
+        return sum / 20.0;
+    };
     float params[100] = {};
     render(*pass, frameAt(0));
     Demo::StateBytes saved;
@@ -67,11 +75,11 @@ TEST_F(PassSeeking, AdvancingKeepsTheCountersOfAPassThatDoesNotDraw) {
         pass->advance(params, f.localTime, f.frameTime, f.startTime, 100.0f);
     }
     render(*pass, frameAt(4));
-    passtest::expectPixel(10, 10, 0.4, 5 * 0.04, 0.0);
+    passtest::expectPixel(10, 10, 0.4, integral(5), 0.0);
 
     pass->restoreState(saved);
     render(*pass, frameAt(1));
-    passtest::expectPixel(10, 10, 0.1, 2 * 0.04, 0.0);
+    passtest::expectPixel(10, 10, 0.1, integral(2), 0.0);
 }
 
 // A pass whose pixels carry over, saved after some frames, drawn on, restored and drawn on

@@ -84,10 +84,52 @@ TEST(ShaderEffectText, RefusesWhatCannotWork) {
         {ShaderEffectKind::Bind, "Fragment=a\n", "no Vertex="},
         {ShaderEffectKind::Bind, "Vertex=v\nFragment=a\nTarget=t\n", "not a key"},
         {ShaderEffectKind::Bind, "Vertex=v\nFragment=a\nChannel0=self\n", "only a full-screen pass"},
+        {ShaderEffectKind::Pass, "Fragment=a\nFilter0=trilinear\n", "nearest, linear or mipmap"},
+        {ShaderEffectKind::Pass, "Fragment=a\nWrap1=mirror\n", "clamp or repeat"},
+        {ShaderEffectKind::Pass, "Fragment=a\nChannel2=x.png\nFlip2=true\n", "yes or no"},
+        {ShaderEffectKind::Pass, "Fragment=a\nChannel0=spectrum\nFlip0=no\n", "Channel0 is not a picture"},
+        {ShaderEffectKind::Pass, "Fragment=a\nWrap4=clamp\n", "not a key"},
+        {ShaderEffectKind::Pass, "Fragment=a\nFormat=double\n", "float or half"},
+        {ShaderEffectKind::Bind, "Vertex=v\nFragment=a\nFormat=half\n", "not a key"},
     };
     for (const auto& c : cases) {
         const Demo::ShaderEffectText t = Demo::readShaderEffectText(c.text.c_str(), c.kind);
         ASSERT_FALSE(t.ok()) << c.text;
         EXPECT_NE(t.problems.front().find(c.says), std::string::npos) << c.text << " gave " << t.problems.front();
     }
+}
+
+// Each channel's sampling: the defaults of its kind, as Shadertoy sets them, then what its
+// Filter, Wrap and Flip lines say (before or after its Channel line).
+TEST(ShaderEffectText, ChannelSamplingIsItsKindsDefaultsThenItsKeys) {
+    using Demo::ChannelFilter;
+    using Demo::ChannelWrap;
+    const struct {
+        const char* lines;
+        ChannelFilter filter;
+        ChannelWrap wrap;
+        bool upright;
+    } cases[] = {
+        {"Channel0=a.png\n", ChannelFilter::Mipmap, ChannelWrap::Repeat, true},
+        {"Channel0=buffer:b\n", ChannelFilter::Linear, ChannelWrap::Clamp, true},
+        {"Channel0=self\n", ChannelFilter::Linear, ChannelWrap::Clamp, true},
+        {"Channel0=spectrum\n", ChannelFilter::Linear, ChannelWrap::Clamp, true},
+        {"Channel0=sync\n", ChannelFilter::Nearest, ChannelWrap::Clamp, true},
+        {"Channel0=a.png\nFilter0=nearest\nWrap0=clamp\nFlip0=no\n", ChannelFilter::Nearest, ChannelWrap::Clamp, false},
+        {"Filter0=linear\nFlip0=yes\nChannel0=a.png\n", ChannelFilter::Linear, ChannelWrap::Repeat, true},
+        {"Channel0=buffer:b\nFilter0=mipmap\nWrap0=repeat\n", ChannelFilter::Mipmap, ChannelWrap::Repeat, true},
+    };
+    for (const auto& c : cases) {
+        const Demo::ShaderEffectText t =
+            Demo::readShaderEffectText((std::string("Fragment=a\n") + c.lines).c_str(), ShaderEffectKind::Pass);
+        ASSERT_TRUE(t.ok()) << c.lines << t.problems.front();
+        const Demo::ChannelSampling s = Demo::channelSampling(t.channels[0]);
+        EXPECT_EQ(s.filter, c.filter) << c.lines;
+        EXPECT_EQ(s.wrap, c.wrap) << c.lines;
+        EXPECT_EQ(s.upright, c.upright) << c.lines;
+        EXPECT_EQ(Demo::channelSampling(t.channels[3]).filter, ChannelFilter::Linear) << "an empty channel";
+    }
+    EXPECT_EQ(Demo::readShaderEffectText("Fragment=a\n", ShaderEffectKind::Pass).format, Demo::BufferFormat::Float);
+    EXPECT_EQ(Demo::readShaderEffectText("Fragment=a\nFormat=half\n", ShaderEffectKind::Pass).format,
+              Demo::BufferFormat::Half);
 }

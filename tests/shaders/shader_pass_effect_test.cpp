@@ -116,8 +116,9 @@ TEST_F(ShaderPassEffects, DateRateMouseAndChannelSizes) {
     EXPECT_NEAR(texel[3], 1.0f + 1.5f, 1e-3f);  // channel 0 empty: one black texel
 }
 
-// A Bonzomatic source reads texFFT, the spectrum in sync channels 0..511 clamped to 0..1,
-// across out_texcoord.x, with fGlobalTime beside it.
+// A Bonzomatic source reads texFFT, 1024 bins of the soundtrack from 0 to 22 kHz over the
+// loudest of them: a tone centred on bin 256 reads 1 there and nothing elsewhere, filtered
+// linearly across out_texcoord.x, with fGlobalTime beside it.
 TEST_F(ShaderPassEffects, BonzomaticPassReadsTheSpectrum) {
     passtest::shader("fx/bars.glsl",
            "#version 410 core\n"
@@ -131,25 +132,22 @@ TEST_F(ShaderPassEffects, BonzomaticPassReadsTheSpectrum) {
            "}\n");
     auto pass = makePass({"Fragment=fx/bars.glsl"});
     ASSERT_TRUE(pass->ready());
-    float level[Demo::fftBinCount];
-    for (int k = 0; k < Demo::fftBinCount; ++k) {
-        system->syncChannels[k] = float(k) / 400.0f;  // beyond 1 from band 400 on
-        level[k] = std::min(1.0f, float(k) / 400.0f);
-    }
+    const int toneBin = 256;
+    playTone(toneBin * 44100.0 / 2048.0, {0.3, 0.1});
+    stepAudio(0.5);
     render(*pass, {2.25f, 0.02f, 0.0f});
-    for (int x : {0, 100, 333, 500, 620, 700, 799}) {
-        // Linear filtering between the two nearest bands, clamped at the edges.
+    for (int x : {0, 150, 199, 200, 201, 202, 500, 799}) {
+        // Linear filtering between the two nearest bins.
         const double u = (x + 0.5) / passtest::width * Demo::fftBinCount - 0.5;
-        const int i0 = std::max(0, int(std::floor(u)));
-        const int i1 = std::min(Demo::fftBinCount - 1, int(std::floor(u)) + 1);
-        const double a = u - std::floor(u);
-        const double f = u < 0 ? level[0] : level[i0] * (1 - a) + level[i1] * a;
+        const int i0 = int(std::floor(u));
+        const double a = u - i0;
+        const double f = (i0 == toneBin ? 1.0 - a : 0.0) + (i0 + 1 == toneBin ? a : 0.0);
         passtest::expectPixel(x, 300, f, 0.25, 300.5 / passtest::height);
     }
 }
 
-// texFFTSmoothed approaches the spectrum with fftSmoothingSeconds; texFFTIntegrated adds it
-// up over the frame times; both start again with the event.
+// texFFTSmoothed follows texFFT by 0.9 a 60th of a second; texFFTIntegrated adds up the
+// level followed by 0.6, a 60th of a second at a time; both start again with the event.
 TEST_F(ShaderPassEffects, SmoothedAndIntegratedSpectrumTextures) {
     passtest::shader("fx/fft.glsl",
            "#version 410 core\n"
@@ -158,24 +156,30 @@ TEST_F(ShaderPassEffects, SmoothedAndIntegratedSpectrumTextures) {
            "uniform sampler1D texFFTIntegrated;\n"
            "layout(location = 0) out vec4 out_color;\n"
            "void main() {\n"
-           "    out_color = vec4(texture(texFFT, 0.3).r, texture(texFFTSmoothed, 0.3).r,\n"
-           "                     texture(texFFTIntegrated, 0.3).r, 1.0);\n"
+           "    const float u = 307.5 / 1024.0;\n"
+           "    out_color = vec4(texture(texFFT, u).r, texture(texFFTSmoothed, u).r,\n"
+           "                     texture(texFFTIntegrated, u).r, 1.0);\n"
            "}\n");
     auto pass = makePass({"Fragment=fx/fft.glsl", "Target=fft", "Size=2x2"});
     ASSERT_TRUE(pass->ready());
-    std::fill(system->syncChannels, system->syncChannels + Demo::fftBinCount, 0.5f);
+    playTone(307 * 44100.0 / 2048.0, {0.5, 0.5});
+    stepAudio(0.5);
     const float dt = 0.1f;
+    const double q = std::pow(0.6, 60.0 * dt);
+    double integrated = 0.0;
     for (int frame = 1; frame <= 3; ++frame) {
+        stepAudio(dt);
         render(*pass, {dt * float(frame), dt, 1.0f});
         const auto texel = passtest::targetTexel(system.get(), "fft", 0, 0);
+        integrated += 60.0 * dt * (1.0 - std::pow(q, frame));
         SCOPED_TRACE(frame);
-        EXPECT_NEAR(texel[0], 0.5f, 1e-3f);
-        EXPECT_NEAR(texel[1], 0.5f * (1.0f - std::exp(-dt * float(frame) / Demo::fftSmoothingSeconds)), 2e-3f);
-        EXPECT_NEAR(texel[2], 0.5f * dt * float(frame), 2e-3f);
+        EXPECT_NEAR(texel[0], 1.0f, 1e-3f);
+        EXPECT_NEAR(texel[1], 1.0 - std::pow(0.9, 60.0 * dt * frame), 2e-3);
+        EXPECT_NEAR(texel[2], integrated, 2e-3);
     }
     render(*pass, {0.05f, dt, 1.0f});  // again from the start
     const auto texel = passtest::targetTexel(system.get(), "fft", 0, 0);
-    EXPECT_NEAR(texel[2], 0.5f * dt, 2e-3f);
+    EXPECT_NEAR(texel[2], 60.0 * dt * (1.0 - q), 2e-3);
 }
 
 // Each blend mode lays the pass over a cleared colour as its factors say.

@@ -9,12 +9,13 @@
 
 class SoundtrackWave : public audiotest::OfflineAudioTest {};
 
-// The waveform is the 512 frames that end at the heard one, mono, 0.5 for silence; with no
-// stream playing it is flat.
+// The window is the frames that end at the heard one, mono, 0 for silence; with no stream
+// playing it is flat.
 TEST_F(SoundtrackWave, FollowsTheHeardFrames) {
-    float wave[Demo::soundtrackWaveSamples];
-    Demo::readSoundtrackWave(wave);
-    for (float v : wave) ASSERT_EQ(v, 0.5f);
+    constexpr int samples = 512;
+    float wave[samples];
+    EXPECT_FALSE(Demo::readSoundtrackMono(wave, samples));
+    for (float v : wave) ASSERT_EQ(v, 0.0f);
 
     const std::string path = audiotest::tempPath("tone.wav");
     const double amplitude[2] = {0.6, 0.2};  // mono mix 0.4
@@ -26,15 +27,15 @@ TEST_F(SoundtrackWave, FollowsTheHeardFrames) {
     Demo::playStream(0.0);
     stepSeconds(0.5);
     const int64_t heard = platform::audioStreamPosition(stream);
-    ASSERT_GT(heard, Demo::soundtrackWaveSamples);
-    Demo::readSoundtrackWave(wave);
+    ASSERT_GT(heard, samples);
+    EXPECT_TRUE(Demo::readSoundtrackMono(wave, samples));
     const double pi = 3.14159265358979323846;
-    for (int n = 0; n < Demo::soundtrackWaveSamples; n += 37) {
-        const double t = double(heard - Demo::soundtrackWaveSamples + n) / 44100.0;
-        EXPECT_NEAR(wave[n], 0.5 + 0.5 * 0.4 * std::sin(2.0 * pi * hertz * t), 2e-4) << n;
+    for (int n = 0; n < samples; n += 37) {
+        const double t = double(heard - samples + n) / 44100.0;
+        EXPECT_NEAR(wave[n], 0.4 * std::sin(2.0 * pi * hertz * t), 4e-4) << n;
     }
 
     Demo::stopStream(stream);
-    Demo::readSoundtrackWave(wave);
-    EXPECT_EQ(wave[100], 0.5f);
+    EXPECT_FALSE(Demo::readSoundtrackMono(wave, samples));
+    EXPECT_EQ(wave[100], 0.0f);
 }

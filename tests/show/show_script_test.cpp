@@ -2,6 +2,7 @@
 // scenes on the music's phrases, starts the soundtrack and the MIDI sync with the demo and
 // ends in black before the player stops at 219 s.
 #include "assets/asset_set.h"
+#include "assets/pictures.h"
 #include "script/script_toml.h"
 
 #include <gtest/gtest.h>
@@ -198,6 +199,34 @@ TEST_F(ShowScript, EndsInBlackBeforeThePlayerStops) {
             EXPECT_FALSE(e.start < black && black < endOf(e)) << "event " << i << " draws over the fade";
         }
     }
+}
+
+// The mountain scene draws its 512-row panorama at the bottom of the 600-row frame. While it
+// plays, an untextured opaque rectangle over it covers rows 512 to the top in the panorama's
+// zenith colour, so the sky reaches the top of the frame.
+TEST_F(ShowScript, TheSkyAboveThePanoramaIsItsZenith) {
+    int scenes = 0;
+    for (const Demo::TimelineEvent& scene : show.events) {
+        if (typeOf(scene) != 65) continue;
+        ++scenes;
+        int bands = 0;
+        for (const Demo::TimelineEvent& e : show.events) {
+            if (typeOf(e) != 33 || e.layer <= scene.layer) continue;
+            if (show.effects[static_cast<size_t>(e.effectIndex)].text.find("Texture=\r\n") == std::string::npos) continue;
+            if (e.start != scene.start || e.duration != scene.duration) continue;
+            ++bands;
+            const float bottomRow = (e.params[1] + 1.0f) * 300.0f;
+            EXPECT_GT(bottomRow, 511.5f);
+            EXPECT_LE(bottomRow, 512.0f + 1e-3f);
+            EXPECT_LE(e.params[0], -1.0f);
+            EXPECT_GE(e.params[0] + e.params[2], 1.0f);
+            EXPECT_GE(e.params[1] + e.params[3], 1.0f);
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(e.params[4 + c] * 255.0f, lamina::assets::panoramaZenith[c], 0.01f) << c;
+            EXPECT_EQ(e.params[7], 1.0f);
+        }
+        EXPECT_EQ(bands, 1) << "mountain scene at " << scene.start;
+    }
+    EXPECT_GT(scenes, 0);
 }
 
 TEST_F(ShowScript, EveryFileItNamesIsGenerated) {

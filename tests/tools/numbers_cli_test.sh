@@ -46,6 +46,8 @@ capture show --part 4294967297/4294967298|--part must be K/N with 1 <= K <= N <=
 capture show --part 3/2|--part must be K/N with 1 <= K <= N <= 10000
 capture show --part 1/20000|--part must be K/N with 1 <= K <= N <= 10000
 capture show --sheet-frames 0|--sheet-frames: Value 0 not in range 1 to 400
+capture show -o out.avi|-o out.avi: a video file ends in .mp4, .m4v, .mov or .mkv (or has no extension, for MP4)
+capture show -o a.b/out.|-o a.b/out.: a video file ends in .mp4, .m4v, .mov or .mkv (or has no extension, for MP4)
 CASES
 
 refused <<'CASES'

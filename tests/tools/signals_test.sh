@@ -58,6 +58,9 @@ while read -r stage condition signal status; do
   echo "old sheet" > sheet.png
   echo "old frame" > pngs/frame-006000.png
   cp out.mp4 old.mp4 && cp sheet.png old-sheet.png && cp pngs/frame-006000.png old-frame.png
+  # The last run's output goes first: the shell empties the files only once the new process
+  # has started, and a condition must not be met by what the last run wrote.
+  rm -f out.txt err.txt
   # 6001 frames at 10 fps: far more than are drawn before the signal.
   # SIGINT as a terminal leaves it, not ignored as a shell leaves it for a job in the background.
   env --default-signal=INT,TERM "$lamina" capture show --to 600 --fps 10 --size 64x48 -o out.mp4 --sheet sheet.png \
@@ -74,6 +77,12 @@ while read -r stage condition signal status; do
   cmp -s pngs/frame-006000.png old-frame.png || fail "$stage, SIG$signal: a frame not drawn was replaced"
   leftover=$(find . -name '.*.??????' | head -1)
   [ -z "$leftover" ] || fail "$stage, SIG$signal: a temporary file was left: $leftover"
+  # Once the capture has begun, the last line says why it stopped (while loading, the signal
+  # may come before the command has begun).
+  if [ "$stage" != load ]; then
+    [ "$(tail -1 err.txt)" = "lamina capture: interrupted" ] ||
+      fail "$stage, SIG$signal: the last line is not the interruption: $(tail -2 err.txt)"
+  fi
 done <<'CASES'
 load started INT 130
 load started TERM 143
@@ -85,6 +94,7 @@ CASES
 # live: the signal ends the session at the next turn, which exits as quit does.
 mkfifo in
 for signal in INT TERM; do
+  rm -f out.txt err.txt
   "$lamina" live show.toml --headless --no-audio --no-cache < in > out.txt 2> err.txt &
   pid=$!
   exec 3> in

@@ -39,6 +39,10 @@ std::atomic<bool> ending{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "the signal handler needs lock-free atomics");
 
+std::atomic<const char*> interruptNote{nullptr};
+std::atomic<bool> openLine{false};
+static_assert(std::atomic<const char*>::is_always_lock_free, "the signal handler reads the note");
+
 void removePendingAndDie(int signal) {
     // Written before creating is read, as the creator writes creating before it reads this:
     // one side always sees the other, so the signal is raised again or handled here.
@@ -47,6 +51,10 @@ void removePendingAndDie(int signal) {
     if (creating.load() > 0) return;
     for (int i = 0; i < slotCount; ++i)
         if (slotStates[i].load() == slotUsed) ::unlink(pendingPaths[i]);
+    if (const char* note = interruptNote.load()) {
+        if (openLine.load()) (void)!::write(STDERR_FILENO, "\n", 1);
+        (void)!::write(STDERR_FILENO, note, std::strlen(note));
+    }
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -205,6 +213,9 @@ void removeTemporariesOnSignals() {
         sigaction(signal, &action, nullptr);
     }
 }
+
+void setInterruptNote(const char* line) { interruptNote.store(line); }
+void setOpenLine(bool open) { openLine.store(open); }
 
 std::string outputRefusal(const std::string& path, const char* streamRefusal) {
     return resolveTarget(path, streamRefusal).error;

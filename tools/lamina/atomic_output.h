@@ -79,6 +79,13 @@ std::string outputRefusal(const std::string& path, const char* streamRefusal = n
 // this never replaces.
 void removeTemporariesOnSignals();
 
+// A line that handler writes to stderr before the process ends by the signal, such as
+// "lamina capture: interrupted\n"; null for none. The text is kept by pointer (a literal).
+void setInterruptNote(const char* line);
+// Whether stderr now ends in an unfinished line (a progress bar redrawn in place), which that
+// handler then ends before its note.
+void setOpenLine(bool open);
+
 // The whole file at once. False with `error` set to one line naming the path.
 bool writeFileAtomically(const std::string& path, const void* data, size_t size, std::string& error);
 

@@ -1,5 +1,6 @@
 // lamina capture DIR: renders a show offscreen to PNG frames, a contact sheet and an MP4.
 #include "capture/offscreen_capture.h"
+#include "atomic_output.h"
 #include "commands.h"
 #include "shader_check.h"
 
@@ -50,19 +51,26 @@ void addCaptureCommand(CLI::App& lamina) {
                    "sheet and an MP4 with the soundtrack");
     capture->add_option("DIR", options->showDir, "Show folder holding demo.demo and data/")
         ->required();
-    capture->add_option("--from", options->from, "Demo time of the first frame (default 0)")
+    capture->add_option("--from", options->from, "Demo time of the first frame, up to the show's end (default 0)")
         ->check(finiteRange(0.0, maxCaptureSeconds));
-    capture->add_option("--to", options->to, "Demo time to stop at (default 219)")
+    capture->add_option("--to", options->to,
+                        "Demo time to stop at, up to the show's end (default: the end of its last event)")
         ->check(finiteRange(0.0, maxCaptureSeconds));
     capture->add_option("--fps", options->fps, "Frames per second (default 60)")
         ->check(CLI::Range(1, 1000));
     capture->add_option("--part", *part,
                         "Render only the K-th of N frame-aligned parts of the range, K/N; frames "
                         "keep their numbers in the whole capture (default 1/1)");
-    capture->add_option("--size", *size, "Output frame size WxH; frames are drawn at 800x600 and scaled (default 800x600)");
-    capture->add_option("-o,--output", options->videoPath, "MP4 video with the soundtrack");
+    capture->add_option("--size", *size,
+                        "Output frame size WxH; frames are drawn at 800x600 and scaled, keeping "
+                        "their shape between black bars (default 800x600)");
+    capture->add_flag("--stretch", options->stretch, "Scale frames to the whole --size whatever its shape");
+    capture->add_option("-o,--output", options->videoPath,
+                        std::string("Video with the soundtrack: a name ending in ") + knownVideoExtensions +
+                            ", or without an extension for MP4");
     capture->add_option("--png-dir", options->pngDir, "Folder for frame-NNNNNN.png files");
-    capture->add_option("--sheet", options->sheetPath, "Contact sheet PNG of evenly spaced frames");
+    capture->add_option("--sheet", options->sheetPath, "Contact sheet PNG of evenly spaced frames: the middle frame of each of "
+                        "--sheet-frames equal slices of the range");
     capture->add_option("--sheet-frames", options->sheetFrames, "Frames on the sheet (default 24)")
         ->check(CLI::Range(1, 400));
     capture->add_flag("!--no-progress", options->progress, "No progress bar");
@@ -77,6 +85,8 @@ void addCaptureCommand(CLI::App& lamina) {
     auto shaderLimits = std::make_shared<ShaderCheckLimits>();
     addShaderCheckOptions(*capture, *shaderLimits);
     capture->callback([options, size, part, shaderLimits] {
+        // Ctrl-C ends the progress line and says why the capture stopped.
+        setInterruptNote("lamina capture: interrupted\n");
         if (!parsePart(*part, options->part, options->partCount)) {
             std::fprintf(stderr, "lamina capture: --part must be K/N with 1 <= K <= N <= %d, e.g. 2/4\n",
                          maxParts);
@@ -97,10 +107,15 @@ void addCaptureCommand(CLI::App& lamina) {
                          options->height + options->height % 2);
             throw CLI::RuntimeError(2);
         }
+        if (!options->videoPath.empty() && !videoContainer(options->videoPath)) {
+            std::fprintf(stderr, "lamina capture: -o %s: a video file ends in %s (or has no extension, for MP4)\n",
+                         options->videoPath.c_str(), knownVideoExtensions);
+            throw CLI::RuntimeError(2);
+        }
         // --from equal to --to is the one frame at that time.
-        if (options->from > options->to) {
+        if (options->to && options->from > *options->to) {
             std::fprintf(stderr, "lamina capture: --from %g is after --to %g\n",
-                         static_cast<double>(options->from), static_cast<double>(options->to));
+                         static_cast<double>(options->from), static_cast<double>(*options->to));
             throw CLI::RuntimeError(2);
         }
         if (options->videoPath.empty() && options->pngDir.empty() && options->sheetPath.empty())
@@ -115,7 +130,7 @@ void addCaptureCommand(CLI::App& lamina) {
                          static_cast<long long>(result.startedAfter));
         if (!result.ok) {
             std::fprintf(stderr, "lamina capture: %s\n", result.error.c_str());
-            throw CLI::RuntimeError(1);
+            throw CLI::RuntimeError(result.refused ? 2 : 1);
         }
         // The last line counts the problems, so a script can tell a clean run from one that
         // drew around a missing picture or a shader that did not build.

@@ -53,5 +53,8 @@ void addPlayCommand(CLI::App& lamina);
 void addVideoCommand(CLI::App& lamina);
 // lamina cache info, lamina cache clear
 void addCacheCommand(CLI::App& lamina);
+// lamina manual-sections [-o FILE], for the build's lamina(1); not listed in --help
+void addManualSectionsCommand(CLI::App& lamina);
+std::string manualSections();
 
 }  // namespace lamina

@@ -100,7 +100,7 @@ int runLive(const LiveOptions& options, const std::optional<studio::StudioOption
     std::string error;
     if (!session.start(options, error)) {
         std::fprintf(stderr, "lamina live: %s\n", error.c_str());
-        return 1;
+        return session.refusedATime() ? 2 : 1;
     }
     std::unique_ptr<studio::StudioLink> studio;
     if (studioOptions) {

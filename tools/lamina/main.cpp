@@ -1,11 +1,13 @@
 // lamina: authoring, rendering and shipping tools for the demo player.
 #include "atomic_output.h"
 #include "commands.h"
+#include "help_format.h"
 #include "lamina_version.h"
 #include "platform/platform.h"
 #include "shader_check.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@ int main(int argc, char** argv) {
     lamina::removeTemporariesOnSignals();
     CLI::App app{"Tools that author, render and ship a lamina show", "lamina"};
     app.require_subcommand(1);
+    // Set before the commands are added: each takes its parent's formatter when it is made.
+    app.formatter(std::make_shared<lamina::HelpFormatter>());
     // One line per noun.
     const std::vector<lamina::CommandRegistrar> nouns = {
         lamina::addJuliaCommand,
@@ -32,6 +36,7 @@ int main(int argc, char** argv) {
         lamina::addVideoCommand,
         lamina::addCacheCommand,
         lamina::addShaderCheckChildCommand,
+        lamina::addManualSectionsCommand,
     };
     for (auto add : nouns) add(app);
     app.set_version_flag("--version", LAMINA_VERSION_TEXT, "Print the version and exit");

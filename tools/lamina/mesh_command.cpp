@@ -11,7 +11,10 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -64,6 +67,13 @@ void collectParts(const aiScene* scene, const aiNode* node, const aiMatrix4x4& p
 }
 
 void importMesh(const std::string& input, const std::string& output) {
+    // A file that is not there fails as every other command's input does (status 1), with
+    // the reason, rather than as a mistyped command line.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(input, ec)) {
+        if (std::filesystem::exists(input, ec)) fail(input + ": not a regular file");
+        fail(input + ": cannot open (" + std::strerror(ENOENT) + ")");
+    }
     const unsigned int steps = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
                                aiProcess_SortByPType | aiProcess_FlipUVs |
                                aiProcess_ValidateDataStructure;
@@ -171,8 +181,7 @@ void addMeshCommand(CLI::App& lamina) {
         "import", "Convert an OBJ, glTF, PLY or STL file to .ebr: triangulated, one part per "
                   "mesh, UV channel 0 (or zeros)");
     import->add_option("input", *input, "Mesh file (.obj, .gltf, .glb, .ply, .stl)")
-        ->required()
-        ->check(CLI::ExistingFile);
+        ->required();
     import->add_option("-o,--output", *output, "The .ebr file to write")->required();
     import->callback([input, output] { importMesh(*input, *output); });
 

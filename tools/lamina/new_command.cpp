@@ -92,7 +92,8 @@ void addNewCommand(CLI::App& lamina) {
     auto args = std::make_shared<NewArgs>();
     CLI::App* cmd = lamina.add_subcommand(
         "new", "Start a new show in DIR: a commented show.toml, demo.demo compiled from it, and "
-               "data/ with its music, MIDI file, title, mesh, programs and GLSL shader");
+               "data/ with its music, MIDI file, title, loading picture and tune, mesh, programs and "
+               "GLSL shader");
     cmd->add_option("DIR", args->dir, "The folder to create (it must not exist, or be empty)")->required();
     cmd->add_option("--soundfont", args->soundfont, "General MIDI soundfont for the music")->capture_default_str();
     cmd->callback([args]() {

@@ -9,6 +9,7 @@
 //                ../../src/player/demo_*         the players
 #include "commands.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -164,6 +165,31 @@ int runPlayer(const std::string& player, const std::string& showDir) {
     return WEXITSTATUS(status);
 }
 
+// How a suggested command names this program so that it runs as typed: "lamina" when the
+// shell's search path finds this very file by that name, else the file's whole path.
+std::string commandWord() {
+    std::string self(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", &self[0], self.size());
+    if (length <= 0 || static_cast<size_t>(length) >= self.size()) return "lamina";
+    self.resize(static_cast<size_t>(length));
+    struct stat running {};
+    if (stat(self.c_str(), &running) != 0) return shellWord(self);
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        const size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string folder = end > start ? folders.substr(start, end - start) : ".";
+        const std::string candidate = folder + "/lamina";
+        struct stat found {};
+        if (stat(candidate.c_str(), &found) == 0 && S_ISREG(found.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            // The first one found is the one the shell runs.
+            return found.st_dev == running.st_dev && found.st_ino == running.st_ino ? "lamina" : shellWord(self);
+        start = end + 1;
+    }
+    return shellWord(self);
+}
+
 int play(const PlayOptions& options) {
     const std::string exeDir = executableDir();
     std::string showDir = options.showDir;
@@ -181,8 +207,8 @@ int play(const PlayOptions& options) {
     }
 
     if (!hasDisplay()) {
-        std::fprintf(stderr, "lamina play: no display: try  lamina capture %s -o show.mp4\n",
-                     shellWord(showDir).c_str());
+        std::fprintf(stderr, "lamina play: no display: try  %s capture %s -o show.mp4\n",
+                     commandWord().c_str(), shellWord(showDir).c_str());
         return 1;
     }
 

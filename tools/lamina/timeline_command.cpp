@@ -1,6 +1,7 @@
 #include "timeline_command.h"
 
 #include "script/script_toml.h"
+#include "show_end.h"
 #include "timeline/timeline_picture.h"
 
 #include "base/file_reader.h"
@@ -111,7 +112,6 @@ void draw(const TimelineOptions& o) {
     TimelinePicture picture;
     std::set<int32_t> animated;
     for (const Demo::ParamAnimator& a : script.animators) animated.insert(a.eventIndex);
-    double lastEnd = 0.0;
     for (size_t i = 0; i < script.events.size(); ++i) {
         const Demo::TimelineEvent& e = script.events[i];
         TimelineBar bar;
@@ -120,13 +120,12 @@ void draw(const TimelineOptions& o) {
         bar.layer = e.layer;
         bar.label = show.labels[i];
         bar.animated = animated.count(static_cast<int32_t>(i)) > 0;
-        if (std::isfinite(bar.end) && std::isfinite(bar.start) && bar.end > lastEnd) lastEnd = bar.end;
         picture.bars.push_back(std::move(bar));
     }
 
     TimelineFrame frame;
     frame.from = o.from.value_or(0.0);
-    frame.to = o.to.value_or(std::max(lastEnd, frame.from + 1.0));
+    frame.to = o.to.value_or(std::max(showEndSeconds(script), frame.from + 1.0));
     if (!(frame.to > frame.from)) throw Failure{"--to must be after --from"};
     frame.width = o.width;
 

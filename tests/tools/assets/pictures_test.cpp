@@ -2,6 +2,7 @@
 #include "asset_bytes.h"
 
 #include "assets/image_codec.h"
+#include "assets/pictures.h"
 
 #include <cmath>
 
@@ -115,6 +116,18 @@ TEST(Pictures, PanoramaTilesJoinWithoutASeam) {
             << "between tiles " << k + 1 << " and " << k + 2;
     // And the first and last tiles are not the same picture: the strip does not repeat.
     EXPECT_GT(columnDifference(tiles[0], 100, tiles[7], 100), 2.0);
+}
+
+TEST(Pictures, PanoramaTopRowsAreTheFlatZenithColour) {
+    // The show draws the rows above the tiles in this colour, so the sky goes on without an edge.
+    for (int k = 1; k <= 8; ++k) {
+        const std::optional<Image> tile = decodeAsset("data/fjell" + std::to_string(k) + ".jpg");
+        ASSERT_TRUE(tile.has_value());
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < tile->width; ++x)
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_NEAR(tile->at(x, y)[c], panoramaZenith[c], 2) << "tile " << k << " at " << x << "," << y;
+    }
 }
 
 TEST(Pictures, SphereMapsAreRound) {

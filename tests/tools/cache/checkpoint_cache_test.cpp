@@ -432,6 +432,10 @@ TEST_F(CheckpointCacheTest, EveryStateAShaderPassCanSaveFitsAnEntry) {
     // The pass of Size=4096x4096 reading itself that every session used to ignore.
     const int side = Demo::maxShaderTargetSize;
     EXPECT_GE(lamina::maxStateBytes(), Demo::ShaderPassEffect::stateBytes(side, side, 2, true));
+    // And the largest cube map pass, six float faces a buffer.
+    const int face = Demo::maxCubeTargetSize;
+    EXPECT_GE(lamina::maxStateBytes(),
+              Demo::ShaderPassEffect::stateBytes(face, face, 2, true, Demo::BufferFormat::Float, true));
     const Demo::PackedState common = Demo::packState(Demo::StateBytes(16, 1));
     for (uint64_t size : {lamina::maxStateBytes(), lamina::maxStateBytes() + 1}) {
         const Demo::PackedState state = zeroPacking(size);

@@ -81,6 +81,49 @@ for case in "Fragment=data/good.glsl\", \"Channel0=data/none.png|data/none.png: 
     last_line_says "lamina capture: --strict: loading the show met $count"
     test -z "$(ls -A "$dir/frames" 2>/dev/null)"
 done
+fail() { echo "capture cli: $*" >&2; exit 1; }
+
+# The show's last event, the flash, ends at 2 s: the default range ends there, and a range past
+# it is refused (status 2) before anything is drawn.
+"$lamina" capture "$dir/show" --fps 1 --size 8x6 --png-dir "$dir/whole" --no-progress >/dev/null 2>&1 ||
+  fail "a capture of the whole show failed"
+[ "$(ls "$dir/whole" | wc -l)" -eq 3 ] || fail "the default range is not 0 to 2 s: $(ls "$dir/whole" | wc -l) frames"
+while IFS='|' read -r words expected; do
+  # shellcheck disable=SC2086  # the words are split on purpose
+  status=0
+  "$lamina" capture "$dir/show" $words --png-dir "$dir/past" --no-progress > /dev/null 2> "$dir/err" || status=$?
+  [ "$status" -eq 2 ] || fail "$words: exit $status, not 2"
+  [ "$(cat "$dir/err")" = "lamina capture: $expected" ] || fail "$words: '$(cat "$dir/err")'"
+  [ ! -e "$dir/past" ] || fail "$words: the frames' folder was made"
+done <<'CASES'
+--to 1000|--to 1000 is past the show's end (2 s)
+--to 2.5|--to 2.5 is past the show's end (2 s)
+--from 3|--from 3 is past the show's end (2 s)
+CASES
+
+# -o without an extension writes an MP4.
+"$lamina" capture "$dir/show" --to 0.5 --fps 8 --size 64x48 -o "$dir/video" --no-progress >/dev/null 2>&1 ||
+  fail "a video without an extension failed"
+[ "$(dd if="$dir/video" bs=1 skip=4 count=4 2>/dev/null)" = ftyp ] || fail "-o video is not an MP4"
+
+# An output in a folder that cannot be written is refused with the reason before anything is
+# drawn (one line, status 1). Root writes anywhere, so the captures run as nobody then.
+mkdir "$dir/locked"
+chmod 555 "$dir/locked"
+chmod 755 "$dir" "$dir/show"
+as_user=
+if [ "$(id -u)" -eq 0 ]; then as_user="setpriv --reuid=65534 --regid=65534 --clear-groups --"; fi
+for output in "--png-dir $dir/locked/frames" "--sheet $dir/locked/sheet.png" "-o $dir/locked/show.mp4" \
+              "--png-dir $dir/locked"; do
+  # shellcheck disable=SC2086  # the words are split on purpose
+  status=0
+  XDG_CACHE_HOME="$dir/locked/cache" $as_user "$lamina" capture "$dir/show" --to 2 --fps 60 $output \
+    --no-progress > /dev/null 2> "$dir/err" || status=$?
+  [ "$status" -eq 1 ] || fail "$output: exit $status, not 1: $(cat "$dir/err")"
+  [ "$(wc -l < "$dir/err")" -eq 1 ] || fail "$output: not one line: $(cat "$dir/err")"
+  grep -q "Permission denied" "$dir/err" || fail "$output: no reason: $(cat "$dir/err")"
+done
+[ -z "$(ls -A "$dir/locked")" ] || fail "something was left in the locked folder: $(ls -A "$dir/locked")"
 
 if "$lamina" capture "$dir/nowhere" --no-progress 2>"$dir/err"; then exit 1; fi
 grep -q "no show folder" "$dir/err"

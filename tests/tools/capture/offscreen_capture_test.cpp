@@ -2,6 +2,7 @@
 #include "capture/video_join.h"
 #include "script/demo_file.h"
 #include "script/effect_factory.h"
+#include "show_end.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -17,6 +18,8 @@ extern "C" {
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <optional>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -122,6 +125,9 @@ TEST(Capture, FrameIShowsDemoTimeFromPlusIOverFps) {
     }
     EXPECT_FALSE(fs::exists(dir / "frames" / "frame-000005.png"));
     EXPECT_GT(fs::file_size(dir / "sheet.png"), 0u);
+    // Each caption is the time its own frame was drawn at.
+    const std::vector<std::string> captions = {"0.00 s", "0.25 s", "0.50 s", "0.75 s", "1.00 s"};
+    EXPECT_EQ(result.sheetLabels, captions);
 }
 
 TEST(Capture, VideoAndSoundLastAsLongAsTheFrames) {
@@ -154,26 +160,244 @@ TEST(Capture, BadInputIsRefusedWithAReason) {
     std::ofstream(dir / "old" / "demo.demo", std::ios::binary).write("\2\0\0\0\0\0\0\0", 8);
     writeRampShow(dir);
     std::ofstream(dir / "blocker") << "a file where a folder should be";
+    const std::string blocked = (dir / "blocker").string();
 
+    // Outputs are tried before anything is drawn: none of these draws a frame.
     const struct {
         const char* name;
         std::string showDir;
-        std::string pngDir;
+        std::string pngDir, sheet, video;
         const char* reason;
+        int width = 160;
     } cases[] = {
-        {"missing folder", (dir / "nowhere").string(), "", "no show folder"},
-        {"no demo.demo", (dir / "empty").string(), "", "no demo.demo"},
-        {"unwritable frames", dir.string(), (dir / "blocker" / "frames").string(), "cannot create"},
+        {"missing folder", (dir / "nowhere").string(), "", "", "", "no show folder"},
+        {"no demo.demo", (dir / "empty").string(), "", "", "", "no demo.demo"},
+        {"unwritable frames", dir.string(), blocked + "/frames", "", "", "cannot create"},
+        {"frames under a file", dir.string(), blocked + "/frames", "", "", "Not a directory"},
+        {"unwritable sheet", dir.string(), "", blocked + "/sheet.png", "", "no folder"},
+        {"sheet is a folder", dir.string(), "", (dir / "empty").string(), "", "is a folder"},
+        {"unwritable video", dir.string(), "", "", blocked + "/show.mp4", "no folder"},
+        {"unknown video kind", dir.string(), "", "", (dir / "show.avi").string(), "ends in .mp4"},
+        {"odd video width", dir.string(), "", "", (dir / "show.mp4").string(), "needs an even width", 161},
         // Last: the only case that gets as far as building the player.
-        {"old version", (dir / "old").string(), "", "could not be loaded"},
+        {"old version", (dir / "old").string(), "", "", "", "could not be loaded"},
     };
     for (const auto& c : cases) {
         lamina::CaptureOptions options = rampOptions(dir);
         options.showDir = c.showDir;
         options.pngDir = c.pngDir;
+        options.sheetPath = c.sheet;
+        options.videoPath = c.video;
+        options.width = c.width;
         lamina::CaptureResult result = lamina::runCapture(options);
         EXPECT_FALSE(result.ok) << c.name;
+        EXPECT_EQ(result.frames, 0) << c.name;
         EXPECT_NE(result.error.find(c.reason), std::string::npos) << c.name << ": " << result.error;
+    }
+    // A probe leaves nothing behind in the folders it tried.
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+}
+
+TEST(Capture, ContactSheetLabelsAreTheTimesOfTheFramesShown) {
+    const fs::path dir = freshDir("labels");
+    writeRampShow(dir);
+    lamina::CaptureOptions options = rampOptions(dir);
+    options.from = 4.0f;
+    options.to = 9.0f;
+    options.fps = 1;
+    options.sheetPath = (dir / "sheet.png").string();
+    const lamina::CaptureResult result = lamina::runCapture(options);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.sheetTimes, (std::vector<float>{4, 5, 6, 7, 8, 9}));
+}
+
+// Fewer tiles than frames: the middle frame of each equal slice, so neither the first frame
+// nor the last (a fade from or to black) takes a tile when the range is longer than the sheet.
+TEST(Capture, ContactSheetTilesAreTheMiddlesOfEqualSlices) {
+    const fs::path dir = freshDir("slices");
+    writeRampShow(dir);
+    const struct {
+        float to;
+        int tiles;
+        std::vector<float> times;
+    } cases[] = {
+        {9.0f, 5, {1, 3, 5, 7, 9}},      // ten frames, slices of two
+        {9.0f, 3, {1, 5, 8}},            // slices of three and a third
+        {9.0f, 1, {5}},
+        {9.0f, 10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {2.0f, 24, {0, 1, 2}},           // fewer frames than tiles: every frame
+    };
+    for (const auto& c : cases) {
+        lamina::CaptureOptions options = rampOptions(dir);
+        options.from = 0.0f;
+        options.to = c.to;
+        options.fps = 1;
+        options.sheetFrames = c.tiles;
+        options.sheetPath = (dir / "sheet.png").string();
+        const lamina::CaptureResult result = lamina::runCapture(options);
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(result.sheetTimes, c.times) << c.tiles << " tiles to " << c.to;
+    }
+}
+
+// The ramp show ends with its green clear at 100.5 s.
+TEST(Capture, TheRangeLiesWithinTheShowAndEndsWithItsLastEvent) {
+    const fs::path dir = freshDir("range");
+    writeRampShow(dir);
+    const struct {
+        float from;
+        std::optional<float> to;
+        const char* refusal;  // nullptr: captured
+        float end;            // the end time used
+        long frames;
+    } cases[] = {
+        {100.0f, std::nullopt, nullptr, 100.5f, 2},  // 100 and 101, the first to reach the end
+        {99.0f, 100.5f, nullptr, 100.5f, 3},
+        {0.0f, 1000.0f, "--to 1000 is past the show's end (100.5 s)", 0, 0},
+        {100.6f, std::nullopt, "--from 100.6 is past the show's end (100.5 s)", 0, 0},
+        {5.0f, 4.0f, "--from 5 is after --to 4", 0, 0},
+    };
+    for (const auto& c : cases) {
+        lamina::CaptureOptions options = rampOptions(dir);
+        options.fps = 1;
+        options.from = c.from;
+        options.to = c.to;
+        const lamina::CaptureResult result = lamina::runCapture(options);
+        const std::string name = std::to_string(c.from) + ".." + std::to_string(c.to.value_or(-1));
+        if (c.refusal) {
+            EXPECT_FALSE(result.ok) << name;
+            EXPECT_TRUE(result.refused) << name;
+            EXPECT_EQ(result.error, c.refusal) << name;
+            EXPECT_EQ(result.frames, 0) << name;
+        } else {
+            ASSERT_TRUE(result.ok) << name << ": " << result.error;
+            EXPECT_FLOAT_EQ(result.to, c.end) << name;
+            EXPECT_EQ(result.frames, c.frames) << name;
+        }
+    }
+}
+
+TEST(ShowEnd, IsTheEndOfTheEventThatStartsLast) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        std::vector<std::pair<float, float>> events;  // start, duration
+        double end;
+    } cases[] = {
+        {{}, 0.0},
+        {{{0.0f, 30.0f}}, 30.0},
+        {{{-1.0f, 100.0f}, {0.5f, 100.0f}}, 100.5},
+        {{{0.0f, 219.0f}, {0.0f, 30.0f}, {26.0f, 4.0f}}, 30.0},   // a black hold to the players' end
+        {{{26.0f, 4.0f}, {0.0f, 219.0f}}, 30.0},                  // in any order
+        {{{0.0f, 220.0f}, {218.5f, 1.5f}, {218.5f, 0.5f}}, 220.0},  // of two that start last, the later end
+        {{{0.0f, 10.0f}, {20.0f, inf}, {nan, 5.0f}, {-inf, 1e30f}}, 10.0},
+        {{{0.0f, 1e7f}}, lamina::maxShowSeconds},
+        {{{-5.0f, 2.0f}}, 0.0},
+    };
+    for (const auto& c : cases) {
+        Demo::DemoScript script;
+        for (const auto& [start, duration] : c.events) {
+            Demo::TimelineEvent e;
+            e.start = start;
+            e.duration = duration;
+            script.events.push_back(e);
+        }
+        EXPECT_DOUBLE_EQ(lamina::showEndSeconds(script), c.end) << c.events.size() << " events";
+    }
+}
+
+TEST(FrameFit, KeepsTheShowsShapeCentredUnlessStretched) {
+    const struct {
+        int width, height;
+        bool stretch;
+        lamina::FrameFit want;
+    } cases[] = {
+        {800, 600, false, {0, 0, 800, 600}},
+        {1280, 720, false, {160, 0, 960, 720}},
+        {1280, 720, true, {0, 0, 1280, 720}},
+        {640, 480, false, {0, 0, 640, 480}},
+        {800, 800, false, {0, 100, 800, 600}},
+        {1920, 1080, false, {240, 0, 1440, 1080}},
+        {1, 1, false, {0, 0, 1, 1}},
+        {1, 100, false, {0, 49, 1, 1}},  // the odd row left over goes below
+    };
+    for (const auto& c : cases) {
+        const lamina::FrameFit got = lamina::fitFrame(c.width, c.height, c.stretch);
+        EXPECT_EQ(std::vector<int>({got.x, got.y, got.width, got.height}),
+                  std::vector<int>({c.want.x, c.want.y, c.want.width, c.want.height}))
+            << c.width << "x" << c.height << (c.stretch ? " stretched" : "");
+    }
+}
+
+TEST(VideoContainer, IsChosenByTheExtensionAndMp4WithoutOne) {
+    const struct {
+        const char* path;
+        const char* container;  // nullptr: refused
+    } cases[] = {
+        {"show.mp4", "mp4"}, {"show.MP4", "mp4"}, {"a/b.c/show", "mp4"}, {"show", "mp4"},
+        {".hidden", "mp4"},  {"show.m4v", "mp4"}, {"show.mov", "mov"},   {"show.mkv", "matroska"},
+        {"show.avi", nullptr}, {"show.png", nullptr}, {"show.", nullptr},
+    };
+    for (const auto& c : cases) {
+        const char* got = lamina::videoContainer(c.path);
+        EXPECT_EQ(got ? std::string(got) : "(refused)", c.container ? c.container : "(refused)") << c.path;
+    }
+}
+
+namespace {
+
+// The pixel at column x, row y from the top, of an RGB PNG.
+Rgb pixelAt(const fs::path& png, int x, int y) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, png.c_str())) return {-1, -1, -1};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr);
+    const size_t at = (static_cast<size_t>(y) * image.width + x) * 3;
+    return {rgb[at], rgb[at + 1], rgb[at + 2]};
+}
+
+}  // namespace
+
+// At 1 s the ramp show is all green: what is not green is a bar.
+TEST(Capture, FramesKeepTheirShapeBetweenBlackBarsUnlessStretched) {
+    const fs::path dir = freshDir("bars");
+    writeRampShow(dir);
+    const struct {
+        int width, height;
+        bool stretch;
+        int x, y;
+        bool green;
+    } cases[] = {
+        {160, 60, false, 10, 30, false},  // 80x60 between bars 40 wide
+        {160, 60, false, 39, 30, false},
+        {160, 60, false, 40, 30, true},
+        {160, 60, false, 119, 30, true},
+        {160, 60, false, 120, 30, false},
+        {160, 60, true, 10, 30, true},
+        {40, 60, false, 20, 5, false},    // 40x30 between bars 15 high
+        {40, 60, false, 20, 15, true},
+        {40, 60, false, 20, 50, false},
+        {40, 60, true, 20, 5, true},
+    };
+    for (const auto& c : cases) {
+        lamina::CaptureOptions options = rampOptions(dir);
+        options.from = 1.0f;
+        options.to = 1.0f;
+        options.width = c.width;
+        options.height = c.height;
+        options.stretch = c.stretch;
+        const fs::path frames = dir / ("frames-" + std::to_string(&c - cases));
+        options.pngDir = frames.string();
+        const lamina::CaptureResult result = lamina::runCapture(options);
+        ASSERT_TRUE(result.ok) << result.error;
+        const Rgb got = pixelAt(frames / "frame-000000.png", c.x, c.y);
+        const Rgb want = c.green ? Rgb{0, 255, 0} : Rgb{0, 0, 0};
+        EXPECT_TRUE(got.r == want.r && got.g == want.g && got.b == want.b)
+            << c.width << "x" << c.height << (c.stretch ? " stretched" : "") << " at " << c.x << ","
+            << c.y << ": " << got.r << " " << got.g << " " << got.b;
     }
 }
 

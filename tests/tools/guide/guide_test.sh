@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # docs/authoring.md cannot rot: its effect-type table is what `lamina script types --markdown`
-# prints, and every ```sh block runs, in order, in one fresh folder, with the build's lamina
-# first on PATH. Each block gets "quit" on stdin and SDL's offscreen video and dummy audio, so
+# prints, and every ```sh block runs, in order, in one fresh folder, without meeting a missing
+# file, with the build's lamina first on PATH. Each block gets "quit" on stdin and SDL's offscreen video and dummy audio, so
 # `lamina live` with a window starts, loads the show and quits. A failing block is reported
 # with the failing command, its line in the guide and the block's output.
 #
@@ -47,6 +47,12 @@ for block in $blocks; do
         grep "^guide line" "$dir/output" | tail -1 >&2
         echo "--- its output (last 40 lines):" >&2
         grep -v "^guide line" "$dir/output" | tail -40 >&2
+        exit 1
+    fi
+    # The guide names every file its show reads: no run meets a missing one.
+    if grep -q ": cannot open (" "$dir/output"; then
+        echo "guide: block $block of $guide met a missing file:" >&2
+        grep ": cannot open (" "$dir/output" | head -5 >&2
         exit 1
     fi
     count=$((count + 1))

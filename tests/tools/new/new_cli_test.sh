@@ -1,5 +1,6 @@
 #!/bin/sh
-# lamina new: the starter show's script decompiles and compiles back to its bytes, it captures
+# lamina new: the starter show holds every file the players open (its loading picture and tune
+# too), its script decompiles and compiles back to its bytes, it captures
 # at once to frames that show something, its GLSL pass draws, and a folder that is not empty
 # is refused.
 #
@@ -17,9 +18,17 @@ fail() { echo "new cli: $*" >&2; exit 1; }
 mkdir "$dir/show"
 "$lamina" new "$dir/show" > "$dir/out" 2> "$dir/err" || fail "lamina new failed: $(cat "$dir/err")"
 for f in show.toml demo.demo data/music.ogg data/music.mid data/title.png data/knot.ebr \
-         data/programs/bend.vp data/programs/rim.fp data/shaders/backdrop.glsl; do
+         data/programs/bend.vp data/programs/rim.fp data/shaders/backdrop.glsl \
+         data/loading.png data/load.ogg; do
     [ -s "$dir/show/$f" ] || fail "no $f"
 done
+# The loading picture covers the players' 800 x 600 window and shows something; the tune is
+# Ogg Vorbis, as the file name says.
+[ "$(od -An -tx1 -j16 -N8 "$dir/show/data/loading.png" | tr -d ' \n')" = "0000032000000258" ] ||
+    fail "data/loading.png is not 800 x 600"
+"$not_blank" "$dir/show/data/loading.png"
+[ "$(head -c 4 "$dir/show/data/load.ogg")" = "OggS" ] || fail "data/load.ogg is not an Ogg file"
+head -c 64 "$dir/show/data/load.ogg" | grep -q vorbis || fail "data/load.ogg is not Vorbis"
 
 "$lamina" script decompile "$dir/show/demo.demo" -o "$dir/back.toml"
 "$lamina" script compile "$dir/back.toml" -o "$dir/back.demo"

@@ -1,6 +1,7 @@
 #include "script/script_toml.h"
 
 #include "script/effect_factory.h"
+#include "script/script_keys.h"
 #include "player/effect_types.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,12 @@ TEST(ScriptToml, CompileErrorsNameFileLineAndKey) {
         {"time_offset = = 1\n", "show.toml:1:"},
         {"tempo = 0\n", "show.toml:1: key 'tempo'"},
         {"tempo = \"fast\"\n", "show.toml:1: key 'tempo'"},
+        {"[[marker]]\nname = \"drop\"\n", "show.toml:1: key 'time': missing"},
+        {"[[marker]]\ntime = 1.5\n", "show.toml:1: key 'name': missing"},
+        {"[[marker]]\nname = 3\ntime = 1.5\n", "show.toml:2: key 'name': expected a string"},
+        {"[[marker]]\nname = \"drop\"\ntime = \"late\"\n", "show.toml:3: key 'time'"},
+        {"[[marker]]\nname = \"drop\"\ntime = 1\nlayer = 2\n", "show.toml:4: key 'layer': unknown key"},
+        {"marker = 1\n", "show.toml:1: key 'marker'"},
     };
     for (const auto& c : cases) {
         Demo::DemoScript script;
@@ -270,6 +277,18 @@ TEST(ScriptToml, TempoIsAcceptedAndNotStored) {
     Demo::DemoScript with, without;
     std::string error;
     ASSERT_TRUE(lamina::scriptFromToml("tempo = 132\n" + body, "show.toml", with, error)) << error;
+    ASSERT_TRUE(lamina::scriptFromToml(body, "show.toml", without, error)) << error;
+    EXPECT_EQ(Demo::writeDemoFile(with), Demo::writeDemoFile(without));
+}
+
+// Markers are the authoring tools' too: the demo file is the same without them.
+TEST(ScriptToml, MarkersAreAcceptedAndNotStored) {
+    const std::string body = "[[effect]]\nname = \"f\"\ntype = \"fade\"\n";
+    Demo::DemoScript with, without;
+    std::string error;
+    ASSERT_TRUE(lamina::scriptFromToml(body + "[[marker]]\nname = \"drop\"\ntime = 95.5\n[[marker]]\nname = \"\"\ntime = 0\n",
+                                       "show.toml", with, error))
+        << error;
     ASSERT_TRUE(lamina::scriptFromToml(body, "show.toml", without, error)) << error;
     EXPECT_EQ(Demo::writeDemoFile(with), Demo::writeDemoFile(without));
 }
@@ -411,3 +430,43 @@ TEST(EffectTypeTables, NamesAreUniqueAndParametersStayInsideTheEvent) {
 }
 
 }  // namespace
+
+// The key lists lamina(1) prints are the ones the compiler takes: each listed key of each
+// table is not refused as unknown, and a key the lists lack is, naming its table.
+TEST(ScriptToml, TheManualsKeyListsAreTheKeysTheCompilerTakes) {
+    const std::string effect = "[[effect]]\nname = \"e\"\ntype = \"fade\"\n";
+    const std::string event = "[[event]]\neffect = \"e\"\nstart = 0.0\nduration = 1.0\nlayer = 1\n";
+    const std::string animator = "[[animator]]\nevent = 0\nparam = \"alpha\"\n";
+    // The script with `line` added to the table of that name.
+    auto withLine = [&](const std::string& table, const std::string& line) {
+        if (table == "the top level") return line + "\n" + effect + event + animator;
+        if (table == "[[effect]]") return effect + line + "\n" + event + animator;
+        if (table == "[[event]]") return effect + event + line + "\n" + animator;
+        if (table == "[[animator]]") return effect + event + animator + line + "\n";
+        return effect + event + animator + table + " = { " + line + " }\n";  // a component
+    };
+    int checked = 0;
+    for (size_t t = 0; t < lamina::scriptTableCount; ++t) {
+        const lamina::ScriptTable& table = lamina::scriptTables[t];
+        for (size_t k = 0; k < table.count; ++k) {
+            const std::string key = table.keys[k].key;
+            const std::string text = withLine(table.name, key + " = 1");
+            if (text.find("\n" + key + " = ", 0) != text.rfind("\n" + key + " = ")) continue;  // already there
+            Demo::DemoScript script;
+            std::string error;
+            lamina::scriptFromToml(text, "show.toml", script, error);
+            EXPECT_EQ(error.find("unknown key"), std::string::npos) << table.name << " " << key << ": " << error;
+            EXPECT_EQ(error.find("not a parameter"), std::string::npos) << table.name << " " << key << ": " << error;
+            ++checked;
+        }
+        Demo::DemoScript script;
+        std::string error;
+        EXPECT_FALSE(lamina::scriptFromToml(withLine(table.name, "nonsense_key = 1"), "show.toml", script, error));
+        // An event's other keys are its effect's parameters, so the error names those.
+        const std::string refusal = std::string(table.name) == "[[event]]"
+                                        ? "'nonsense_key': not a parameter of this event's effect"
+                                        : "'nonsense_key': unknown key in " + std::string(table.name);
+        EXPECT_NE(error.find(refusal), std::string::npos) << table.name << ": " << error;
+    }
+    EXPECT_GT(checked, 30);
+}

@@ -103,12 +103,13 @@ def seconds(text):
         return None
 
 
-def browser():
+def browser(folder):
+    """Chromium with its profile in `folder`, which the caller removes."""
     options = webdriver.ChromeOptions()
     options.binary_location = CHROMIUM
     for flag in ("--headless=new", "--disable-gpu", "--no-first-run", "--disable-background-networking",
                  "--disable-component-update", "--disable-sync", "--disable-quic", "--window-size=1600,1000",
-                 "--user-data-dir=" + tempfile.mkdtemp(prefix="studio-chromium-")):
+                 "--user-data-dir=" + tempfile.mkdtemp(prefix="chromium-", dir=folder)):
         options.add_argument(flag)
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # Chromium will not start as root without it
@@ -142,7 +143,7 @@ class FixtureSession(unittest.TestCase):
 
 class StudioPage(FixtureSession):
     def open_page(self):
-        driver = browser()
+        driver = browser(self.dir)
         self.addCleanup(driver.quit)
         driver.get(self.session.url)
         wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, "[data-event]"), what="the events drawn")

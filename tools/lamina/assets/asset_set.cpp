@@ -119,6 +119,9 @@ std::vector<Asset> buildStarterList() {
     const std::string score = "starter/score.toml";
     return {
         typography("data/title.png", "the title, RGBA 512 x 256 (see starter/title.toml)", "starter/title.toml"),
+        // The players show these two before they load demo.demo.
+        typography("data/loading.png", "loading picture, 800 x 600: the title and the word loading", "starter/title.toml"),
+        music("data/load.ogg", "loading tune: the shipped show's quiet pad and music-box loop", "load_tune.toml"),
         mesh("data/knot.ebr", "trefoil knot tube, about 2 across", knotMesh),
         program("data/programs/bend.vp", "ARB vertex program: bend, twist, wave, swell, lit", "programs/bend.vp"),
         program("data/programs/rim.fp", "ARB fragment program: tinted colour with a rim glow", "programs/rim.fp"),

@@ -222,11 +222,12 @@ Image paintbrushMask() {
 
 std::vector<Image> mountainTiles() {
     // One 4096 x 512 dusk panorama cut into eight tiles; each tile's last column continues into
-    // the next tile's first. Four ridges from far (pale, snowy) to near (dark, wooded), with mist
+    // the next tile's first, and the top rows are the flat zenith colour. Four ridges from far (pale, snowy) to near (dark, wooded), with mist
     // in the valleys between them.
     const int width = 4096, height = 512;
     Canvas canvas(width, height);
-    const Rgb skyTop{0.02, 0.03, 0.10}, skyMid{0.20, 0.18, 0.42}, skyLow{1.0, 0.58, 0.36};
+    const Rgb skyTop{panoramaZenith[0] / 255.0, panoramaZenith[1] / 255.0, panoramaZenith[2] / 255.0};
+    const Rgb skyMid{0.20, 0.18, 0.42}, skyLow{1.0, 0.58, 0.36};
     const double sunX = 2650, sunY = 250;
     Rng rng(0xF7E11);
     for (int y = 0; y < height; ++y)
@@ -238,11 +239,14 @@ std::vector<Image> mountainTiles() {
             c = c + Rgb{1.0, 0.65, 0.35} * (0.6 * std::exp(-d / 320.0)) + Rgb{1.0, 0.96, 0.85} * (1 - smoothstep(30, 33, d));
             const double cloud = fbm2Periodic(x / 420.0, y / 38.0, 1 << 20, 5, 0.5, 41);
             c = mix(c, Rgb{1.0, 0.55, 0.5} * (0.35 + 0.7 * v), 0.45 * smoothstep(0.1, 0.45, cloud) * smoothstep(0.18, 0.4, v));
+            // Towards the top the sky settles to the flat zenith colour (the sun's glow too),
+            // which the screen's rows above the panorama share.
+            c = mix(skyTop, c, smoothstep(0.01, 0.2, v));
             canvas.set(x, y, c);
         }
     for (int i = 0; i < 900; ++i) {
         const int x = rng.integer(0, width - 1), y = rng.integer(0, 170);
-        const double b = rng.range(0.25, 1.0) * (1 - y / 180.0);
+        const double b = rng.range(0.25, 1.0) * (1 - y / 180.0) * smoothstep(6.0, 40.0, y);
         canvas.over(x, y, Rgb{1, 1, 0.95}, b);
     }
     struct Layer {

@@ -21,6 +21,9 @@ Image fraktalPicture();           // 512, a coloured Mandelbrot detail
 Image penguinPicture();           // 512, penguins on the ice
 Image paintbrushMask();           // 256, one white brush dab on black
 std::vector<Image> mountainTiles();  // eight 512 x 512 tiles of one 4096 x 512 panorama
+// The panorama's sky in its top rows, one flat 8-bit colour: the tiles are 512 high on the
+// 600-row screen, and the show clears to this colour behind them, so the sky goes on above.
+constexpr unsigned char panoramaZenith[3] = {6, 9, 28};
 Image furTexture();               // 256 RGBA, strand cross-sections (alpha), tiles seamlessly
 Image finTexture();               // 256 RGBA, strands growing from the top row (alpha)
 Image fractalOverlay();           // 512 RGBA, a Julia set with alpha

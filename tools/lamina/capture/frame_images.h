@@ -21,6 +21,7 @@ public:
     // Through AtomicOutput; false with `error` set (an empty sheet is not written).
     bool write(const std::string& path, std::string& error) const;
     size_t size() const { return thumbnails.size(); }
+    const std::string& label(size_t i) const { return thumbnails.at(i).label; }
 
 private:
     struct Thumbnail {

@@ -19,6 +19,7 @@
 #include "player/show_player.h"
 #include "script/demo_file.h"
 #include "shell/gl_window.h"
+#include "show_end.h"
 
 #include <xxhash.h>
 
@@ -34,6 +35,8 @@ extern "C" {
 #include <fstream>
 #include <memory>
 #include <set>
+#include <strings.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -55,16 +58,19 @@ struct FrameSink {
     long expectedFrames = 1;
     long frame = 0;                 // frames drawn
     SwsContext* scaler = nullptr;   // null when the two sizes agree; used by the worker only
+    FrameFit fit;                   // where the scaler puts the frame in the output
     std::vector<uint8_t> scaled;    // the frame at the output size, when scaled; worker only
     std::vector<int16_t> pcm;
     VideoWriter* video = nullptr;
     ContactSheet* sheet = nullptr;
     std::vector<long> sheetFrames;  // ascending numbers, from this run's first, on the sheet
     size_t nextSheetFrame = 0;      // worker only
+    std::vector<float> sheetTimes;  // the labels' times; worker only
     ProgressBar* progress = nullptr;
     PixelReader* reader = nullptr;
     FramePipeline* pipeline = nullptr;
     std::vector<float> pendingSamples;  // the sound of the frame whose read is outstanding
+    float pendingTime = 0.0f;           // the demo time of that frame
     std::string error;              // a failure of the GL thread's own
 
     // Audio frames [first, last) of the clock's 44100 Hz grid that belong to grid frame k.
@@ -77,7 +83,7 @@ struct FrameSink {
         if (!reader->pending()) return;
         CapturedFrame out = pipeline->recycled();
         out.index = firstIndex + frame - 1;
-        out.time = playback->timeOf(playback->frame());
+        out.time = pendingTime;
         out.pixels.resize(static_cast<size_t>(renderWidth) * renderHeight * 3);
         if (!reader->collect(out.pixels.data())) {
             error = "cannot read frame " + std::to_string(out.index) + " back from GL";
@@ -91,6 +97,7 @@ struct FrameSink {
         // The previous frame's read had this frame's drawing to complete in.
         if (error.empty()) collectPending();
         reader->start();
+        pendingTime = playback->timeOf(playback->frame());
         pendingSamples.clear();
         if (video) {
             const int64_t k = playback->frame();
@@ -113,10 +120,12 @@ struct FrameSink {
         const int w = options->width, h = options->height;
         const uint8_t* pixels = captured.pixels.data();
         if (scaler) {
+            // Zeroed once: the bars around a fitted frame stay black, as the scaler writes
+            // only inside it.
             scaled.resize(static_cast<size_t>(w) * h * 3);
             const uint8_t* source[1] = {captured.pixels.data()};
             const int sourceStride[1] = {renderWidth * 3};
-            uint8_t* target[1] = {scaled.data()};
+            uint8_t* target[1] = {scaled.data() + (static_cast<size_t>(fit.y) * w + fit.x) * 3};
             const int targetStride[1] = {w * 3};
             sws_scale(scaler, source, sourceStride, 0, renderHeight, target, targetStride);
             pixels = scaled.data();
@@ -137,6 +146,7 @@ struct FrameSink {
             char label[32];
             std::snprintf(label, sizeof label, "%.2f s", static_cast<double>(captured.time));
             sheet->add(pixels, w, h, label);
+            sheetTimes.push_back(captured.time);
             ++nextSheetFrame;
         }
         return "";
@@ -171,7 +181,67 @@ std::string loadCachedCheckpoint(const CaptureOptions& options, const std::strin
     return cache.load(key, playback, player.system(), first).message;
 }
 
+// Why `path` cannot be written, or "": beyond what outputRefusal says, a file is started in
+// its folder through the same door the output takes, and dropped, so that a folder the user
+// may not write to is refused before anything is drawn. A FIFO or a device is not opened
+// here: it is opened when the bytes are there, as a shell's > would wait for its reader.
+std::string writeRefusal(const std::string& path) {
+    std::string refusal = outputRefusal(path);
+    if (!refusal.empty()) return refusal;
+    struct stat found {};
+    if (::stat(path.c_str(), &found) == 0 && (S_ISFIFO(found.st_mode) || S_ISCHR(found.st_mode)))
+        return "";
+    AtomicOutput probe(path);
+    return probe.ok() ? "" : probe.error();
+}
+
+// Why the frame files cannot go into `folder`, made if missing, or "".
+std::string frameFolderRefusal(const std::string& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (!fs::is_directory(folder))
+        return "cannot create " + folder + (ec ? " (" + ec.message() + ")" : std::string());
+    return writeRefusal((fs::path(folder) / "frame-000000.png").string());
+}
+
+std::string seconds(double t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", t);
+    return text;
+}
+
 }  // namespace
+
+const char* const knownVideoExtensions = ".mp4, .m4v, .mov or .mkv";
+
+const char* videoContainer(const std::string& path) {
+    const std::string name = fs::path(path).filename().string();
+    const size_t dot = name.rfind('.');
+    // A leading dot starts a hidden file's name, not an extension.
+    if (dot == std::string::npos || dot == 0) return "mp4";
+    const std::string extension = name.substr(dot + 1);
+    const struct {
+        const char* extension;
+        const char* container;
+    } known[] = {{"mp4", "mp4"}, {"m4v", "mp4"}, {"mov", "mov"}, {"mkv", "matroska"}};
+    for (const auto& k : known)
+        if (strcasecmp(extension.c_str(), k.extension) == 0) return k.container;
+    return nullptr;
+}
+
+FrameFit fitFrame(int width, int height, bool stretch) {
+    FrameFit fit{0, 0, std::max(1, width), std::max(1, height)};
+    if (stretch) return fit;
+    // The wider side decides: the frame fills the output's width when the output is
+    // narrower than 4:3, its height otherwise.
+    if (static_cast<int64_t>(width) * renderHeight < static_cast<int64_t>(height) * renderWidth)
+        fit.height = std::max<int>(1, static_cast<int>(std::lround(static_cast<double>(width) * renderHeight / renderWidth)));
+    else
+        fit.width = std::max<int>(1, static_cast<int>(std::lround(static_cast<double>(height) * renderWidth / renderHeight)));
+    fit.x = (std::max(1, width) - fit.width) / 2;
+    fit.y = (std::max(1, height) - fit.height) / 2;
+    return fit;
+}
 
 FrameSpan captureFrames(float from, float to, int fps, float timeOffset) {
     FrameSpan span;
@@ -248,8 +318,8 @@ CaptureResult runCapture(const CaptureOptions& given) {
         result.error = "frame rate and size must be positive";
         return result;
     }
-    if (!(options.from >= 0.0f && options.from <= maxCaptureSeconds && options.to >= 0.0f &&
-          options.to <= maxCaptureSeconds)) {
+    if (!(options.from >= 0.0f && options.from <= maxCaptureSeconds &&
+          (!options.to || (*options.to >= 0.0f && *options.to <= maxCaptureSeconds)))) {
         result.error = "times must be from 0 to " + std::to_string(static_cast<long>(maxCaptureSeconds)) + " s";
         return result;
     }
@@ -267,19 +337,69 @@ CaptureResult runCapture(const CaptureOptions& given) {
         return result;
     }
     const std::string showFolder = fs::absolute(options.showDir).string();
+    {
+        // The range is checked against the show before anything is made or drawn.
+        std::vector<uint8_t> bytes;
+        constexpr size_t maxDemoFileBytes = size_t(256) << 20;  // the player's own limit
+        const std::string demoFile = (fs::path(showFolder) / "demo.demo").string();
+        // A file the player will not load has no end to check against; its load says why.
+        double end = maxCaptureSeconds;
+        if (Demo::readFileBytes(demoFile.c_str(), bytes, maxDemoFileBytes) == Demo::FileRead::Ok) {
+            const Demo::DemoFileContents contents = Demo::readDemoFile(bytes.data(), bytes.size());
+            if (contents.versionOk) end = showEndSeconds(contents.script);
+        }
+        // A thousandth of a second over the end counts as at it, as times typed to three
+        // places may be a rounding above the floats the end is summed from.
+        const double slack = 1e-3;
+        if (options.to && *options.to > end + slack) {
+            result.refused = true;
+            result.error = "--to " + seconds(*options.to) + " is past the show's end (" + seconds(end) + " s)";
+            return result;
+        }
+        if (options.from > end + slack) {
+            result.refused = true;
+            result.error = "--from " + seconds(options.from) + " is past the show's end (" + seconds(end) + " s)";
+            return result;
+        }
+        if (!options.to) options.to = static_cast<float>(end);
+        if (options.from > *options.to) {
+            result.refused = true;
+            result.error = "--from " + seconds(options.from) + " is after --to " + seconds(*options.to);
+            return result;
+        }
+        result.to = *options.to;
+    }
     options.videoPath = absoluteOrEmpty(options.videoPath);
     options.pngDir = absoluteOrEmpty(options.pngDir);
     options.sheetPath = absoluteOrEmpty(options.sheetPath);
-    if (!options.pngDir.empty()) {
-        fs::create_directories(options.pngDir, ec);
-        if (!fs::is_directory(options.pngDir)) {
-            result.error = "cannot create " + options.pngDir;
-            return result;
-        }
+    // Every output is tried before the show is loaded, so that one that cannot be written is
+    // found at once, with the reason, and not after the frames.
+    if (!options.videoPath.empty() && !videoContainer(options.videoPath)) {
+        result.refused = true;
+        result.error = options.videoPath + ": a video file ends in " + knownVideoExtensions +
+                       " (or has no extension, for MP4)";
+        return result;
     }
-    // The sheet is written after the last frame: a path it cannot go to is refused first.
+    if (!options.videoPath.empty() && (options.width % 2 != 0 || options.height % 2 != 0)) {
+        result.refused = true;
+        result.error = "an H.264 video needs an even width and height, not " +
+                       std::to_string(options.width) + "x" + std::to_string(options.height);
+        return result;
+    }
+    if (!options.videoPath.empty()) {
+        result.error = outputRefusal(options.videoPath, "a video is written to a regular file, which its muxer seeks in");
+        if (result.error.empty()) {
+            AtomicOutput probe(options.videoPath);
+            if (!probe.ok()) result.error = probe.error();
+        }
+        if (!result.error.empty()) return result;
+    }
+    if (!options.pngDir.empty()) {
+        result.error = frameFolderRefusal(options.pngDir);
+        if (!result.error.empty()) return result;
+    }
     if (!options.sheetPath.empty()) {
-        result.error = outputRefusal(options.sheetPath);
+        result.error = writeRefusal(options.sheetPath);
         if (!result.error.empty()) return result;
     }
 
@@ -321,7 +441,7 @@ CaptureResult runCapture(const CaptureOptions& given) {
             result.error = "--strict: loading the show met " + std::to_string(result.problems) +
                            (result.problems == 1 ? " problem" : " problems") + " (named above); nothing drawn";
         const FrameSpan whole =
-            captureFrames(options.from, options.to, options.fps, player.system().timeOffset);
+            captureFrames(options.from, *options.to, options.fps, player.system().timeOffset);
         const FrameSpan part = partOf(whole, options.part, options.partCount);
         if (result.error.empty() && part.count == 0 && whole.count > 0)
             result.error = "part " + std::to_string(options.part) + " of " +
@@ -345,17 +465,21 @@ CaptureResult runCapture(const CaptureOptions& given) {
             sink.firstIndex = static_cast<long>(part.first - whole.first);
             sink.expectedFrames = std::max<long>(1, static_cast<long>(part.count));
             if (options.width != renderWidth || options.height != renderHeight) {
+                sink.fit = fitFrame(options.width, options.height, options.stretch);
                 sink.scaler = sws_getContext(renderWidth, renderHeight, AV_PIX_FMT_RGB24,
-                                             options.width, options.height, AV_PIX_FMT_RGB24,
+                                             sink.fit.width, sink.fit.height, AV_PIX_FMT_RGB24,
                                              SWS_AREA, nullptr, nullptr, nullptr);
             }
             sink.video = video.get();
             if (!options.sheetPath.empty()) {
                 sheet = std::make_unique<ContactSheet>(6, 200);
+                // The middle frame of each of `count` equal slices of the range: a show's
+                // first and last frames are often its fade from and to black, which a sheet
+                // of the whole show would otherwise spend two tiles on. With as many tiles as
+                // frames, every frame.
                 const long count = std::max<long>(1, std::min<long>(options.sheetFrames, sink.expectedFrames));
                 for (long k = 0; k < count; ++k) {
-                    const long frame = count == 1 ? 0 : std::lround(static_cast<double>(k) *
-                        static_cast<double>(sink.expectedFrames - 1) / static_cast<double>(count - 1));
+                    const long frame = static_cast<long>((2 * k + 1) * sink.expectedFrames / (2 * count));
                     if (sink.sheetFrames.empty() || frame > sink.sheetFrames.back())
                         sink.sheetFrames.push_back(frame);
                 }
@@ -404,6 +528,7 @@ CaptureResult runCapture(const CaptureOptions& given) {
     if (!result.error.empty()) return result;
 
     result.frames = sink.frame;
+    result.sheetTimes = sink.sheetTimes;
     if (!sink.error.empty()) {
         result.error = sink.error;
         return result;
@@ -412,6 +537,8 @@ CaptureResult runCapture(const CaptureOptions& given) {
         result.error = video->error();
         return result;
     }
+    if (sheet)
+        for (size_t i = 0; i < sheet->size(); ++i) result.sheetLabels.push_back(sheet->label(i));
     if (sheet && sheet->size() > 0 && !sheet->write(options.sheetPath, result.error)) return result;
     result.ok = true;
     return result;

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace lamina {
 
@@ -13,12 +15,15 @@ constexpr double maxCaptureSeconds = 1e6;
 struct CaptureOptions {
     std::string showDir;     // holds demo.demo; becomes the working directory
     float from = 0.0f;       // demo time of the first frame (plus the file's time offset)
-    float to = 219.0f;       // play's end time
+    // play's end time; none: the end of the show's last event (show_end.h). A time past
+    // that end is refused, as is a first frame past it.
+    std::optional<float> to;
     int fps = 60;
     int part = 1;            // renders the part-th (from 1) of partCount frame-aligned ranges
     int partCount = 1;
-    int width = 800;         // output size; frames are drawn at 800 x 600 and scaled to it
-    int height = 600;
+    int width = 800;         // output size; frames are drawn at 800 x 600 and scaled to it,
+    int height = 600;        // keeping their shape between black bars unless stretched
+    bool stretch = false;    // scale to the whole output size whatever its shape
     std::string videoPath;   // MP4 with the soundtrack; empty for none
     std::string pngDir;      // frame-NNNNNN.png per frame; empty for none
     std::string sheetPath;   // contact sheet; empty for none
@@ -37,13 +42,30 @@ struct CaptureOptions {
 struct CaptureResult {
     bool ok = false;
     std::string error;       // why no output could be produced
+    bool refused = false;    // the options do not fit the show (a usage error): nothing drawn
+    float to = 0.0f;         // the end time used
     long frames = 0;
     double seconds = 0.0;    // wall-clock time of the playback
     int64_t startedAfter = -1;  // the cached checkpoint's grid frame it played on from; -1: none
     std::string cacheMessage;   // one line about the cache to print (an entry ignored), or ""
     // The problem lines the run wrote (file problems and message boxes), loading included.
     long problems = 0;
+    std::vector<float> sheetTimes;  // the demo time of each contact-sheet frame, as labelled
+    std::vector<std::string> sheetLabels;  // the contact sheet's captions, in order
 };
+
+// Where a frame drawn at the show's size lands in an output of width x height: the largest
+// rectangle of the show's shape, centred, or the whole output when stretched. Sides at least 1.
+struct FrameFit {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+FrameFit fitFrame(int width, int height, bool stretch);
+
+// The container a video path asks for, by its extension (any case): "mp4" for .mp4, .m4v
+// and a name without one, "mov", "matroska" for .mkv; null for any other.
+const char* videoContainer(const std::string& path);
+// The extensions videoContainer knows, for a message: ".mp4, .m4v, .mov or .mkv".
+extern const char* const knownVideoExtensions;
 
 // The frames a capture of [from, to] draws: frame k of the grid is played at tick k and demo
 // time k / fps (plus the file's offset), as a capture from 0 plays it. The first is the first

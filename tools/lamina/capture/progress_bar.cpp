@@ -1,5 +1,7 @@
 #include "capture/progress_bar.h"
 
+#include "atomic_output.h"
+
 #include <algorithm>
 #include <unistd.h>
 
@@ -41,10 +43,12 @@ void ProgressBar::update(int64_t done) {
     const std::string line = text(done, std::chrono::duration<double>(now - start).count());
     std::fprintf(out, terminal ? "\r%s" : "%s\n", line.c_str());
     std::fflush(out);
+    if (terminal && out == stderr) setOpenLine(true);
 }
 
 void ProgressBar::finish() {
     if (drawn && terminal) std::fprintf(out, "\n");
+    if (drawn && terminal && out == stderr) setOpenLine(false);
     drawn = false;
 }
 

@@ -1,5 +1,7 @@
 #include "capture/video_writer.h"
 
+#include "capture/offscreen_capture.h"
+
 #include "atomic_output.h"
 
 extern "C" {
@@ -93,7 +95,9 @@ bool VideoWriter::open(const std::string& path, int width, int height, int fps,
         lastError = s.output->error();
         return false;
     }
-    int result = avformat_alloc_output_context2(&s.format, nullptr, nullptr, path.c_str());
+    // Chosen by the extension among the containers capture knows, so that a name without
+    // one is an MP4 rather than a muxer error.
+    int result = avformat_alloc_output_context2(&s.format, nullptr, videoContainer(path), path.c_str());
     if (result < 0 || !s.format) {
         lastError = "cannot choose a container for " + path + ": " + avError(result);
         return false;

@@ -12,7 +12,7 @@
 #include "live/editor_tracks.h"
 #include "live/hud_overlay.h"
 #include "live/rocket_link.h"
-#include "live/show_end.h"
+#include "show_end.h"
 #include "platform/gl_api.h"
 #include "platform/platform.h"
 #include "player/frame_playback.h"

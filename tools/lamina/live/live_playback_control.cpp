@@ -12,7 +12,7 @@
 #include "live/editor_tracks.h"
 #include "live/hud_overlay.h"
 #include "live/rocket_link.h"
-#include "live/show_end.h"
+#include "show_end.h"
 #include "platform/gl_api.h"
 #include "platform/platform.h"
 #include "player/frame_playback.h"
@@ -47,6 +47,7 @@ void LiveSession::goTo(int64_t frame) {
         return;
     }
     if (playback_->playTowards(frame, started + glance)) {
+        if (std::exchange(checkpointBeforeTarget_, false)) playback_->checkpointHere();
         showFrame(frame);
         return;
     }
@@ -59,6 +60,7 @@ void LiveSession::goTo(int64_t frame) {
 void LiveSession::goOnSeeking() {
     const int64_t to = seeking_->to;
     if (!playback_->playTowards(to, std::chrono::steady_clock::now() + slice)) return;
+    if (std::exchange(checkpointBeforeTarget_, false)) playback_->checkpointHere();
     seeking_.reset();
     playhead_->seek(static_cast<double>(to), now());
     showFrame(to);

@@ -12,7 +12,7 @@
 #include "live/editor_tracks.h"
 #include "live/hud_overlay.h"
 #include "live/rocket_link.h"
-#include "live/show_end.h"
+#include "show_end.h"
 #include "platform/gl_api.h"
 #include "platform/platform.h"
 #include "player/frame_playback.h"
@@ -111,13 +111,23 @@ const ReloadOutcome& LiveSession::reload() {
     // A check still running is for the texts this reload reads again: it checks them itself.
     shaderCheck_.reset();
     const auto started = std::chrono::steady_clock::now();
+    std::string text, error;
+    Demo::DemoScript script;
+    const bool compiled = readToml(tomlPath_, text, error) && scriptFromToml(text, options_.tomlPath, script, error);
+    return install(compiled, text, script, error, started);
+}
+
+const ReloadOutcome& LiveSession::reloadWith(const std::string& text, const Demo::DemoScript& script) {
+    return install(true, text, script, std::string(), std::chrono::steady_clock::now());
+}
+
+const ReloadOutcome& LiveSession::install(bool compiled, const std::string& text, const Demo::DemoScript& script,
+                                          const std::string& error, std::chrono::steady_clock::time_point started) {
     ReloadOutcome outcome;
     lastMove_ = started;
     std::set<std::string> changed;
     if (watch_) changed.swap(watch_->pending);
-    std::string text, error;
-    Demo::DemoScript script;
-    if (!readToml(tomlPath_, text, error) || !scriptFromToml(text, options_.tomlPath, script, error)) {
+    if (!compiled) {
         outcome.ok = false;
         outcome.message = error;
         compileError_ = error;
@@ -129,6 +139,8 @@ const ReloadOutcome& LiveSession::reload() {
             platform::showMessage(problem.c_str(), options_.tomlPath.c_str());
         names_ = readScriptNames(text);
         script_ = script;
+        sourceText_ = text;
+        sourceHash_ = lamina::sourceHash(text);
         ++showRevision_;
         const Demo::ScriptSwapper::Result result = swapper_->swap(player_->system(), script, changed);
         playback_->edited(result.firstChange, result.removed, result.added, result.originRandomState);
@@ -148,6 +160,8 @@ const ReloadOutcome& LiveSession::reload() {
         // The same frame again, from the latest state the edit left valid (or the new end,
         // when the edit made the show shorter); checkpoints are laid again from the edit on.
         warm_ = false;
+        // An edit is often the first of many of what this frame shows (a slider's drag).
+        checkpointBeforeTarget_ = true;
         goTo(std::min(targetFrame(), static_cast<int64_t>(playhead_->end())));
         outcome.ok = true;
         outcome.message = result.anyChange ? "reloaded" : "no change";
@@ -213,7 +227,16 @@ void LiveSession::applyFileChanges() {
     }
     if (watch_->pending.empty()) return;
     const double quiet = std::chrono::duration<double>(std::chrono::steady_clock::now() - watch_->lastChange).count();
-    if (quiet >= debounceSeconds && !startShaderCheck()) reload();
+    if (quiet < debounceSeconds) return;
+    // A TOML whose bytes are the ones playing (the studio wrote them and reloaded at once)
+    // needs no second reload.
+    std::string text, error;
+    if (compileError_.empty() && watch_->pending.size() == 1 && *watch_->pending.begin() == tomlPath_ &&
+        readToml(tomlPath_, text, error) && lamina::sourceHash(text) == sourceHash_) {
+        watch_->pending.clear();
+        return;
+    }
+    if (!startShaderCheck()) reload();
 }
 
 // Keys, rows, pauses and saves from the sync tracker editor, applied before the frame is drawn.

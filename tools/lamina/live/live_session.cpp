@@ -14,7 +14,7 @@
 #include "live/editor_tracks.h"
 #include "live/hud_overlay.h"
 #include "live/rocket_link.h"
-#include "live/show_end.h"
+#include "show_end.h"
 #include "platform/gl_api.h"
 #include "platform/platform.h"
 #include "player/frame_playback.h"
@@ -93,6 +93,8 @@ bool LiveSession::start(const LiveOptions& options, std::string& error) {
     if (!scriptFromToml(text, options.tomlPath, script, error)) return false;
     names_ = readScriptNames(text);
     script_ = script;
+    sourceText_ = text;
+    sourceHash_ = lamina::sourceHash(text);
 
     // Load problems are shown on the HUD and on stderr, never in a box that stops the show.
     platform::setMessageSink(platform::MessageSink::Recording, true);
@@ -150,10 +152,12 @@ bool LiveSession::start(const LiveOptions& options, std::string& error) {
     };
     if (options.at > endTime_) {
         error = pastEnd("--at", options.at);
+        refusedATime_ = true;
         return false;
     }
     if (options.loop && options.loop->second > endTime_) {
         error = pastEnd("--loop ends at", options.loop->second);
+        refusedATime_ = true;
         return false;
     }
     const double first = static_cast<double>(playback_->frameNearest(static_cast<float>(options.at)));

@@ -90,6 +90,9 @@ public:
     // Compiles, loads and draws the first frame. False with error set when the show cannot
     // start (no data folder, no GL context, a TOML that does not compile).
     bool start(const LiveOptions& options, std::string& error);
+    // Whether start refused a time it was given (--at, --loop past the show's end): a usage
+    // error rather than a failure.
+    bool refusedATime() const { return refusedATime_; }
 
     // One turn of the loop: the frame the playhead has reached is drawn (or the last one shown
     // again), the HUD over it, presented. Watched files that changed are reloaded once they
@@ -130,6 +133,8 @@ public:
     void jumpHome();                  // the loop's start, or 0
     // Recompiles now; the outcome is also kept as lastReload().
     const ReloadOutcome& reload();
+    // The same for a script the caller compiled from text, the TOML's bytes as it wrote them.
+    const ReloadOutcome& reloadWith(const std::string& text, const Demo::DemoScript& script);
     // The current frame without the HUD as an 800 x 600 PNG. False with error set.
     bool shot(const std::string& path, std::string& error);
     // A screenshot named after the time, in the folder lamina live was started from.
@@ -174,6 +179,9 @@ public:
     const Demo::DemoScript& script() const { return script_; }
     const ScriptNames& names() const { return names_; }
     const std::string& tomlPath() const { return tomlPath_; }  // absolute
+    // The TOML's bytes that the playing script was compiled from, and their sourceHash().
+    const std::string& sourceText() const { return sourceText_; }
+    const std::string& sourceHash() const { return sourceHash_; }
     const std::string& dataDir() const { return dataDir_; }    // absolute; holds data/
     // The frame shown, without the HUD, scaled to width x height (at most 800 x 600) as RGB
     // rows from the bottom up. Main thread; leaves the GL state as it found it.
@@ -198,9 +206,12 @@ private:
     std::string banner() const;
 
     void setShowEnd(const Demo::DemoScript& script);
+    const ReloadOutcome& install(bool compiled, const std::string& text, const Demo::DemoScript& script,
+                                 const std::string& error, std::chrono::steady_clock::time_point started);
 
     LiveOptions options_;
     double endTime_ = 0.0;
+    bool refusedATime_ = false;
     std::string tomlPath_;  // absolute
     std::string dataDir_;   // absolute
     std::string startDir_;
@@ -224,6 +235,10 @@ private:
     std::chrono::steady_clock::time_point lastMove_;  // the last seek, step, frame played or reload
     ScriptNames names_;
     Demo::DemoScript script_;
+    // The next frame reached is one an edit redraws: a checkpoint is laid just before it.
+    bool checkpointBeforeTarget_ = false;
+    std::string sourceText_;
+    std::string sourceHash_;
     long showRevision_ = 0;
     uint64_t framesShown_ = 0;
     std::vector<LiveCommand> queued_;  // from the window's keys and the editor, for the next turn

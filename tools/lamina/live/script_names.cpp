@@ -2,6 +2,8 @@
 
 #include <toml++/toml.h>
 
+#include <cstdint>
+
 namespace lamina {
 
 ScriptNames readScriptNames(const std::string& tomlText) {
@@ -37,7 +39,29 @@ ScriptNames readScriptNames(const std::string& tomlText) {
             names.events.push_back(name);
         }
     }
+    if (const toml::array* markers = root["marker"].as_array()) {
+        for (const toml::node& node : *markers) {
+            const toml::table* t = node.as_table();
+            if (!t) continue;
+            ScriptMarker marker;
+            if (auto name = (*t)["name"].value<std::string>()) marker.name = *name;
+            if (auto time = (*t)["time"].value<double>()) marker.time = static_cast<float>(*time);
+            names.markers.push_back(std::move(marker));
+        }
+    }
     return names;
+}
+
+std::string sourceHash(const std::string& bytes) {
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ull;
+    }
+    static const char digits[] = "0123456789abcdef";
+    std::string text(16, '0');
+    for (int i = 15; i >= 0; --i, hash >>= 4) text[static_cast<size_t>(i)] = digits[hash & 15];
+    return text;
 }
 
 }  // namespace lamina

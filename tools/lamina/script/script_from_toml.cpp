@@ -2,6 +2,7 @@
 #include "script/script_toml.h"
 
 #include "script/effect_param_names.h"
+#include "script/script_keys.h"
 #include "script/sync_track_channels.h"
 
 #include "player/effect_types.h"
@@ -147,7 +148,7 @@ bool Compiler::readSyncChannel(const toml::node* n, int32_t& out) {
 }
 
 bool Compiler::readEffect(const toml::table& t, Demo::EffectEntry& e, std::string& name) {
-    if (!onlyKeys(t, "[[effect]]", {"name", "type", "text", "text_hex"})) return false;
+    if (!onlyKeys(t, "[[effect]]", scriptKeyNames("[[effect]]"))) return false;
     const toml::node* n = t.get("name");
     if (!n || !n->is_string()) return fail(n ? n : &t, "name", "every effect needs a name (a string)");
     name = *n->value<std::string>();
@@ -205,13 +206,13 @@ bool Compiler::readEvent(const toml::table& t, Demo::TimelineEvent& e, const Dem
         return false;
 
     const std::vector<Demo::TextParam>* named = paramsOfEffect(e.effectIndex);
+    // Keys that are not the event's own name its effect's parameters.
+    static const std::set<std::string> eventKeys = scriptKeyNames("[[event]]");
     if (const toml::node* raw = t.get("params"))
         if (!readFloats(raw, "params", e.params, 0, Demo::eventParamCount)) return false;
     for (const auto& [k, v] : t) {
         std::string key(k.str());
-        if (key == "effect" || key == "start" || key == "duration" || key == "layer" || key == "params" ||
-            key == "name")
-            continue;
+        if (eventKeys.count(key)) continue;
         const Demo::TextParam* param = nullptr;
         if (named)
             for (const Demo::TextParam& p : *named)
@@ -265,9 +266,7 @@ bool Compiler::readParamRef(const toml::node* n, const Demo::DemoScript& script,
 }
 
 bool Compiler::readAnimator(const toml::table& t, Demo::ParamAnimator& a, const Demo::DemoScript& script) {
-    if (!onlyKeys(t, "[[animator]]",
-                  {"event", "param", "base", "scale", "power", "sine", "random", "sync", "spare", "curve"}))
-        return false;
+    if (!onlyKeys(t, "[[animator]]", scriptKeyNames("[[animator]]"))) return false;
     const toml::node* event = t.get("event");
     if (!event) return fail(&t, "event", "missing");
     if (auto s = event->value_exact<std::string>()) {
@@ -282,28 +281,25 @@ bool Compiler::readAnimator(const toml::table& t, Demo::ParamAnimator& a, const 
     if (!readParamRef(param, script, a.eventIndex, a.paramIndex)) return false;
     if (!readFloatKey(t, "base", a.baseValue) || !readFloatKey(t, "scale", a.outputScale)) return false;
 
-    auto component = [&](const char* key, std::initializer_list<const char*> fields,
-                         const toml::table*& out) -> bool {
+    auto component = [&](const char* key, const toml::table*& out) -> bool {
         out = nullptr;
         const toml::node* n = t.get(key);
         if (!n) return true;
         out = n->as_table();
         if (!out) return fail(n, key, "expected a table");
-        std::set<std::string> allowed(fields.begin(), fields.end());
-        allowed.insert("mode");
-        return onlyKeys(*out, key, allowed);
+        return onlyKeys(*out, key, scriptKeyNames(key));
     };
     const toml::table* c;
-    if (!component("power", {"rate", "exponent"}, c)) return false;
+    if (!component("power", c)) return false;
     if (c && (!readIntKey(*c, "mode", a.powerMode) || !readFloatKey(*c, "rate", a.powerRate) ||
               !readFloatKey(*c, "exponent", a.powerExponent)))
         return false;
-    if (!component("sine", {"frequency", "amplitude", "phase", "offset"}, c)) return false;
+    if (!component("sine", c)) return false;
     if (c && (!readIntKey(*c, "mode", a.sineMode) || !readFloatKey(*c, "frequency", a.sineFrequency) ||
               !readFloatKey(*c, "amplitude", a.sineAmplitude) || !readFloatKey(*c, "phase", a.sinePhase) ||
               !readFloatKey(*c, "offset", a.sineOffset)))
         return false;
-    if (!component("random", {"min", "max"}, c)) return false;
+    if (!component("random", c)) return false;
     if (c && (!readIntKey(*c, "mode", a.randomMode) || !readFloatKey(*c, "min", a.randomMin) ||
               !readFloatKey(*c, "max", a.randomMax)))
         return false;
@@ -313,17 +309,17 @@ bool Compiler::readAnimator(const toml::table& t, Demo::ParamAnimator& a, const 
         a.syncMode = 1;
         a.syncScale = 1.0f;
     } else {
-        if (!component("sync", {"channel", "scale"}, c)) return false;
+        if (!component("sync", c)) return false;
         if (c && (!readIntKey(*c, "mode", a.syncMode) || !readFloatKey(*c, "scale", a.syncScale)))
             return false;
         if (c && c->get("channel") && !readSyncChannel(c->get("channel"), a.syncChannel)) return false;
     }
-    if (!component("spare", {"a", "b", "c", "d", "e"}, c)) return false;
+    if (!component("spare", c)) return false;
     if (c && (!readIntKey(*c, "mode", a.spareMode) || !readIntKey(*c, "a", a.spareA) ||
               !readIntKey(*c, "b", a.spareB) || !readIntKey(*c, "c", a.spareC) || !readIntKey(*c, "d", a.spareD) ||
               !readIntKey(*c, "e", a.spareE)))
         return false;
-    if (!component("curve", {"edge", "keys"}, c)) return false;
+    if (!component("curve", c)) return false;
     if (c) {
         if (!readIntKey(*c, "mode", a.curveMode) || !readFloatKey(*c, "edge", a.curveEdge)) return false;
         if (const toml::node* keys = c->get("keys")) {
@@ -341,7 +337,7 @@ bool Compiler::readAnimator(const toml::table& t, Demo::ParamAnimator& a, const 
 }
 
 bool Compiler::compile(const toml::table& root, Demo::DemoScript& script) {
-    if (!onlyKeys(root, "the top level", {"version", "time_offset", "tempo", "effect", "event", "animator"}))
+    if (!onlyKeys(root, "the top level", scriptKeyNames("the top level")))
         return false;
     // The show's tempo in beats per minute, for the authoring tools' beat grid; the demo file
     // does not store it.
@@ -405,6 +401,18 @@ bool Compiler::compile(const toml::table& root, Demo::DemoScript& script) {
             script.events.emplace_back();
             if (!readEvent(t, script.events.back(), script)) return false;
         }
+    // Markers name places on the authoring tools' time line; the player never sees them.
+    if (!tables("marker", list)) return false;
+    if (list)
+        for (const toml::node& n : *list) {
+            const toml::table& t = *n.as_table();
+            if (!onlyKeys(t, "[[marker]]", scriptKeyNames("[[marker]]"))) return false;
+            const toml::node* name = t.get("name");
+            if (!name) return fail(&t, "name", "missing");
+            if (!name->is_string()) return fail(name, "name", "expected a string");
+            float time = 0.0f;
+            if (!readFloatKey(t, "time", time, true)) return false;
+        }
     if (!tables("animator", list)) return false;
     if (list)
         for (const toml::node& n : *list) {
@@ -421,6 +429,8 @@ bool Compiler::compile(const toml::table& root, Demo::DemoScript& script) {
 // a multi-line string. Such text is refused here, before the parser sees it: the line of the
 // first such byte, or 0 for none. This scan's idea of where strings are is TOML's for a
 // well-formed document only; asciiShape below covers the others.
+}  // namespace
+
 long unsafeNonAsciiLine(const std::string& text, const char*& what) {
     enum class In { Normal, Comment, Basic, Literal, MultiBasic, MultiLiteral } in = In::Normal;
     auto isAscii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
@@ -482,6 +492,8 @@ long unsafeNonAsciiLine(const std::string& text, const char*& what) {
     }
     return 0;
 }
+
+namespace {
 
 // The text with every byte outside ASCII (but a leading byte order mark) replaced by an ASCII
 // letter: line for line the same document to the parser, which reads it without ever

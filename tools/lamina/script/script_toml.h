@@ -48,4 +48,10 @@ std::string scriptToToml(const Demo::DemoScript& script);
 bool scriptFromToml(const std::string& text, const std::string& fileName, Demo::DemoScript& script,
                     std::string& error);
 
+// toml++ 3.3 misreads some characters outside ASCII where TOML allows none (outside strings
+// and comments) and first after a line-ending backslash: the line of the first such, or 0
+// when the text has none, with what it is. Anything else that parses TOML text of a user's
+// checks it first, as the compiler does.
+long unsafeNonAsciiLine(const std::string& text, const char*& what);
+
 }  // namespace lamina

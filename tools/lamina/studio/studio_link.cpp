@@ -4,6 +4,7 @@
 #include "live/live_session.h"
 #include "live/session_command.h"
 #include "live/status_json.h"
+#include "studio/event_inspector.h"
 #include "studio/studio_show.h"
 #include "timeline/timeline_media.h"
 
@@ -77,6 +78,8 @@ StudioLink::~StudioLink() {
 
 bool StudioLink::start(LiveSession& session, const StudioOptions& options, std::string& error) {
     session_ = &session;
+    editor_ = std::make_unique<ShowEditor>(session.tomlPath(),
+                                           std::filesystem::path(session.tomlPath()).filename().string());
     StudioHandlers handlers;
     handlers.command = [this](const nlohmann::json& message) { return command(message); };
     handlers.api = [this](const std::string& name) { return api(name); };
@@ -165,6 +168,7 @@ void StudioLink::measure(double seconds) {
 
 nlohmann::ordered_json StudioLink::status() const {
     nlohmann::ordered_json out = statusObject(statusOf(*session_));
+    out["source_hash"] = session_->sourceHash();
     out["studio"] = {{"clients", server_.clientCount()},
                      {"viewers", server_.viewerCount()},
                      {"ms_per_frame", std::round(busyMsPerFrame_ * 1e3) / 1e3},
@@ -173,6 +177,7 @@ nlohmann::ordered_json StudioLink::status() const {
 }
 
 nlohmann::json StudioLink::command(const nlohmann::json& message) {
+    if (isEditCommand(message.value("cmd", std::string()))) return edit(message);
     const LiveCommandLine parsed = parseStudioCommand(message);
     if (!parsed.command) return {{"ok", false}, {"error", parsed.error}};
     const CommandResult result = runLiveCommand(*session_, *parsed.command);
@@ -181,6 +186,19 @@ nlohmann::json StudioLink::command(const nlohmann::json& message) {
     nlohmann::json reply = {{"ok", true}};
     if (!result.message.empty()) reply["message"] = result.message;
     if (result.status) reply["status"] = nlohmann::json::parse(dumped(statusObject(*result.status)));
+    return reply;
+}
+
+nlohmann::json StudioLink::edit(const nlohmann::json& message) {
+    nlohmann::json reply = editor_->run(message);
+    if (editor_->wrote()) {
+        // Not left to the file watcher, which would wait for the file to be quiet first.
+        const ReloadOutcome& outcome = editor_->writtenScript()
+                                           ? session_->reloadWith(editor_->writtenText(), *editor_->writtenScript())
+                                           : session_->reload();
+        reply["reload"] = outcome.message;
+        statusDue_ = true;
+    }
     return reply;
 }
 
@@ -194,6 +212,7 @@ void StudioLink::followShow() {
     ShowFacts facts;
     facts.name = std::filesystem::path(session_->tomlPath()).filename().string();
     facts.revision = session_->showRevision();
+    facts.sourceHash = session_->sourceHash();
     facts.end = session_->endTime();
     // The session's own beat grid, so the page counts bars as the HUD and the keys do.
     facts.beat.tempo = session_->tempo();
@@ -205,6 +224,17 @@ void StudioLink::followShow() {
     statusDue_ = true;
 }
 
+ApiResponse StudioLink::event(const std::string& number) const {
+    size_t index = 0;
+    auto [end, status] = std::from_chars(number.data(), number.data() + number.size(), index);
+    std::optional<nlohmann::json> found;
+    if (status == std::errc() && end == number.data() + number.size())
+        found = eventJson(session_->script(), session_->names(), index, session_->sourceHash(),
+                          &session_->sourceText());
+    if (!found) return ApiResponse{404, "application/json", R"({"error":"no such event"})"};
+    return ApiResponse{200, "application/json", found->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+}
+
 ApiResponse StudioLink::api(const std::string& name) {
     ApiResponse response;
     if (name == "status") response.body = dumped(status());
@@ -212,6 +242,7 @@ ApiResponse StudioLink::api(const std::string& name) {
     else if (name == "waveform") response = media_.waveform();
     else if (name == "spectrogram.png") response = media_.spectrogram();
     else if (name == "sound") response = media_.sound();
+    else if (name.rfind("event/", 0) == 0) response = event(name.substr(6));
     else response = ApiResponse{404, "application/json", R"({"error":"no such resource"})"};
     return response;
 }

@@ -5,6 +5,7 @@
 // Main thread only: poll() before the session's turn, afterTurn() after it.
 #pragma once
 
+#include "studio/show_edits.h"
 #include "studio/studio_media.h"
 #include "studio/studio_server.h"
 
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace lamina {
@@ -44,17 +46,21 @@ public:
 
 private:
     ApiResponse api(const std::string& name);
+    ApiResponse event(const std::string& number) const;  // GET /api/event/N
     // The session's status with the studio's own figures (clients, viewers, its main-thread
     // cost per frame drawn over the last second).
     nlohmann::ordered_json status() const;
     void measure(double seconds);
     void offerFrame();
     nlohmann::json command(const nlohmann::json& message);
+    // An edit of the TOML, then the reload that shows it, at once.
+    nlohmann::json edit(const nlohmann::json& message);
     void followShow();  // the show JSON and the media, when a reload changed them
 
     LiveSession* session_ = nullptr;
     StudioServer server_;
     StudioMedia media_;
+    std::unique_ptr<ShowEditor> editor_;
     long showRevision_ = -1;
     std::string showBody_;
     bool soundSecondsKnown_ = false;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <deque>
 
 namespace lamina::studio {
@@ -41,6 +42,8 @@ constexpr size_t maxQueuedBytes = 8 * 1024 * 1024;
 constexpr PictureSize largestFrame{800, 600};
 
 const char* const apiNames[] = {"status", "show", "waveform", "spectrogram.png", "sound"};
+// Names that go on with a part of their own ("event/3").
+const char* const apiPrefixes[] = {"event/"};
 
 using Request = http::request<http::string_body>;
 using Response = http::response<http::string_body>;
@@ -463,7 +466,9 @@ private:
     }
 
     Response api(const std::string& name, const std::string& host) {
-        const bool known = std::find(std::begin(apiNames), std::end(apiNames), name) != std::end(apiNames);
+        bool known = std::find(std::begin(apiNames), std::end(apiNames), name) != std::end(apiNames);
+        for (const char* prefix : apiPrefixes)
+            if (name.size() > std::strlen(prefix) && name.compare(0, std::strlen(prefix), prefix) == 0) known = true;
         if (!known || !impl_.handlers.api) return error(http::status::not_found, "no such path", host);
         ApiResponse result;
         try {

@@ -46,7 +46,7 @@ struct StudioHandlers {
     // {"ok":false,"error":"..."}. An exception thrown is answered as an error reply.
     std::function<nlohmann::json(const nlohmann::json& command)> command;
     // The body of GET /api/NAME (NAME without the prefix: "status", "show", "waveform",
-    // "spectrogram.png", "sound"); any other name is a 404 without asking.
+    // "spectrogram.png", "sound", or "event/" and more); any other name is a 404 without asking.
     std::function<ApiResponse(const std::string& name)> api;
 };
 

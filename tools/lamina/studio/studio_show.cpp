@@ -113,8 +113,13 @@ nlohmann::json showJson(const Demo::DemoScript& script, const ScriptNames& names
         midiJson = {{"start", timeJson(midi->start)}, {"tracks", std::move(tracks)}};
     }
 
+    nlohmann::json markers = nlohmann::json::array();
+    for (size_t i = 0; i < names.markers.size(); ++i)
+        markers.push_back({{"index", i}, {"name", names.markers[i].name}, {"time", floatJson(names.markers[i].time)}});
+
     return {{"name", facts.name},
             {"revision", facts.revision},
+            {"source_hash", facts.sourceHash},
             {"end", timeJson(facts.end)},
             {"fps", Demo::FramePlayback::liveFramesPerSecond},
             {"tempo", numberJson(facts.beat.tempo)},
@@ -123,6 +128,7 @@ nlohmann::json showJson(const Demo::DemoScript& script, const ScriptNames& names
             {"layers", Demo::layerCount},
             {"effects", std::move(effects)},
             {"events", std::move(events)},
+            {"markers", std::move(markers)},
             {"sound", std::move(sound)},
             {"midi", std::move(midiJson)}};
 }

@@ -36,6 +36,7 @@ ShowBeat showBeat(const Demo::DemoScript& script, const ScriptNames& names, cons
 struct ShowFacts {
     std::string name;     // the TOML file's name, e.g. "show.toml"
     long revision = 0;    // reloads that compiled
+    std::string sourceHash;  // of the TOML's bytes the script was compiled from (sourceHash())
     double end = 0.0;     // seconds: where the session's time line ends
     ShowBeat beat;
     // How long the soundtrack plays from its start, seconds; unknown until it is decoded
@@ -48,7 +49,8 @@ struct ShowFacts {
 // Names come from names, or "#i" for an effect (or the effect's name for an event) that it
 // lacks. sound is null when no sound event names a file, midi when no MIDI event names one or
 // midi is null (the file could not be read); midi lists every track of the file in order, so
-// a track's place in it is its index in the sync channels and the status's bars.
+// a track's place in it is its index in the sync channels and the status's bars. Markers are
+// the names' [[marker]] tables, in file order.
 nlohmann::json showJson(const Demo::DemoScript& script, const ScriptNames& names, const ShowFacts& facts,
                         const ShowMedia& media, const MidiNotes* midi);
 

@@ -24,7 +24,8 @@ void main() {
     vec2 p = (out_texcoord - 0.5) * vec2(v2Resolution.x / v2Resolution.y, 1.0);
     float r = max(length(p), 1e-3);
     float depth = radius / r;
-    float travel = 0.5 * fGlobalTime + 8.0 * texture(texFFTIntegrated, 0.002).r;
+    // texFFTIntegrated adds the bass level every 60th of a second.
+    float travel = 0.5 * fGlobalTime + 0.04 * texture(texFFTIntegrated, 0.002).r;
 
     vec2 wall = vec2((atan(p.x, -p.y) / TAU + 0.5) * columns, (depth + travel) / tileSize);
     vec2 tile = floor(wall);

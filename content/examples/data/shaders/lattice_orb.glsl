@@ -2,7 +2,8 @@
 // the same camera as the knot beside it: eye and centre are the look-at event's, and the
 // field of view is the projection's 40 degrees, so the two sit in one space.
 // Event parameters: eye, centre (vec3), metal (the lattice's colour), swell (0..1, the core's
-// glow and the lattice's thickness; the show drives it with the kick).
+// glow and the lattice's thickness; the show drives it with the kick). iChannel0 is a cube
+// map (Channel0=cube:, lamina's generated sky), which the lattice mirrors at grazing angles.
 #include "common.glsl"
 
 const vec3 orbCentre = vec3(-1.45, 0.0, 0.0);
@@ -89,7 +90,8 @@ void mainImage(out vec4 fragColor, in vec2 fragCoord) {
                 float coreLight = max(dot(n, fromCore), 0.0) / (1.0 + 8.0 * dot(at - orbCentre, at - orbCentre));
                 float open = openness(at, n);
                 light = metal * (0.08 + 0.8 * diffuse) * open + vec3(1.0) * shine * open
-                      + coreColour * coreLight * 0.9 + vec3(0.4, 0.5, 0.9) * fresnel * 0.5 * open;
+                      + coreColour * coreLight * 0.9
+                      + texture(iChannel0, reflect(dir, n)).rgb * fresnel * 0.6 * open;
             }
         }
         light += hueWheel(0.08) * coreGlow * (0.5 + swell);

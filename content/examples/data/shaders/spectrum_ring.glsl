@@ -1,6 +1,7 @@
 // The soundtrack's spectrum as a ring of rays (Shadertoy form). iChannel0 is the spectrum
-// channel: row 0 holds one level (0..1) per band, the lowest band at the left edge; row 1
-// the waveform. The bass points up, the treble runs down both sides, and the waveform traces
+// channel, Shadertoy's music texture: row 0 holds one level per band from 0 to 11 kHz, the
+// lowest at the left edge, already in decibels (0 at -100 dB, 1 at -30 dB); row 1 the
+// waveform. The bass points up, the treble runs down both sides, and the waveform traces
 // the inner circle.
 // Event parameters (Uniform= lines): tint (vec3), spin (turns), kick (0 between kicks,
 // largest just after one).
@@ -9,11 +10,11 @@
 const float raysPerSide = 40.0;
 
 // The loudness of the bands at `side` (0 at the top, 1 at the bottom). The music's energy
-// lies in the lowest tenth of the bands (below about 2 kHz), so the ring spends most of its
+// lies in the lowest fifth of the bands (below about 2 kHz), so the ring spends most of its
 // length there, and lifts the treble, some 20 dB quieter than the bass.
 float levelAt(float side) {
-    float u = 0.002 + 0.11 * side * side;
-    return loudness(texture(iChannel0, vec2(u, 0.25)).r) + 0.35 * side;
+    float u = 0.004 + 0.22 * side * side;
+    return texture(iChannel0, vec2(u, 0.25)).r + 0.15 * side;
 }
 
 void mainImage(out vec4 fragColor, in vec2 fragCoord) {
@@ -25,7 +26,7 @@ void mainImage(out vec4 fragColor, in vec2 fragCoord) {
     float ray = (floor(side * raysPerSide) + 0.5) / raysPerSide;
     float across = abs(fract(side * raysPerSide) - 0.5) * 2.0;
     float inner = 0.38 + 0.05 * kick;
-    float reach = 0.03 + 0.6 * smoothstep(0.1, 1.0, levelAt(ray));
+    float reach = 0.03 + 0.6 * smoothstep(0.35, 1.0, levelAt(ray));
     float along = (r - inner) / reach;
     float body = smoothstep(0.85, 0.55, across) * smoothstep(0.0, 0.04, along) * smoothstep(1.0, 0.92, along);
 
