@@ -9,10 +9,14 @@ namespace {
 
 const EffectParam soundFileParams[] = {{"offset", 0, 1}};
 
-// One line per class: {id, name, makeEffect<Class>, its named event parameters}.
+const EffectTextKey soundFileKeys[] = {
+    {"Sound file", true, true, false, "the soundtrack (Ogg Vorbis, FLAC, WAV or MP3)"}};
+const EffectTextKey midiFileKeys[] = {{"MIDI File", true, true, false, "a Standard MIDI File"}};
+
+// One line per class: {id, name, makeEffect<Class>, its named event parameters, its text keys}.
 const EffectType audioEffectTypes[] = {
-    {48, "sound-file", makeEffect<SoundFileEffect>, soundFileParams},
-    {49, "midi-file", makeEffect<MidiFileEffect>},
+    {48, "sound-file", makeEffect<SoundFileEffect>, soundFileParams, nullptr, soundFileKeys},
+    {49, "midi-file", makeEffect<MidiFileEffect>, {}, nullptr, midiFileKeys},
 };
 
 }  // namespace

@@ -35,7 +35,25 @@ const EffectParam meshParams[] = {{"position", 0, 3}, {"rotation", 3, 3}, {"scal
 const EffectParam lookAtParams[] = {{"eye", 0, 3}, {"centre", 3, 3}, {"up", 6, 3}};
 const EffectParam transformParams[] = {{"angle-x", 0, 1}, {"translate", 3, 3}, {"scale", 6, 3}, {"factor", 9, 1}};
 
-// One line per class: {id, name, makeEffect<Class>, its named event parameters}.
+// The keys each class's init reads from its text, every one of them asked for.
+const EffectTextKey bindTexturesKeys[] = {
+    {"Texture0", true, true, false, "a picture for texture unit 0 (JPEG or PNG)"},
+    {"Texture1", true, true, false, "a picture for texture unit 1"},
+    {"Texture2", true, true, false, "a picture for texture unit 2"},
+};
+const EffectTextKey vertexProgramKeys[] = {{"Vertex Program", true, true, false, "an ARB vertex program"}};
+const EffectTextKey fragmentProgramKeys[] = {{"Fragment Program", true, true, false, "an ARB fragment program"}};
+const EffectTextKey texturedRectangleKeys[] = {{"Texture", true, true, false, "the picture drawn (JPEG or PNG)"}};
+const EffectTextKey meshKeys[] = {
+    {"MeshFile", true, true, false, "the mesh (.ebr)"},
+    {"Texture0", true, true, false, "a picture for texture unit 0 (JPEG or PNG)"},
+    {"Texture1", true, true, false, "a picture for texture unit 1"},
+    {"Texture2", true, true, false, "a picture for texture unit 2"},
+    {"VertexProgram", true, true, false, "an ARB vertex program"},
+    {"FragmentProgram", true, true, false, "an ARB fragment program"},
+};
+
+// One line per class: {id, name, makeEffect<Class>, its named event parameters, its text keys}.
 const EffectType primitiveEffectTypes[] = {
     {1, "clear-colour", makeEffect<ClearColourEffect>, clearColourParams},
     {2, "clear-depth", makeEffect<ClearDepthEffect>, clearDepthParams},
@@ -51,13 +69,14 @@ const EffectType primitiveEffectTypes[] = {
     {12, "light-off", makeEffect<LightOffEffect>, lightOffParams},
     {13, "material", makeEffect<MaterialEffect>, materialParams},
     {14, "material-reset", makeEffect<MaterialResetEffect>},
-    {15, "bind-textures", makeEffect<TextureBindingEffect>},
+    {15, "bind-textures", makeEffect<TextureBindingEffect>, {}, nullptr, bindTexturesKeys},
     {16, "texturing-off", makeEffect<TexturingOffEffect>},
     {19, "sphere-map-on", makeEffect<SphereMapOnEffect>},
     {20, "sphere-map-off", makeEffect<SphereMapOffEffect>},
-    {21, "bind-vertex-program", makeEffect<VertexProgramBindingEffect>, programLocals},
+    {21, "bind-vertex-program", makeEffect<VertexProgramBindingEffect>, programLocals, nullptr, vertexProgramKeys},
     {22, "vertex-program-off", makeEffect<VertexProgramOffEffect>},
-    {23, "bind-fragment-program", makeEffect<FragmentProgramBindingEffect>, programLocals},
+    {23, "bind-fragment-program", makeEffect<FragmentProgramBindingEffect>, programLocals, nullptr,
+     fragmentProgramKeys},
     {24, "fragment-program-off", makeEffect<FragmentProgramOffEffect>},
     {25, "depth-test-on", makeEffect<DepthTestOnEffect>},
     {26, "depth-test-off", makeEffect<DepthTestOffEffect>},
@@ -67,10 +86,11 @@ const EffectType primitiveEffectTypes[] = {
     {30, "stencil-test-off", makeEffect<StencilTestOffEffect>},
     {31, "stencil-writes-on", makeEffect<StencilWritesOnEffect>},
     {32, "stencil-writes-off", makeEffect<StencilWritesOffEffect>},
-    {33, "textured-rectangle", makeEffect<TexturedRectangleEffect>, texturedRectangleParams},
+    {33, "textured-rectangle", makeEffect<TexturedRectangleEffect>, texturedRectangleParams, nullptr,
+     texturedRectangleKeys},
     {37, "fade", makeEffect<FadeEffect>, fadeParams},
     {38, "pulse", makeEffect<PulseEffect>, pulseParams},
-    {40, "mesh", makeEffect<MeshEffect>, meshParams},
+    {40, "mesh", makeEffect<MeshEffect>, meshParams, nullptr, meshKeys},
     {56, "look-at", makeEffect<LookAtEffect>, lookAtParams},
     {57, "push-matrix", makeEffect<PushMatrixEffect>},
     {58, "transform", makeEffect<TransformEffect>, transformParams},

@@ -63,6 +63,11 @@ VideoDriver selectedVideoDriver();
 
 // Starts the video subsystem. False when no video driver can be started.
 bool openVideo();
+// Whether the open video subsystem shows windows on a display: false before openVideo, for
+// VideoDriver::Offscreen, and when SDL fell back to a driver without one (offscreen, dummy)
+// because neither X11 nor Wayland answered. SDL_VIDEODRIVER naming exactly the driver in use
+// counts as a display: the user chose it.
+bool videoHasDisplay();
 void closeVideo();
 
 // The pixel format every GL window of the process asks for.
@@ -86,6 +91,10 @@ WindowResult createWindow(const char* title, int width, int height, int bitsPerP
                           bool fullscreen, const PixelFormat& format, Window*& window);
 void destroyWindow(Window* window);
 void showWindow(Window* window);  // show, raise and give it the keyboard focus
+// The window's title bar text (UTF-8); null window or title: nothing changes.
+void setWindowTitle(Window* window, const char* title);
+// The title of the process's window; empty without one.
+std::string windowTitle();
 
 enum class ContextResult { Ok, NoPixelFormat, PixelFormatRejected, CreateFailed, MakeCurrentFailed };
 // Creates a GL (compatibility profile) context for the window and makes it current. It is

@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 namespace platform {
 
 struct Window {
@@ -53,6 +55,16 @@ bool openVideo() {
     return true;
 }
 
+bool videoHasDisplay() {
+    const char* name = videoOpen ? SDL_GetCurrentVideoDriver() : nullptr;
+    if (!name) return false;
+    if (std::strcmp(name, "offscreen") != 0 && std::strcmp(name, "dummy") != 0) return true;
+    // Asked for by name (SDL_VIDEODRIVER=offscreen, as a test of the window path does) it is
+    // what the caller wants; reached as a fallback from a list or SDL's own order it is not.
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return asked && SDL_strcasecmp(asked, name) == 0 && driver != VideoDriver::Offscreen;
+}
+
 void closeVideo() {
     if (!videoOpen) return;
     if (theWindow) destroyWindow(theWindow);
@@ -94,6 +106,12 @@ WindowResult createWindow(const char* title, int width, int height, int bitsPerP
     window = theWindow;
     return WindowResult::Ok;
 }
+
+void setWindowTitle(Window* window, const char* title) {
+    if (window && title) SDL_SetWindowTitle(window->sdl, title);
+}
+
+std::string windowTitle() { return theWindow ? std::string(SDL_GetWindowTitle(theWindow->sdl)) : std::string(); }
 
 void destroyWindow(Window* window) {
     if (!window) return;

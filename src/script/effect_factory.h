@@ -56,12 +56,46 @@ struct TextParam {
 // text is one the type refuses; the tools then refuse the script.
 using EffectTextParams = bool (*)(const char* text, std::vector<TextParam>& params, std::string& problem);
 
+// A key of an effect's parameter text that its init reads: the lines "Key=value" a type
+// understands. The compiler refuses a key no type of the effect reads, `lamina script types`
+// lists them, and the studio's inspector and the manual show them.
+struct EffectTextKey {
+    const char* name;   // exactly as init looks it up, e.g. "MeshFile"
+    bool file;          // the value names a file under the show's folder (empty: none)
+    bool required;      // init always asks for it: without the line the player shows a message
+    bool repeats;       // may be given on more than one line, in order (a shader's Uniform=)
+    const char* about;  // what the value is, in a few words
+};
+
+// A type's text keys: a view of a static array, or none for a type that reads no text.
+class EffectTextKeys {
+public:
+    constexpr EffectTextKeys() = default;
+    template <size_t count>
+    constexpr EffectTextKeys(const EffectTextKey (&list)[count]) : list_(list), count_(count) {}
+
+    const EffectTextKey* begin() const { return list_; }
+    const EffectTextKey* end() const { return list_ + count_; }
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    const EffectTextKey* find(const std::string& name) const {
+        for (const EffectTextKey& key : *this)
+            if (name == key.name) return &key;
+        return nullptr;
+    }
+
+private:
+    const EffectTextKey* list_ = nullptr;
+    size_t count_ = 0;
+};
+
 struct EffectType {
     int32_t id;
     const char* name;  // for tools and messages, e.g. "clear-colour"
     EffectMaker make;
     EffectParams params = {};
     EffectTextParams textParams = nullptr;  // for types whose text declares parameters
+    EffectTextKeys textKeys = {};           // what its text may say; none: it reads no text
 };
 
 // Adds or replaces the classes of the given ids. Ids outside 0..lastEffectTypeId and id 61 are ignored:

@@ -6,8 +6,16 @@
 namespace Demo {
 namespace {
 
+// The settings sync_tracks_text.h reads.
+const EffectTextKey syncTracksKeys[] = {
+    {"Track", false, false, true, "a track's name, one line per track in channel order"},
+    {"Rows Per Beat", false, false, false, "rows a beat (default 8)"},
+    {"Tempo", false, false, false, "beats per minute (default: the show's tempo)"},
+    {"Channel", false, false, false, "the first track's sync channel"},
+};
+
 const EffectType trackEffectTypes[] = {
-    {68, "sync-tracks", makeEffect<SyncTracksEffect>},
+    {68, "sync-tracks", makeEffect<SyncTracksEffect>, {}, nullptr, syncTracksKeys},
 };
 
 }  // namespace

@@ -57,12 +57,12 @@ bool parseTrackBytes(const uint8_t* bytes, size_t size, std::vector<TrackKey>& k
         return false;
     }
     if (static_cast<size_t>(count) > held) {
-        problem = "truncated (" + std::to_string(held) + " of " + std::to_string(count) + " keys)";
+        problem = "truncated (" + std::to_string(held) + " of " + std::to_string(count) + (count == 1 ? " key)" : " keys)");
         return false;
     }
     const size_t end = 4 + static_cast<size_t>(count) * trackKeyBytes;
     if (end != size) {
-        problem = std::to_string(size - end) + " bytes after the last key";
+        problem = std::to_string(size - end) + (size - end == 1 ? " byte" : " bytes") + " after the last key";
         return false;
     }
     std::vector<TrackKey> read;

@@ -1,5 +1,6 @@
 // `lamina assets OUTDIR`: writes every data file of the shipped show.
 #include "commands.h"
+#include "number_text.h"
 
 #include "atomic_output.h"
 
@@ -69,7 +70,8 @@ int runAssets(const AssetsArgs& args) {
         return 1;
     }
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::fprintf(stderr, "lamina assets: %zu files, %zu bytes in %.1f s\n", written, bytes, s);
+    std::fprintf(stderr, "lamina assets: %s, %s in %.1f s\n", counted(static_cast<long long>(written), "file").c_str(),
+                 counted(static_cast<long long>(bytes), "byte").c_str(), s);
     return 0;
 }
 

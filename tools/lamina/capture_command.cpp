@@ -1,6 +1,7 @@
 // lamina capture DIR: renders a show offscreen to PNG frames, a contact sheet and an MP4.
 #include "capture/offscreen_capture.h"
 #include "atomic_output.h"
+#include "number_text.h"
 #include "commands.h"
 #include "shader_check.h"
 
@@ -134,11 +135,10 @@ void addCaptureCommand(CLI::App& lamina) {
         }
         // The last line counts the problems, so a script can tell a clean run from one that
         // drew around a missing picture or a shader that did not build.
-        const std::string problems = result.problems == 0 ? "no problems"
-                                     : std::to_string(result.problems) +
-                                           (result.problems == 1 ? " problem" : " problems") + " (named above)";
-        std::fprintf(stderr, "lamina capture: %ld frames in %.1f s (%.1f frames per second), %s\n",
-                     result.frames, result.seconds,
+        const std::string problems =
+            result.problems == 0 ? "no problems" : counted(result.problems, "problem") + " (named above)";
+        std::fprintf(stderr, "lamina capture: %s in %.1f s (%.1f frames per second), %s\n",
+                     counted(result.frames, "frame").c_str(), result.seconds,
                      result.seconds > 0 ? result.frames / result.seconds : 0.0, problems.c_str());
         if (!options->videoPath.empty()) std::printf("%s\n", options->videoPath.c_str());
         if (!options->sheetPath.empty()) std::printf("%s\n", options->sheetPath.c_str());

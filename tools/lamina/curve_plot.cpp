@@ -1,12 +1,14 @@
 #include "curve_plot.h"
 
 #include "atomic_output.h"
+#include "number_text.h"
 
 #include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace lamina {
 namespace {
@@ -18,11 +20,6 @@ cairo_status_t writeToOutput(void* closure, const unsigned char* data, unsigned 
 constexpr int width = 900, height = 500;
 constexpr double left = 80, right = 20, top = 40, bottom = 50;
 
-std::string number(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.4g", v);
-    return buf;
-}
 
 void text(cairo_t* cr, double x, double y, const std::string& s, double alignX) {
     cairo_text_extents_t ext;
@@ -32,6 +29,12 @@ void text(cairo_t* cr, double x, double y, const std::string& s, double alignX) 
 }
 
 }  // namespace
+
+std::string curveTickText(double value) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.4g", value);
+    return shortestFloatText(static_cast<float>(std::strtod(buf, nullptr)));
+}
 
 bool writeCurvePng(const std::string& path, const std::string& title,
                    const std::vector<std::pair<float, float>>& points, std::string& error) {
@@ -74,10 +77,10 @@ bool writeCurvePng(const std::string& path, const std::string& title,
     cairo_rectangle(cr, left + 0.5, top + 0.5, plotW, plotH);
     cairo_stroke(cr);
     for (int i = 0; i <= 4; ++i) {
-        text(cr, left + plotW * i / 4, top + plotH + 20, number(t0 + (t1 - t0) * i / 4), 0.5);
+        text(cr, left + plotW * i / 4, top + plotH + 20, curveTickText(t0 + (t1 - t0) * i / 4), 0.5);
         double v = v0 + (v1 - v0) * i / 4;
         if (std::fabs(v) < 1e-6 * (v1 - v0)) v = 0;  // not 2.8e-16 for a zero crossing
-        text(cr, left - 8, top + plotH * (4 - i) / 4 + 5, number(v), 1.0);
+        text(cr, left - 8, top + plotH * (4 - i) / 4 + 5, curveTickText(v), 1.0);
     }
     text(cr, left + plotW / 2, height - 10, "event-local time (s)", 0.5);
     cairo_set_font_size(cr, 15);

@@ -7,6 +7,9 @@
 
 namespace lamina {
 
+// A tick's value to four significant digits, written as people write it: "0.3", "12350", "-0.5".
+std::string curveTickText(double value);
+
 // False with error set when the file cannot be written.
 bool writeCurvePng(const std::string& path, const std::string& title,
                    const std::vector<std::pair<float, float>>& points, std::string& error);

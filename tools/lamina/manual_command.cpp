@@ -122,7 +122,9 @@ std::string effectTypesSection() {
                       roff("The effect types of a script's [[effect]] type key, with their numeric "
                            "ids and what lamina script types prints for each: the named event "
                            "parameters (NAME=params[FIRST..LAST]), which events set by name and "
-                           "animators drive.") +
+                           "animators drive, and for a type that reads a parameter text its text "
+                           "keys (text: KEY, marked file, required or repeats), the only keys the "
+                           "compiler lets that text hold.") +
                       "\n";
     for (const std::string& line : split(effectTypesText(), '\n')) {
         const std::vector<std::string> fields = split(line, '\t');

@@ -1,5 +1,6 @@
 // lamina mesh: turning common mesh formats into .ebr files, and describing .ebr files.
 #include "commands.h"
+#include "number_text.h"
 
 #include "atomic_output.h"
 
@@ -88,8 +89,9 @@ void importMesh(const std::string& input, const std::string& output) {
     const std::vector<unsigned char> bytes = Demo::encodeEbr(parts);
     std::string error;
     if (!writeFileAtomically(output, bytes.data(), bytes.size(), error)) fail(error);
-    std::fprintf(stderr, "lamina mesh: wrote %s: %zu parts, %zu triangles\n", output.c_str(),
-                 parts.size(), triangles);
+    std::fprintf(stderr, "lamina mesh: wrote %s: %s, %s\n", output.c_str(),
+                 counted(static_cast<long long>(parts.size()), "part").c_str(),
+                 counted(static_cast<long long>(triangles), "triangle").c_str());
 }
 
 void jsonString(const std::string& text) {
@@ -158,12 +160,13 @@ void meshInfo(const std::string& path, bool json) {
         std::printf("]}\n");
         return;
     }
-    std::printf("%s: %d parts\n", path.c_str(), mesh.partCount);
+    std::printf("%s: %s\n", path.c_str(), counted(mesh.partCount, "part").c_str());
     for (int32_t i = 0; i < mesh.partCount; ++i) {
         const Demo::EbrPart& part = *mesh.parts[i];
         const Bounds b = boundsOf(part);
-        std::printf("part %d '%s': %d vertices, %d triangles, min (%s, %s, %s), max (%s, %s, %s)\n",
-                    i, names[size_t(i)].c_str(), part.vertexCount, part.triangleCount,
+        std::printf("part %d '%s': %s, %s, min (%s, %s, %s), max (%s, %s, %s)\n", i, names[size_t(i)].c_str(),
+                    counted(part.vertexCount, "vertex", "vertices").c_str(),
+                    counted(part.triangleCount, "triangle").c_str(),
                     number(b.min[0]).c_str(), number(b.min[1]).c_str(), number(b.min[2]).c_str(),
                     number(b.max[0]).c_str(), number(b.max[1]).c_str(), number(b.max[2]).c_str());
     }

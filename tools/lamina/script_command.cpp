@@ -2,6 +2,7 @@
 #include "commands.h"
 #include "atomic_output.h"
 #include "curve_plot.h"
+#include "number_text.h"
 #include "script/effect_type_list.h"
 #include "script/script_toml.h"
 #include "timeline_command.h"
@@ -12,6 +13,7 @@
 #include "script/demo_file.h"
 #include "script/system.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -46,20 +48,38 @@ void writeFile(const std::string& path, const void* data, size_t size) {
     if (!writeFileAtomically(path, data, size, error)) failWith(error);
 }
 
+// Whether bytes read as text rather than a demo file, whose first four bytes are a small
+// integer: no NUL and no control character but tabs and line ends in the first 4 KiB.
+bool looksLikeText(const std::string& bytes) {
+    const size_t n = std::min<size_t>(bytes.size(), 4096);
+    if (n == 0) return false;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+        if (c == 0x7f) return false;
+    }
+    return true;
+}
+
 // A demo file that is exactly a valid version-3 file; anything else is refused, since its text
 // form could not reproduce it.
 Demo::DemoScript readValidDemoFile(const std::string& path) {
     std::string bytes = readFile(path);
     Demo::DemoFileContents contents =
         Demo::readDemoFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (!contents.versionOk && looksLikeText(bytes))
+        failWith(path + ": a text file (a TOML script?), not a compiled demo file; compile it first: "
+                 "lamina script compile " + path + " -o demo.demo");
     if (!contents.versionOk)
         failWith(path + ": version " + std::to_string(contents.version) + ", expected " +
                  std::to_string(Demo::demoFileVersion));
     if (contents.truncated) failWith(path + ": truncated in its " + contents.truncatedIn + " section");
     if (!contents.problems.empty()) failWith(path + ": " + contents.problems.front());
     if (contents.trailingBytes)
-        std::cerr << "lamina script: " << path << ": warning: " << contents.trailingBytes
-                  << " bytes after the animator section are not part of the script and are dropped\n";
+        std::cerr << "lamina script: " << path << ": warning: "
+                  << counted(static_cast<long long>(contents.trailingBytes), "byte")
+                  << " after the animator section " << (contents.trailingBytes == 1 ? "is" : "are")
+                  << " not part of the script and " << (contents.trailingBytes == 1 ? "is" : "are") << " dropped\n";
     return std::move(contents.script);
 }
 
@@ -91,7 +111,7 @@ void curve(const CurveOptions& o) {
     Demo::DemoScript script = readValidDemoFile(o.file);
     if (o.animator < 0 || static_cast<size_t>(o.animator) >= script.animators.size())
         failWith("--animator " + std::to_string(o.animator) + ": the file has " +
-                 std::to_string(script.animators.size()) + " animators");
+                 counted(static_cast<long long>(script.animators.size()), "animator"));
     if (!(o.step > 0) || !std::isfinite(o.from) || !std::isfinite(o.to))
         failWith("--step must be positive and --from, --to finite");
     const double count = std::floor((o.to - o.from) / o.step + 1e-9) + 1;
@@ -120,7 +140,7 @@ void curve(const CurveOptions& o) {
     for (double i = 0; i < count; ++i) {
         float u = static_cast<float>(o.from + i * o.step);
         float v = a.evaluate(u, channels.data());
-        std::printf("%.9g,%.9g\n", u, v);
+        std::printf("%s,%s\n", shortestFloatText(u).c_str(), shortestFloatText(v).c_str());
         if (!o.png.empty()) points.emplace_back(u, v);
     }
     std::string error;

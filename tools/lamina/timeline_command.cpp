@@ -1,4 +1,5 @@
 #include "timeline_command.h"
+#include "number_text.h"
 
 #include "script/script_toml.h"
 #include "show_end.h"
@@ -162,8 +163,8 @@ void draw(const TimelineOptions& o) {
     picture.sound = soundRead ? &sound : nullptr;
     picture.midi = midiRead ? &midi : nullptr;
     picture.title = std::filesystem::path(o.input).filename().string() + "   " + clockText(frame.from, 1) + " to " +
-                    clockText(frame.to, 1) + "   " + std::to_string(script.events.size()) + " events, " +
-                    std::to_string(script.animators.size()) + " animators";
+                    clockText(frame.to, 1) + "   " + counted(static_cast<long long>(script.events.size()), "event") + ", " +
+                    counted(static_cast<long long>(script.animators.size()), "animator");
     picture.legend = grid;
     if (soundRead)
         picture.legend += "      sound: " + std::filesystem::path(media.soundPath).filename().string() + " from " +

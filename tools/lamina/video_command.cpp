@@ -1,5 +1,6 @@
 // lamina video join PARTS... -o OUT.mp4 --show DIR
 #include "capture/video_join.h"
+#include "number_text.h"
 #include "commands.h"
 
 #include <cstdio>
@@ -24,8 +25,8 @@ void addVideoCommand(CLI::App& lamina) {
             std::fprintf(stderr, "lamina video join: %s\n", result.error.c_str());
             throw CLI::RuntimeError(1);
         }
-        std::fprintf(stderr, "lamina video join: %ld frames from %zu parts\n", result.frames,
-                     options->parts.size());
+        std::fprintf(stderr, "lamina video join: %s from %s\n", counted(result.frames, "frame").c_str(),
+                     counted(static_cast<long long>(options->parts.size()), "part").c_str());
         std::printf("%s\n", options->output.c_str());
     });
 }

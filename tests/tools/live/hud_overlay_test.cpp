@@ -12,6 +12,7 @@
 
 using lamina::HudContent;
 using lamina::HudOverlay;
+using lamina::overlayShown;
 using testsupport::enabled;
 using testsupport::glInt;
 using testsupport::readPixel;
@@ -304,4 +305,28 @@ TEST_F(Hud, EmptyContentDrawsNothing) {
     EXPECT_EQ(readArea(0, 0, width, height), frame);
     expectSameState(before, snapshot());
     glDeleteTextures(2, textures);
+}
+
+// H hides the panel and its bars, never the banner of problems.
+TEST(HudShown, HidingTheHudKeepsTheBanner) {
+    HudContent full;
+    full.lines = {"12.000 s"};
+    full.bars = {0.5f};
+    full.banner = "show.toml:3: bad key";
+    const struct {
+        bool hudOn;
+        std::string banner;
+        size_t lines, bars;
+        std::string shownBanner;
+    } cases[] = {{true, full.banner, 1, 1, full.banner},
+                 {false, full.banner, 0, 0, full.banner},
+                 {false, "", 0, 0, ""}};
+    for (const auto& c : cases) {
+        HudContent content = full;
+        content.banner = c.banner;
+        const HudContent shown = overlayShown(content, c.hudOn);
+        EXPECT_EQ(shown.lines.size(), c.lines) << c.hudOn;
+        EXPECT_EQ(shown.bars.size(), c.bars) << c.hudOn;
+        EXPECT_EQ(shown.banner, c.shownBanner) << c.hudOn;
+    }
 }

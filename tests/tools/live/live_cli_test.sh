@@ -40,26 +40,26 @@ field() { echo "$reply" | sed -n "s/.*\"$1\":\([^,}]*\).*/\1/p"; }  # from the l
 # status tells how far it is, and a shot waits for its frame.
 expect_ok "seek 100"
 ask status
-echo "$reply" | grep -q '"seeking":{"to":100.0000' || fail "a long seek is not reported going on: $reply"
+echo "$reply" | grep -q '"seeking":{"to":100,' || fail "a long seek is not reported going on: $reply"
 expect_ok "shot $dir/slow.png"
 ask status
-case "$reply" in *'"time":100.0000'*'"seeking":null'*) ;; *) fail "the shot did not wait for the seek: $reply" ;; esac
+case "$reply" in *'"time":100,'*'"seeking":null'*) ;; *) fail "the shot did not wait for the seek: $reply" ;; esac
 # Left alone while paused, the session lays checkpoints on to the show's end.
 for _ in $(seq 1 600); do
     ask status
     case "$reply" in *'"warm":true'*) break ;; esac
     sleep 0.5
 done
-echo "$reply" | grep -q '"checkpoints":{[^}]*"to":220.0000[^}]*"warm":true}' || fail "checkpoints not laid to the end: $reply"
+echo "$reply" | grep -q '"checkpoints":{[^}]*"to":220,[^}]*"warm":true}' || fail "checkpoints not laid to the end: $reply"
 # They were saved on reaching the end: a second session on the unchanged show has them at once.
 printf 'status\nquit\n' | "$lamina" live "$toml" --data "$show" --headless --paused > "$dir/second" 2> "$dir/second.err"
-grep -q '"checkpoints":{[^}]*"to":220.0000[^}]*"warm":true}' "$dir/second" ||
+grep -q '"checkpoints":{[^}]*"to":220,[^}]*"warm":true}' "$dir/second" ||
     fail "a second session did not start with the saved checkpoints: $(cat "$dir/second" "$dir/second.err")"
 # From them a seek arrives at once, at the same frame.
 expect_ok "seek 30"
 expect_ok "seek 100"
 ask status
-case "$reply" in *'"time":100.0000'*'"seeking":null'*) ;; *) fail "a seek with checkpoints laid did not arrive at once: $reply" ;; esac
+case "$reply" in *'"time":100,'*'"seeking":null'*) ;; *) fail "a seek with checkpoints laid did not arrive at once: $reply" ;; esac
 expect_ok "shot $dir/fast.png"
 cmp -s "$dir/slow.png" "$dir/fast.png" || fail "the frame at 100 s differs between a slow seek and a quick one"
 
@@ -74,7 +74,7 @@ for t in "${burst[@]}"; do
 done
 expect_ok "shot $dir/burst.png"
 ask status
-case "$reply" in *'"time":100.0000'*'"seeking":null'*) ;; *) fail "a burst of seeks did not end at its last: $reply" ;; esac
+case "$reply" in *'"time":100,'*'"seeking":null'*) ;; *) fail "a burst of seeks did not end at its last: $reply" ;; esac
 cmp -s "$dir/slow.png" "$dir/burst.png" || fail "the frame at 100 s after a burst of seeks differs"
 
 # A seek into the show gives the frame capture draws at that time at 60 fps.
@@ -95,7 +95,10 @@ echo "$reply" | grep -q '"reload":{"ok":false' || fail "status does not report t
 
 # Fixed and edited: one effect's text changes, so it alone is made anew, at the same time.
 cp "$toml_source" "$toml"
-sed -i 's|text = \["Texture=data/title.png"\]|text = ["Texture=data/title.png", "Pass=0"]|' "$toml"
+# (A blank line more or less in a text changes it and nothing else.)
+with_blank() { sed -i 's|text = \["Texture=data/title.png"\]|text = ["Texture=data/title.png", ""]|' "$toml"; }
+without_blank() { sed -i 's|text = \["Texture=data/title.png", ""\]|text = ["Texture=data/title.png"]|' "$toml"; }
+with_blank
 expect_ok "reload"
 ask status
 echo "$reply" | grep -q '"recreated":\["title"\]' || fail "expected only title re-created: $reply"
@@ -103,7 +106,7 @@ echo "$reply" | grep -q '"time":4,' || fail "the time moved after a reload: $rep
 
 # Many reloads, each re-creating that effect (its texture is loaded again): memory stays flat.
 for i in $(seq 1 100); do
-    sed -i "s|\"Pass=[0-9]*\"|\"Pass=$i\"|" "$toml"
+    if [ $((i % 2)) = 1 ]; then without_blank; else with_blank; fi
     expect_ok "reload"
     if [ "$i" = 10 ]; then ask status; before=$(field rss_kb); fi
 done

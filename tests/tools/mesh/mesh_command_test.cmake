@@ -38,7 +38,7 @@ if(NOT out STREQUAL expected)
 endif()
 
 run(0 "${LAMINA}" mesh info "${WORK}/model.ebr")
-if(NOT out MATCHES "2 parts" OR NOT out MATCHES "part 1 'Tri': 3 vertices, 1 triangles")
+if(NOT out MATCHES "2 parts" OR NOT out MATCHES "part 1 'Tri': 3 vertices, 1 triangle,")
   message(FATAL_ERROR "info printed\n${out}")
 endif()
 

@@ -39,6 +39,10 @@ cmp "$dir/a.demo" "$dir/b.demo"
 test "$(head -n 1 "$dir/c.csv")" = "time,value"
 test "$(sed -n 4p "$dir/c.csv")" = "2,0.5"
 test -s "$dir/c.png"
+# Times and values are written as people write them, not as "0.100000001".
+"$lamina" script curve "$dir/a.demo" --animator 0 --from 0 --to 0.3 --step 0.1 > "$dir/d.csv"
+test "$(cut -d, -f1 "$dir/d.csv" | tr '\n' ' ')" = "time 0 0.1 0.2 0.3 "
+test "$(sed -n 3p "$dir/d.csv")" = "0.1,0.0261875"
 if "$lamina" script curve "$dir/a.demo" --animator 1 2> "$dir/err"; then exit 1; fi
 grep -q "animator" "$dir/err"
 # Files that cannot be read are named, with the reason.
@@ -46,4 +50,13 @@ if "$lamina" script compile "$dir/missing.toml" -o "$dir/m.demo" 2> "$dir/err"; 
 grep -q "missing.toml: cannot open" "$dir/err"
 if "$lamina" script decompile "$dir" 2> "$dir/err"; then exit 1; fi
 grep -q "cannot read" "$dir/err"
+# A text script given where a demo file belongs is recognised as text, by decompile and curve
+# alike; a binary file of another version is still refused by its version.
+for verb in decompile "curve --animator 0"; do
+    if "$lamina" script $verb "$dir/show.toml" 2> "$dir/err"; then exit 1; fi
+    grep -q "show.toml: a text file (a TOML script?), not a compiled demo file; compile it first: lamina script compile" "$dir/err"
+done
+printf '\007\000\000\000' > "$dir/v7.demo"
+if "$lamina" script decompile "$dir/v7.demo" 2> "$dir/err"; then exit 1; fi
+grep -q "v7.demo: version 7, expected 3" "$dir/err"
 echo "round trip and curve ok"

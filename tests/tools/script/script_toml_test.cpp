@@ -103,11 +103,32 @@ TEST(ScriptToml, RandomBitPatternsRoundTrip) {
     }
 }
 
+// A layer the player never draws decompiles as its bits with a note, and compiles back only
+// in that form.
+TEST(ScriptToml, LayersOutsideTheDrawnOnesAreWrittenAsBits) {
+    const struct {
+        int32_t layer;
+        const char* written;
+    } cases[] = {{0, "layer = 0\n"}, {15, "layer = 15\n"},
+                 {16, "layer = \"0x00000010\"  # 16: outside 0 to 15, never drawn\n"},
+                 {-1, "layer = \"0xFFFFFFFF\"  # -1: outside 0 to 15, never drawn\n"}};
+    for (const auto& c : cases) {
+        Demo::DemoScript s;
+        s.effects = {{37, ""}};
+        Demo::TimelineEvent e;
+        e.layer = c.layer;
+        s.events = {e};
+        const std::string text = lamina::scriptToToml(s);
+        EXPECT_NE(text.find(c.written), std::string::npos) << text;
+        expectRoundTrip(s);
+    }
+}
+
 TEST(ScriptToml, NamesEffectsTypesAndParameters) {
     std::string text = lamina::scriptToToml(everyField());
     for (const char* part : {"name = \"fade-0\"", "type = \"fade\"", "effect = \"fade-0\"", "alpha = 1.0",
                              "length = 5.0", "colour = [0.1, 0.0, 0.0]", "param = \"alpha\"",
-                             "param = \"colour[1]\"", "type = 17", "type = \"bind-textures\"", "effect = 99", "param = 100",
+                             "param = \"colour[1]\"", "type = 17", "type = 15", "type = \"clear-colour\"", "effect = 99", "param = 100",
                              "\"Sound file= x.ogg\"", "text_hex = \"00ffe920"})
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
 }
@@ -142,6 +163,14 @@ TEST(ScriptToml, CompileErrorsNameFileLineAndKey) {
         {"[[marker]]\nname = \"drop\"\ntime = \"late\"\n", "show.toml:3: key 'time'"},
         {"[[marker]]\nname = \"drop\"\ntime = 1\nlayer = 2\n", "show.toml:4: key 'layer': unknown key"},
         {"marker = 1\n", "show.toml:1: key 'marker'"},
+        {head + "[[event]]\neffect = \"f\"\nstart = 0\nduration = 1\nlayer = 16\n",
+         "show.toml:8: key 'layer': must be from 0 to 15"},
+        {head + "[[event]]\neffect = \"f\"\nstart = 0\nduration = 1\nlayer = 300\n",
+         "show.toml:8: key 'layer': must be from 0 to 15"},
+        {head + "[[event]]\neffect = \"f\"\nstart = 0\nduration = 1\nlayer = -1\n",
+         "show.toml:8: key 'layer': must be from 0 to 15"},
+        {head + "[[event]]\neffect = \"f\"\nstart = 0\nduration = 1\nlayer = \"top\"\n",
+         "show.toml:8: key 'layer': expected a layer from 0 to 15"},
     };
     for (const auto& c : cases) {
         Demo::DemoScript script;
@@ -221,6 +250,77 @@ TEST(ScriptToml, ShaderTextsAreCheckedWhereTheyAreWritten) {
         EXPECT_FALSE(lamina::scriptFromToml(c.text, "show.toml", script, error)) << c.text;
         EXPECT_EQ(error.rfind(c.expected, 0), 0u) << error << "\n" << c.text;
     }
+}
+
+// The keys of an effect's text are those its type's init reads: a misspelt or doubled key, a
+// line that is no KEY=VALUE, or a key the effect asks for left out are refused at the line
+// they are on, with the keys the type reads.
+TEST(ScriptToml, TextKeysAreThoseTheTypeReads) {
+    const auto effect = [](const std::string& type, const std::string& lines) {
+        return "[[effect]]\nname = \"s\"\ntype = \"" + type + "\"\ntext = [" + lines + "]\n";  // lines 1-4
+    };
+    const std::string meshKeys =
+        "(mesh reads MeshFile, Texture0, Texture1, Texture2, VertexProgram, FragmentProgram)";
+    const std::string rest = "\"Texture0=\", \"Texture1=\", \"Texture2=\", \"VertexProgram=\", \"FragmentProgram=\"";
+    const struct {
+        std::string text;
+        std::string expected;  // empty: it compiles
+    } cases[] = {
+        {effect("mesh", "\"MeshFile=data/a.ebr\", " + rest), ""},
+        {effect("mesh", "\" MeshFile =data/a.ebr\", " + rest), ""},  // findParam finds it too
+        {effect("mesh", "\"Meshfile=data/a.ebr\", " + rest),
+         "show.toml:4: key 'text': line 1: Meshfile=data/a.ebr: unknown key \"Meshfile\" " + meshKeys},
+        {"[[effect]]\nname = \"s\"\ntype = \"mesh\"\ntext = [\n  \"MeshFile=data/a.ebr\",\n  \"Texture0=\",\n"
+         "  \"Textur1=\",\n]\n",
+         "show.toml:7: key 'text': line 3: Textur1=: unknown key \"Textur1\" " + meshKeys},
+        {effect("mesh", "\"MeshFile=data/a.ebr\", \"Texture0=\", \"Texture1=\", \"VertexProgram=\", \"FragmentProgram=\""),
+         "show.toml:4: key 'text': no Texture2= line " + meshKeys.substr(0, meshKeys.size() - 1) +
+             "; give an empty value for none)"},
+        {effect("mesh", "\"MeshFile=data/a.ebr\", \"MeshFile=data/b.ebr\", " + rest),
+         "show.toml:4: key 'text': line 2: MeshFile=data/b.ebr: MeshFile is given twice"},
+        {effect("bind-textures", "\"Texture0=data/Texture1.png\", \"Texture1=\", \"Texture2=\""),
+         "show.toml:4: key 'text': line 1: \"Texture1\" in a value comes before its own line, and the player "
+         "would read Texture1 from there"},
+        {effect("bind-textures", "\"Texture0=\", \"Texture1=\", \"Texture2=data/Texture0.png\""), ""},
+        {effect("textured-rectangle", "\"Texture data/a.png\""),
+         "show.toml:4: key 'text': line 1: Texture data/a.png: expected KEY=VALUE (textured-rectangle reads Texture)"},
+        {effect("sound-file", "\"Soundfile=data/a.ogg\""),
+         "show.toml:4: key 'text': line 1: Soundfile=data/a.ogg: unknown key \"Soundfile\" (sound-file reads Sound file)"},
+        {"[[effect]]\nname = \"s\"\ntype = \"midi-file\"\ntext = \"MIDI File=a.mid\\r\\n\\r\\nMIDI file=b.mid\"\n",
+         "show.toml:4: key 'text': line 3: MIDI file=b.mid: unknown key \"MIDI file\" (midi-file reads MIDI File)"},
+        {effect("shader", "\"Fragment=a\", \"Channel0=spectrum\", \"Channel3=\", \"Target=t\", \"Size=64x64\", "
+                          "\"Uniform=u:float\", \"Uniform=v:vec2\", \"Blend=add\""),
+         ""},
+        {effect("shader", "\"Fragment=a\", \"Channel4=spectrum\""),
+         "show.toml:4: key 'text': line 2: Channel4=spectrum: unknown key \"Channel4\" (shader reads Fragment, "
+         "Common, Channel0, Channel1, Channel2, Channel3, Filter0, Wrap0, Flip0, Filter1, Wrap1, Flip1, Filter2, "
+         "Wrap2, Flip2, Filter3, Wrap3, Flip3, Target, Size, Format, Cube, Uniform, Blend)"},
+        {effect("bind-shader", "\"Vertex=a\", \"Fragment=b\", \"Channel1=sync\", \"Uniform=u:vec3\""), ""},
+        {effect("bind-shader", "\"Vertex=a\", \"Fragment=b\", \"Blend=add\""),
+         "show.toml:4: key 'text': line 3: Blend=add: unknown key \"Blend\" (bind-shader reads Vertex, Fragment, "
+         "Channel0, Channel1, Channel2, Channel3, Filter0, Wrap0, Flip0, Filter1, Wrap1, Flip1, Filter2, Wrap2, "
+         "Flip2, Filter3, Wrap3, Flip3, Uniform)"},
+        {effect("sync-tracks", "\"Track=a\", \"Track=b\", \"Rows Per Beat=4\", \"Tempo=120\", \"Channel=2000\""), ""},
+        // A type that reads no text takes any; a type given by number takes its text as it is.
+        {effect("pulse", "\"Unused=1\""), ""},
+        {"[[effect]]\nname = \"s\"\ntype = 40\ntext = [\"Meshfile=a.ebr\"]\n", ""},
+    };
+    for (const auto& c : cases) {
+        Demo::DemoScript script;
+        std::string error;
+        const bool compiled = lamina::scriptFromToml(c.text, "show.toml", script, error);
+        if (c.expected.empty()) {
+            EXPECT_TRUE(compiled) << error << "\n" << c.text;
+        } else {
+            EXPECT_FALSE(compiled) << c.text;
+            EXPECT_EQ(error, c.expected) << c.text;
+        }
+    }
+    // A demo file with such a text decompiles with the type's number, and compiles back.
+    Demo::DemoScript misspelt;
+    misspelt.effects = {{40, "Meshfile=a.ebr\r\n"}};
+    EXPECT_NE(lamina::scriptToToml(misspelt).find("type = 40\n"), std::string::npos);
+    expectRoundTrip(misspelt);
 }
 
 // Characters outside ASCII where TOML allows none are refused with their line before the TOML
@@ -443,6 +543,7 @@ TEST(ScriptToml, TheManualsKeyListsAreTheKeysTheCompilerTakes) {
         if (table == "[[effect]]") return effect + line + "\n" + event + animator;
         if (table == "[[event]]") return effect + event + line + "\n" + animator;
         if (table == "[[animator]]") return effect + event + animator + line + "\n";
+        if (table == "[[marker]]") return effect + event + animator + "[[marker]]\n" + line + "\n";
         return effect + event + animator + table + " = { " + line + " }\n";  // a component
     };
     int checked = 0;

@@ -1,5 +1,7 @@
 #include "live/command_dispatch.h"
 
+#include "number_text.h"
+
 #include "live/live_session.h"
 #include "live/resident_memory.h"
 
@@ -28,8 +30,10 @@ CommandResult refused(std::string error) {
     return result;
 }
 
-// Frame times are floats; a microsecond is finer than any frame.
-double microseconds(double t) { return std::round(t * 1e6) / 1e6; }
+// A frame's time as the status writes it: the place of the frame nearest t on the 60 fps grid
+// (frame / 60 seconds on from the script's time offset), as a float would be written. The
+// show draws a frame at the float its stepped clock reaches, a few ulps from that.
+double onGrid(const LiveSession& session, double t) { return asWrittenFloat(session.gridTime(t)); }
 
 }  // namespace
 
@@ -95,17 +99,19 @@ CommandResult runLiveCommand(LiveSession& session, const LiveCommand& command) {
 
 LiveStatus statusOf(const LiveSession& session) {
     LiveStatus status;
-    status.time = microseconds(session.time());
+    status.time = onGrid(session, session.time());
     status.paused = session.paused();
     if (auto seeking = session.seeking())
-        status.seeking = std::make_pair(microseconds(seeking->to), std::round(seeking->done * 1e3) / 1e3);
+        status.seeking = std::make_pair(onGrid(session, seeking->to), std::round(seeking->done * 1e3) / 1e3);
     status.speed = session.speed();
-    status.loop = session.loop();
-    status.fps = session.framesPerSecond();
+    if (auto loop = session.loop())
+        status.loop = std::make_pair(onGrid(session, loop->first), onGrid(session, loop->second));
+    // A measure, not a setting: a tenth is as fine as it is steady.
+    status.fps = std::round(session.framesPerSecond() * 10.0) / 10.0;
     const CheckpointReport checkpoints = session.checkpoints();
     status.checkpoints = checkpoints.count;
     status.checkpointBytes = checkpoints.bytes;
-    status.checkpointsTo = microseconds(checkpoints.to);
+    status.checkpointsTo = checkpoints.count ? onGrid(session, checkpoints.to) : 0.0;
     status.warm = checkpoints.warm;
     if (const auto& last = session.lastReload()) {
         ReloadReport report;
@@ -123,14 +129,14 @@ LiveStatus statusOf(const LiveSession& session) {
     status.rssKb = residentKb();
 
     status.frame = session.shownFrame();
-    status.end = microseconds(session.endTime());
+    status.end = asWrittenFloat(session.endTime());
     status.revision = session.showRevision();
-    status.tempo = session.tempo();
+    status.tempo = asWrittenFloat(session.tempo());
     const BarBeat position = session.barBeat();
     status.bar = position.bar;
     status.beat = position.beat;
     if (auto range = session.loopRange())
-        status.loopRange = std::make_pair(microseconds(range->first), microseconds(range->second));
+        status.loopRange = std::make_pair(onGrid(session, range->first), onGrid(session, range->second));
     status.hud = session.hudOn();
     status.active = session.activeEvents();
     status.spectrumBars = session.spectrumBars();

@@ -10,6 +10,14 @@
 #include <cmath>
 
 namespace lamina {
+
+HudContent overlayShown(HudContent content, bool hudOn) {
+    if (!hudOn) {
+        content.lines.clear();
+        content.bars.clear();
+    }
+    return content;
+}
 namespace {
 
 const char* const fontFamily = "DejaVu Sans Mono";

@@ -14,6 +14,10 @@ struct HudContent {
     std::vector<float> bars;         // 0..1 each, a strip of small vertical bars under the lines
 };
 
+// What is drawn of the content: all of it with the HUD on; with it off (H) only the banner,
+// since hiding the numbers must not hide what failed.
+HudContent overlayShown(HudContent content, bool hudOn);
+
 // Text is drawn with cairo ("DejaVu Sans Mono") into a texture that is rendered again only
 // when the lines, the banner, the number of bars or the window width change; the bar heights
 // are plain GL quads, so a frame whose text is unchanged costs no cairo work and no upload.

@@ -1,6 +1,7 @@
 // The sync tracker editor's link: its keys applied to the tracks, its cursor and pause sent
 // to the session as commands, and the row reported back while playing.
 #include "live/live_session.h"
+#include "number_text.h"
 #include "live/session_internal.h"
 
 #include "audio/midi_file_effect.h"
@@ -85,7 +86,8 @@ void LiveSession::serviceEditor() {
         case rocket::Command::SaveTracks: {
             std::string error;
             if (editorTracks_->save(dataDir_, error))
-                std::fprintf(stderr, "lamina live: saved %zu tracks in %s/%s\n", editorTracks_->names().size(),
+                std::fprintf(stderr, "lamina live: saved %s in %s/%s\n",
+                             counted(static_cast<long long>(editorTracks_->names().size()), "track").c_str(),
                              dataDir_.c_str(), Demo::trackFolder);
             else
                 std::fprintf(stderr, "lamina live: %s\n", error.c_str());

@@ -59,7 +59,7 @@ void LiveSession::showFrame(int64_t frame) {
         fpsWindowFrames_ = 0;
         fpsWindowStart_ = std::chrono::steady_clock::now();
     }
-    for (std::string& line : takeMessages()) loadMessages_.push_back(std::move(line));
+    for (ProblemLine& line : takeMessages()) loadMessages_.push_back(std::move(line));
 }
 
 // The frame as the show drew it, kept aside: shown again while nothing moves, and what a
@@ -87,7 +87,7 @@ void LiveSession::present() {
                       Demo::showHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glPopAttrib();
-    if (hudOn_) drawHud();
+    drawHud();
     platform::swapBuffers(Demo::deviceContext);
     needsPresent_ = false;
 }
@@ -156,7 +156,7 @@ std::string LiveSession::banner() const {
     const size_t shown = 4;
     for (size_t i = 0; i < loadMessages_.size() && i < shown; ++i) {
         if (!text.empty()) text += "\n";
-        text += loadMessages_[i];
+        text += loadMessages_[i].text;
     }
     if (loadMessages_.size() > shown)
         text += "\n... and " + std::to_string(loadMessages_.size() - shown) + " more on stderr";
@@ -165,6 +165,11 @@ std::string LiveSession::banner() const {
 
 void LiveSession::drawHud() {
     HudContent content;
+    if (!hudOn_) {
+        content.banner = banner();
+        hud_->draw(overlayShown(content, false), Demo::showWidth, Demo::showHeight);
+        return;
+    }
     char line[160];
     const double t = time();
     const BarBeat position = barBeat();
@@ -212,7 +217,7 @@ void LiveSession::drawHud() {
     }
     content.bars = shownBars_;
     content.banner = banner();
-    hud_->draw(content, Demo::showWidth, Demo::showHeight);
+    hud_->draw(overlayShown(content, true), Demo::showWidth, Demo::showHeight);
 }
 
 }  // namespace lamina

@@ -1,6 +1,7 @@
 // Reloads: the TOML read and compiled again, swapped into the running show at the same time
 // when it compiles, and the watched files that start one.
 #include "live/live_session.h"
+#include "number_text.h"
 #include "live/session_internal.h"
 
 #include "audio/midi_file_effect.h"
@@ -46,19 +47,29 @@ std::string normalAbsolute(const std::string& path) {
 }
 
 namespace {
-std::vector<std::string> fileProblems;
+std::vector<ProblemLine> fileProblems;
+
+// Loaders name files relative to the working directory, the show's folder.
+std::string absoluteFile(const std::string& path) {
+    if (path.empty()) return std::string();
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    return ec ? std::string() : absolute.lexically_normal().string();
+}
+
 }  // namespace
 
 void keepFileProblem(const std::string& path, const std::string& what, void*) {
-    fileProblems.push_back(path + ": " + what);
+    fileProblems.push_back({path + ": " + what, absoluteFile(path)});
 }
 
 void forgetFileProblems() { fileProblems.clear(); }
 
-std::vector<std::string> takeMessages() {
-    std::vector<std::string> lines;
+std::vector<ProblemLine> takeMessages() {
+    std::vector<ProblemLine> lines;
     for (const platform::RecordedMessage& m : platform::recordedMessages())
-        lines.push_back(m.title.empty() ? m.text : m.title + ": " + m.text);
+        // A loader's box is titled with the file's path; other titles match no file read.
+        lines.push_back({m.title.empty() ? m.text : m.title + ": " + m.text, absoluteFile(m.title)});
     platform::clearRecordedMessages();
     lines.insert(lines.end(), fileProblems.begin(), fileProblems.end());
     fileProblems.clear();
@@ -96,7 +107,7 @@ bool LiveSession::startShaderCheck() {
         return false;
     std::vector<Demo::ProgramTexts> programs;
     // Read silently: the reload that follows reports what is wrong with a file.
-    const std::vector<std::string> problemsBefore = fileProblems;
+    const std::vector<ProblemLine> problemsBefore = fileProblems;
     for (const Demo::EffectEntry& effect : script.effects)
         for (Demo::ProgramTexts& texts : Demo::programTextsOfEffect(effect.typeId, effect.text))
             programs.push_back(std::move(texts));
@@ -134,7 +145,8 @@ const ReloadOutcome& LiveSession::install(bool compiled, const std::string& text
         std::fprintf(stderr, "%s\n", error.c_str());
     } else {
         compileError_.clear();
-        loadMessages_.clear();
+        std::vector<ProblemLine> before;
+        before.swap(loadMessages_);
         for (const std::string& problem : Demo::findIndexProblems(script))
             platform::showMessage(problem.c_str(), options_.tomlPath.c_str());
         names_ = readScriptNames(text);
@@ -144,6 +156,7 @@ const ReloadOutcome& LiveSession::install(bool compiled, const std::string& text
         ++showRevision_;
         const Demo::ScriptSwapper::Result result = swapper_->swap(player_->system(), script, changed);
         playback_->edited(result.firstChange, result.removed, result.added, result.originRandomState);
+        keepProblemsOfKeptEffects(before, result.added);
         // The presentation is now an edited one, not what loading the script gives.
         if (cache_ && result.anyChange) cache_->stopSaving();
         setShowEnd(script);
@@ -163,6 +176,7 @@ const ReloadOutcome& LiveSession::install(bool compiled, const std::string& text
         // An edit is often the first of many of what this frame shows (a slider's drag).
         checkpointBeforeTarget_ = true;
         goTo(std::min(targetFrame(), static_cast<int64_t>(playhead_->end())));
+        applyStartAfterCompile();
         outcome.ok = true;
         outcome.message = result.anyChange ? "reloaded" : "no change";
         // A new build that failed is a failed reload, though the rest of the edit is in (and
@@ -188,12 +202,33 @@ const ReloadOutcome& LiveSession::install(bool compiled, const std::string& text
     if (outcome.ok)
         std::fprintf(stderr, "lamina live: %s in %ld ms%s\n", outcome.message.c_str(),
                      outcome.milliseconds,
-                     outcome.recreated.empty() ? "" : (", " + std::to_string(outcome.recreated.size()) +
-                                                       " effects created anew").c_str());
+                     outcome.recreated.empty()
+                         ? ""
+                         : (", " + counted(static_cast<long long>(outcome.recreated.size()), "effect") +
+                            " created anew").c_str());
     lastReload_ = std::move(outcome);
     ++reloadCount_;
     needsPresent_ = true;
     return *lastReload_;
+}
+
+// An effect the swap kept is not loaded again, so what it reported about its files would not
+// come back: those lines stay while it still reads the file. New effects report anew.
+void LiveSession::keepProblemsOfKeptEffects(const std::vector<ProblemLine>& before,
+                                            const std::vector<Demo::Effect*>& added) {
+    std::set<std::string> keptFiles;
+    const Demo::System& system = player_->system();
+    for (int32_t i = 0; i < system.effectCount; ++i) {
+        const Demo::Effect* effect = system.effects[i];
+        if (!effect || std::find(added.begin(), added.end(), effect) != added.end()) continue;
+        const std::set<std::string>& files = swapper_->filesOf(effect);
+        keptFiles.insert(files.begin(), files.end());
+    }
+    std::vector<ProblemLine> kept;
+    for (const ProblemLine& line : before)
+        if (!line.file.empty() && keptFiles.count(line.file)) kept.push_back(line);
+    kept.insert(kept.end(), loadMessages_.begin(), loadMessages_.end());
+    loadMessages_.swap(kept);
 }
 
 void LiveSession::applyFileChanges() {

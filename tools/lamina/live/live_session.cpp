@@ -87,11 +87,30 @@ bool LiveSession::start(const LiveOptions& options, std::string& error) {
                     : "no data/ folder in " + options.dataDir;
         return false;
     }
+    // A window needs a display; without one SDL would quietly fall back to its offscreen driver
+    // and the show would play where nobody sees it.
+    if (!options.headless && (!platform::openVideo() || !platform::videoHasDisplay())) {
+        error = "no display to open a window on; run it with --headless (commands on stdin), "
+                "and add --studio to watch and drive it from a browser";
+        return false;
+    }
     std::string text;
     if (!readToml(tomlPath_, text, error)) return false;
     Demo::DemoScript script;
-    if (!scriptFromToml(text, options.tomlPath, script, error)) return false;
-    names_ = readScriptNames(text);
+    // A script that does not compile yet starts an empty show with its error on the banner
+    // and in status, as a failed reload; the first save that compiles plays.
+    std::string compileError;
+    if (!scriptFromToml(text, options.tomlPath, script, compileError)) {
+        script = Demo::DemoScript();
+        std::fprintf(stderr, "%s\nlamina live: the show does not compile; it plays once a save compiles\n",
+                     compileError.c_str());
+        compileError_ = compileError;
+        ReloadOutcome failed;
+        failed.message = compileError;
+        lastReload_ = failed;
+    } else {
+        names_ = readScriptNames(text);
+    }
     script_ = script;
     sourceText_ = text;
     sourceHash_ = lamina::sourceHash(text);
@@ -112,6 +131,9 @@ bool LiveSession::start(const LiveOptions& options, std::string& error) {
         error = options.headless ? "no offscreen GL context" : "no GL window (is there a display? try --headless)";
         return false;
     }
+    // Told apart from the players' windows, and from another session's, at a glance.
+    platform::setWindowTitle(Demo::windowHandle,
+                             ("lamina live \u2014 " + fs::path(tomlPath_).filename().string()).c_str());
     if (!player_->enterFolder(dataDir_)) {
         error = "cannot enter " + dataDir_;
         return false;
@@ -126,7 +148,7 @@ bool LiveSession::start(const LiveOptions& options, std::string& error) {
     playback_->restart();
     loadMessages_ = takeMessages();
     // A sync editor's keys, not the script's, drive the frames of a session linked to one.
-    if (options.useCache && options.editor.empty()) {
+    if (options.useCache && options.editor.empty() && compileError.empty()) {
         cache_ = std::make_unique<SessionCache>();
         const std::string note = cache_->start(script, dataDir_, swapper_->installedFiles(), *playback_,
                                                  player_->system());
@@ -150,21 +172,27 @@ bool LiveSession::start(const LiveOptions& options, std::string& error) {
         std::snprintf(line, sizeof line, "%s %g is past the show's end (%g s)", what, t, endTime_);
         return std::string(line);
     };
-    if (options.at > endTime_) {
+    // Without a show that compiled its end is unknown: --at and --loop wait for the first save
+    // that compiles, and are held to that show's end then.
+    const bool waitForShow = !compileError.empty() && (options.at > 0.0 || options.loop);
+    if (waitForShow) {
+        startAfterCompile_ = std::make_pair(options.at, options.loop);
+    } else if (options.at > endTime_) {
         error = pastEnd("--at", options.at);
         refusedATime_ = true;
         return false;
     }
-    if (options.loop && options.loop->second > endTime_) {
+    if (!waitForShow && options.loop && options.loop->second > endTime_) {
         error = pastEnd("--loop ends at", options.loop->second);
         refusedATime_ = true;
         return false;
     }
-    const double first = static_cast<double>(playback_->frameNearest(static_cast<float>(options.at)));
+    const double first =
+        waitForShow ? 0.0 : static_cast<double>(playback_->frameNearest(static_cast<float>(options.at)));
     playhead_ = std::make_unique<Playhead>(Demo::FramePlayback::liveFramesPerSecond, first, now(),
                                            static_cast<double>(playback_->frameNearest(static_cast<float>(endTime_))));
     playhead_->setSpeed(options.speed, now());
-    if (options.loop) setLoop(options.loop);
+    if (options.loop && !waitForShow) setLoop(options.loop);
     if (options.paused) playhead_->pause(now());
 
     if (!options.editor.empty()) {
@@ -289,8 +317,34 @@ double LiveSession::beatOrigin() const {
 }
 
 
+// The --at and --loop of a session that started without a show that compiled, once one does:
+// each where it lies within the new show, as a start would have taken it.
+void LiveSession::applyStartAfterCompile() {
+    if (!startAfterCompile_) return;
+    const auto [at, loop] = *startAfterCompile_;
+    startAfterCompile_.reset();
+    if (at > endTime_ || (loop && loop->second > endTime_)) {
+        std::fprintf(stderr, "lamina live: --at or --loop lies past the show's end (%g s); kept where it is\n", endTime_);
+        return;
+    }
+    if (loop) setLoop(loop);
+    if (at > 0.0) seek(at);
+}
+
 const Demo::System& LiveSession::system() const { return player_->system(); }
+
+std::vector<std::string> LiveSession::loadProblems() const {
+    std::vector<std::string> lines;
+    for (const ProblemLine& line : loadMessages_) lines.push_back(line.text);
+    return lines;
+}
 double LiveSession::time() const { return playback_->timeOf(std::max<int64_t>(0, shown_)); }
+
+double LiveSession::gridTime(double t) const {
+    const int64_t frame = playback_->frameNearest(static_cast<float>(t));
+    return static_cast<double>(frame) / Demo::FramePlayback::liveFramesPerSecond +
+           static_cast<double>(player_->system().timeOffset);
+}
 bool LiveSession::paused() const { return playhead_->paused(); }
 double LiveSession::speed() const { return playhead_->speed(); }
 

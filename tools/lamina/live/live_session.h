@@ -22,6 +22,7 @@
 #include <vector>
 
 namespace Demo {
+class Effect;
 class System;
 class FramePlayback;
 class ScriptSwapper;
@@ -30,6 +31,9 @@ class ShowPlayer;
 
 namespace lamina {
 
+namespace session {
+struct ProblemLine;
+}
 class BackgroundShaderCheck;
 class EditorTracks;
 class HudOverlay;
@@ -88,7 +92,8 @@ public:
     LiveSession& operator=(const LiveSession&) = delete;
 
     // Compiles, loads and draws the first frame. False with error set when the show cannot
-    // start (no data folder, no GL context, a TOML that does not compile).
+    // start (no script, no data folder, no GL context). A TOML that does not compile starts
+    // an empty show, its error in the banner and in lastReload() as a failed reload.
     bool start(const LiveOptions& options, std::string& error);
     // Whether start refused a time it was given (--at, --loop past the show's end): a usage
     // error rather than a failure.
@@ -143,7 +148,10 @@ public:
     // Handles the window's pending events (keys, close).
     void handleWindowEvents();
 
-    double time() const;  // demo seconds of the frame shown
+    double time() const;  // demo seconds of the frame shown, as the show drew it
+    // The nominal time of the frame nearest t on the 60 fps grid: frame / 60 seconds on from
+    // the script's time offset, which the stepped clock reaches within a few float ulps.
+    double gridTime(double t) const;
     CheckpointReport checkpoints() const;
     // The last moment of the show (show_end.h), as the playhead holds it; follows reloads.
     double endTime() const { return endTime_; }
@@ -154,7 +162,7 @@ public:
     const std::optional<ReloadOutcome>& lastReload() const { return lastReload_; }
     long reloadCount() const { return reloadCount_; }
     // What files and effects reported since the show last loaded, as the banner lists them.
-    const std::vector<std::string>& loadProblems() const { return loadMessages_; }
+    std::vector<std::string> loadProblems() const;
     bool headless() const { return options_.headless; }
     const Demo::System& system() const;
     bool hasEditor() const { return editor_ != nullptr; }
@@ -208,6 +216,9 @@ private:
     void setShowEnd(const Demo::DemoScript& script);
     const ReloadOutcome& install(bool compiled, const std::string& text, const Demo::DemoScript& script,
                                  const std::string& error, std::chrono::steady_clock::time_point started);
+    void applyStartAfterCompile();
+    void keepProblemsOfKeptEffects(const std::vector<session::ProblemLine>& before,
+                                   const std::vector<Demo::Effect*>& added);
 
     LiveOptions options_;
     double endTime_ = 0.0;
@@ -258,7 +269,9 @@ private:
     std::optional<ReloadOutcome> lastReload_;
     long reloadCount_ = 0;
     std::string compileError_;
-    std::vector<std::string> loadMessages_;
+    std::vector<session::ProblemLine> loadMessages_;
+    // --at and --loop of a start whose script did not compile, for the first one that does.
+    std::optional<std::pair<double, std::optional<std::pair<double, double>>>> startAfterCompile_;
     struct Watch;
     std::unique_ptr<Watch> watch_;
     // The shaders of a saved edit being checked while the last good build plays on; the

@@ -33,9 +33,15 @@ std::string normalAbsolute(const std::string& path);
 // The lines loaders wrote about bad files (they are on stderr already), kept for the banner.
 void keepFileProblem(const std::string& path, const std::string& what, void*);
 void forgetFileProblems();
+// A line of the banner, with the file it is about: absolute and normal, as the script
+// swapper records the files an effect read; empty for a message about no file.
+struct ProblemLine {
+    std::string text;
+    std::string file;
+};
 // The messages recorded and the file problems reported since the last call, taken out of
 // their records.
-std::vector<std::string> takeMessages();
+std::vector<ProblemLine> takeMessages();
 
 bool readToml(const std::string& path, std::string& text, std::string& error);
 

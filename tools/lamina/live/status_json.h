@@ -20,6 +20,8 @@ struct ReloadReport {
 };
 
 struct LiveStatus {
+    // Times in seconds are the frames' places on the 60 fps grid, written as a float is
+    // (frame 720 is at 12, not at the 12.000001 its stepped clock reaches).
     double time = 0.0;                              // demo time, seconds
     bool paused = false;
     // A seek going on in slices: its target in seconds, and how far it is from 0 to 1.

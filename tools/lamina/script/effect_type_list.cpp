@@ -50,6 +50,15 @@ std::string paramRange(const Demo::EffectParam& p) {
 // Types whose parameter text declares event parameters (a shader's Uniform= lines).
 const char* const declaredByText = "declared by its text";
 
+// "MeshFile (file, required)" for each key; repeating keys say so.
+std::string textKeyWords(const Demo::EffectTextKey& key) {
+    std::string notes;
+    if (key.file) notes += "file";
+    if (key.required) notes += std::string(notes.empty() ? "" : ", ") + "required";
+    if (key.repeats) notes += std::string(notes.empty() ? "" : ", ") + "repeats";
+    return notes.empty() ? std::string() : " (" + notes + ")";
+}
+
 }  // namespace
 
 std::string effectTypesText() {
@@ -58,20 +67,27 @@ std::string effectTypesText() {
         std::string line = std::string(row.type->name) + "\t" + idList(row.ids);
         for (const Demo::EffectParam& p : row.type->params) line += "\t" + std::string(p.name) + "=" + paramRange(p);
         if (row.type->textParams) line += "\t" + std::string(declaredByText);
+        std::string keys;
+        for (const Demo::EffectTextKey& key : row.type->textKeys)
+            keys += (keys.empty() ? "" : ", ") + std::string(key.name) + textKeyWords(key);
+        if (!keys.empty()) line += "\ttext: " + keys;
         out += line + "\n";
     }
     return out;
 }
 
 std::string effectTypesMarkdown() {
-    std::string out = "| type | id | named event parameters |\n|---|---|---|\n";
+    std::string out = "| type | id | named event parameters | text keys |\n|---|---|---|---|\n";
     for (const TypeRow& row : typeRows()) {
         std::string params;
         for (const Demo::EffectParam& p : row.type->params)
             params += (params.empty() ? "" : ", ") + std::string("`") + p.name + "` " + paramRange(p);
         if (row.type->textParams) params += (params.empty() ? "" : ", ") + std::string(declaredByText);
+        std::string keys;
+        for (const Demo::EffectTextKey& key : row.type->textKeys)
+            keys += (keys.empty() ? "" : ", ") + std::string("`") + key.name + "=`" + textKeyWords(key);
         out += "| `" + std::string(row.type->name) + "` | " + idList(row.ids) + " | " +
-               (params.empty() ? "none" : params) + " |\n";
+               (params.empty() ? "none" : params) + " | " + (keys.empty() ? "none" : keys) + " |\n";
     }
     return out;
 }
@@ -79,7 +95,7 @@ std::string effectTypesMarkdown() {
 void addScriptTypesCommand(CLI::App& script) {
     auto markdown = std::make_shared<bool>(false);
     CLI::App* t = script.add_subcommand(
-        "types", "List the effect types with their ids and named event parameters");
+        "types", "List the effect types with their ids, named event parameters and text keys");
     t->add_flag("--markdown", *markdown, "Print a Markdown table");
     t->callback([markdown] { std::cout << (*markdown ? effectTypesMarkdown() : effectTypesText()); });
 }

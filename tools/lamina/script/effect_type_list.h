@@ -8,12 +8,12 @@
 
 namespace lamina {
 
-// One line per type name, in id order: the name, its ids, and each named parameter as
-// NAME=params[FIRST] or NAME=params[FIRST..LAST]. Types that share a name ("nothing") share
-// a line.
+// One line per type name, in id order, tab-separated: the name, its ids, each named parameter
+// as NAME=params[FIRST] or NAME=params[FIRST..LAST], and for a type that reads text its keys
+// as "text: MeshFile (file, required), ...". Types that share a name ("nothing") share a line.
 std::string effectTypesText();
 
-// The same as a Markdown table with the columns type, id and named event parameters.
+// The same as a Markdown table with the columns type, id, named event parameters and text keys.
 std::string effectTypesMarkdown();
 
 // `lamina script types [--markdown]`, added under the script noun.

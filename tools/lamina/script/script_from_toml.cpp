@@ -7,6 +7,7 @@
 
 #include "player/effect_types.h"
 #include "script/effect_factory.h"
+#include "script/timeline.h"
 #include "tracks/sync_tracks_text.h"
 
 #include <toml++/toml.h>
@@ -90,6 +91,28 @@ private:
                                                      : "expected at most " + std::to_string(maxCount) + " numbers");
         for (size_t i = 0; i < a->size(); ++i)
             if (!readFloat(a->get(i), key, out[i])) return false;
+        return true;
+    }
+
+    // A layer the player draws, 0 to 15; any other is written as its bits, "0xHHHHHHHH", as
+    // a decompiled file does: the event is then never drawn, and the file says so on purpose.
+    bool readLayer(const toml::table& t, int32_t& out) {
+        const toml::node* n = t.get("layer");
+        if (!n) return fail(&t, "layer", "missing");
+        if (auto s = n->value_exact<std::string>()) {
+            if (s->size() != 10 || (*s)[0] != '0' || ((*s)[1] != 'x' && (*s)[1] != 'X') ||
+                s->find_first_not_of("0123456789abcdefABCDEF", 2) != std::string::npos)
+                return fail(n, "layer", "expected a layer from 0 to " + std::to_string(Demo::layerCount - 1));
+            out = static_cast<int32_t>(static_cast<uint32_t>(std::stoul(s->substr(2), nullptr, 16)));
+            return true;
+        }
+        int64_t v = 0;
+        if (!n->value_exact<int64_t>()) return fail(n, "layer", "expected an integer");
+        v = *n->value_exact<int64_t>();
+        if (v < 0 || v >= Demo::layerCount)
+            return fail(n, "layer", "must be from 0 to " + std::to_string(Demo::layerCount - 1) +
+                                        ": the player draws no other layer");
+        out = static_cast<int32_t>(v);
         return true;
     }
 
@@ -202,7 +225,7 @@ bool Compiler::readEvent(const toml::table& t, Demo::TimelineEvent& e, const Dem
         return false;
     }
     if (!readFloatKey(t, "start", e.start, true) || !readFloatKey(t, "duration", e.duration, true) ||
-        !readIntKey(t, "layer", e.layer, true))
+        !readLayer(t, e.layer))
         return false;
 
     const std::vector<Demo::TextParam>* named = paramsOfEffect(e.effectIndex);
@@ -381,6 +404,10 @@ bool Compiler::compile(const toml::table& root, Demo::DemoScript& script) {
             if (!names.problem.empty()) {
                 const toml::node* text = n.as_table()->get("text");
                 if (!text) text = n.as_table()->get("text_hex");
+                // Text given as lines: the line's own element.
+                const toml::array* lines = text ? text->as_array() : nullptr;
+                if (lines && names.problemLine >= 1 && static_cast<size_t>(names.problemLine) <= lines->size())
+                    text = lines->get(static_cast<size_t>(names.problemLine - 1));
                 return fail(text ? text : n.as_table(), "text", names.problem);
             }
             effectParams.push_back(std::move(names.params));

@@ -4,6 +4,7 @@
 #include "player/effect_types.h"
 #include "script/effect_factory.h"
 #include "script/effect_param_names.h"
+#include "script/timeline.h"
 #include "script/sync_track_channels.h"
 
 #include <charconv>
@@ -262,7 +263,14 @@ std::string scriptToToml(const Demo::DemoScript& script) {
             out << "effect = " << e.effectIndex << "\n";
         out << "start = " << floatText(e.start) << "\n";
         out << "duration = " << floatText(e.duration) << "\n";
-        out << "layer = " << e.layer << "\n";
+        if (e.layer >= 0 && e.layer < Demo::layerCount) {
+            out << "layer = " << e.layer << "\n";
+        } else {
+            char bits[16];
+            std::snprintf(bits, sizeof bits, "0x%08X", static_cast<uint32_t>(e.layer));
+            out << "layer = \"" << bits << "\"  # " << e.layer << ": outside 0 to "
+                << Demo::layerCount - 1 << ", never drawn\n";
+        }
         writeEventParams(out, eventParams(effectParams, e), e.params);
     }
     for (const Demo::ParamAnimator& a : script.animators) writeAnimator(out, script, effectParams, a);
