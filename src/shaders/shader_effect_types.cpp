@@ -26,30 +26,33 @@ bool uniformParams(const char* text, std::vector<TextParam>& params, std::string
 #define LAMINA_SHADER_CHANNEL(n)                                                                   \
     {"Channel" #n, false, false, false,                                                            \
      "what iChannel" #n " samples: a picture under data/, spectrum, sync, keyboard, buffer:NAME, "  \
-     "self or cube:"}
-#define LAMINA_SHADER_SAMPLING(n)                                                                  \
-    {"Filter" #n, false, false, false, "how iChannel" #n " is sampled: nearest, linear or mipmap"}, \
-    {"Wrap" #n, false, false, false, "iChannel" #n " outside 0 to 1: clamp or repeat"},            \
-    {"Flip" #n, false, false, false, "yes or no: whether iChannel" #n "'s picture is upright"}
+     "self, cube:FACES, cube: or cube:buffer:NAME"}
+#define LAMINA_SHADER_SAMPLING(key, about)                                                         \
+    {key "0", false, false, false, about}, {key "1", false, false, false, about},                  \
+        {key "2", false, false, false, about}, {key "3", false, false, false, about}
+#define LAMINA_SHADER_CHANNELS                                                                     \
+    LAMINA_SHADER_CHANNEL(0), LAMINA_SHADER_CHANNEL(1), LAMINA_SHADER_CHANNEL(2), LAMINA_SHADER_CHANNEL(3), \
+        LAMINA_SHADER_SAMPLING("Filter", "how that channel is sampled: nearest, linear or mipmap"),    \
+        LAMINA_SHADER_SAMPLING("Wrap", "that channel outside 0..1: clamp or repeat"),                   \
+        LAMINA_SHADER_SAMPLING("Flip", "yes or no: a picture on that channel upright or not")
 const EffectTextKey shaderPassKeys[] = {
     {"Fragment", true, true, false, "the fragment source (a Shadertoy mainImage or a Bonzomatic main)"},
     {"Common", true, false, false, "GLSL put in front of the fragment source (Shadertoy's Common tab)"},
-    LAMINA_SHADER_CHANNEL(0), LAMINA_SHADER_CHANNEL(1), LAMINA_SHADER_CHANNEL(2), LAMINA_SHADER_CHANNEL(3),
-    LAMINA_SHADER_SAMPLING(0), LAMINA_SHADER_SAMPLING(1), LAMINA_SHADER_SAMPLING(2), LAMINA_SHADER_SAMPLING(3),
+    LAMINA_SHADER_CHANNELS,
     {"Target", false, false, false, "draw into the offscreen buffer of this name"},
     {"Size", false, false, false, "that buffer's WxH (default: the viewport's)"},
-    {"Format", false, false, false, "that buffer's texels: float (RGBA 32-bit, default) or half"},
-    {"Cube", false, false, false, "1: the Target is a cube map drawn by mainCubemap"},
     {"Uniform", false, false, true, "NAME:TYPE (float, vec2, vec3, vec4): a named event parameter"},
     {"Blend", false, false, false, "off, alpha or add"},
+    {"Format", false, false, false, "the buffers: float (RGBA 32-bit, default) or half (16-bit)"},
+    {"Cube", false, false, false, "1: the Target is a cube map drawn by mainCubemap"},
 };
 const EffectTextKey bindShaderKeys[] = {
     {"Vertex", true, true, false, "the vertex source"},
     {"Fragment", true, true, false, "the fragment source"},
-    LAMINA_SHADER_CHANNEL(0), LAMINA_SHADER_CHANNEL(1), LAMINA_SHADER_CHANNEL(2), LAMINA_SHADER_CHANNEL(3),
-    LAMINA_SHADER_SAMPLING(0), LAMINA_SHADER_SAMPLING(1), LAMINA_SHADER_SAMPLING(2), LAMINA_SHADER_SAMPLING(3),
+    LAMINA_SHADER_CHANNELS,
     {"Uniform", false, false, true, "NAME:TYPE (float, vec2, vec3, vec4): a named event parameter"},
 };
+#undef LAMINA_SHADER_CHANNELS
 #undef LAMINA_SHADER_SAMPLING
 #undef LAMINA_SHADER_CHANNEL
 

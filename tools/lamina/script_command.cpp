@@ -3,6 +3,7 @@
 #include "atomic_output.h"
 #include "curve_plot.h"
 #include "number_text.h"
+#include "script/animator_curve.h"
 #include "script/effect_type_list.h"
 #include "script/script_toml.h"
 #include "timeline_command.h"
@@ -134,15 +135,11 @@ void curve(const CurveOptions& o) {
     }
 
     const Demo::ParamAnimator& a = script.animators[static_cast<size_t>(o.animator)];
-    Demo::setRandomState(1);
-    std::vector<std::pair<float, float>> points;
+    const std::vector<std::pair<float, float>> points =
+        sampleAnimator(a, o.from, o.step, count > 0 ? static_cast<size_t>(count) : 0, channels.data());
     std::printf("time,value\n");
-    for (double i = 0; i < count; ++i) {
-        float u = static_cast<float>(o.from + i * o.step);
-        float v = a.evaluate(u, channels.data());
+    for (const auto& [u, v] : points)
         std::printf("%s,%s\n", shortestFloatText(u).c_str(), shortestFloatText(v).c_str());
-        if (!o.png.empty()) points.emplace_back(u, v);
-    }
     std::string error;
     if (!o.png.empty() &&
         !writeCurvePng(o.png, "animator " + std::to_string(o.animator) + " of " + o.file, points, error))

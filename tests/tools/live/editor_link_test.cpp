@@ -3,6 +3,7 @@
 #include "live/live_session.h"
 #include "live/rocket_link.h"
 #include "live/rocket_protocol.h"
+#include "studio/studio_tracks.h"
 #include "gfx/ebr_writer.h"
 #include "script/demo_file.h"
 #include "script/system.h"
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -163,12 +165,13 @@ layer = 0
     }
     void TearDown() override { fs::remove_all(folder); }
 
+    // port 0: no editor.
     void start(lamina::LiveSession& session, uint16_t port) {
         lamina::LiveOptions options;
         options.tomlPath = (folder / "show.toml").string();
         options.headless = true;
         options.paused = true;
-        options.editor = "127.0.0.1:" + std::to_string(port);
+        if (port) options.editor = "127.0.0.1:" + std::to_string(port);
         std::string error;
         ASSERT_TRUE(session.start(options, error)) << error;
     }
@@ -535,3 +538,177 @@ TEST(EditorAddress, HostAndPort) {
 }
 
 }  // namespace
+
+// Keys edited from the studio's page: each edit is written to the track's file, which then
+// holds exactly the keys that play, and the frame shows them at once. Refused edits change
+// neither.
+TEST_F(EditorSession, StudioKeyEditsWriteTheTrackFileAndPlayAtOnce) {
+    lamina::LiveSession session;
+    start(session, 0);
+    using Edit = lamina::LiveSession::TrackKeyEdit;
+    using Kind = Edit::Kind;
+    using I = Demo::KeyInterpolation;
+    const fs::path zoomFile = folder / "data/sync/camera-3Azoom.track";
+    auto fileKeys = [&] {
+        std::vector<Demo::TrackKey> keys;
+        std::string problem;
+        EXPECT_TRUE(Demo::readTrackFile(zoomFile.string(), keys, problem)) << problem;
+        return keys;
+    };
+    auto edit = [](Kind kind, int64_t row, std::optional<double> value = {}, std::optional<I> interp = {},
+                   int64_t to = 0, std::string track = "camera:zoom") {
+        Edit e;
+        e.kind = kind;
+        e.track = std::move(track);
+        e.row = row;
+        e.toRow = to;
+        e.value = value;
+        e.interpolation = interp;
+        return e;
+    };
+    const struct {
+        const char* what;
+        Edit edit;
+        std::vector<Demo::TrackKey> keys;  // the file and the effect afterwards
+        double time;                       // a frame to check against the keys
+    } steps[] = {
+        {"a first key", edit(Kind::Set, 8, 2.0, I::Linear), {{8, 2.0f, I::Linear}}, 0.5},
+        {"a second", edit(Kind::Set, 16, 6.0), {{8, 2.0f, I::Linear}, {16, 6.0f, I::Step}}, 1.5},
+        {"a value typed over a key keeps its interpolation", edit(Kind::Set, 8, 4.0),
+         {{8, 4.0f, I::Linear}, {16, 6.0f, I::Step}}, 1.25},
+        {"moved with a new value", edit(Kind::Move, 16, 1.0, {}, 24),
+         {{8, 4.0f, I::Linear}, {24, 1.0f, I::Step}}, 2.0},
+        {"moved onto another key, which it replaces", edit(Kind::Move, 24, {}, {}, 8), {{8, 1.0f, I::Step}}, 1.0},
+        {"deleted", edit(Kind::Delete, 8), {}, 1.0},
+    };
+    session.seek(0.125);  // row 1: at 0 the event, which starts then, is not active yet
+    for (const auto& step : steps) {
+        std::string error;
+        const uint64_t revision = session.tracksRevision();
+        ASSERT_TRUE(session.editTrackKey(step.edit, error)) << step.what << ": " << error;
+        EXPECT_EQ(session.tracksRevision(), revision + 1) << step.what;
+        EXPECT_EQ(fileKeys(), step.keys) << step.what;
+        // The frame on screen already shows it; a seek elsewhere and back plays the same.
+        Demo::SyncTrack expected;
+        expected.setKeys(step.keys);
+        const float now = session.system().syncChannels[firstTrack];
+        EXPECT_FLOAT_EQ(now, static_cast<float>(expected.valueAt(session.time() * 8))) << step.what;
+        EXPECT_FLOAT_EQ(at(session, step.time), static_cast<float>(expected.valueAt(step.time * 8))) << step.what;
+        session.seek(0.125);
+    }
+    std::string problem;
+    ASSERT_TRUE(session.editTrackKey(edit(Kind::Set, 4, 3.0, I::Smooth), problem)) << problem;
+
+    const struct {
+        Edit edit;
+        const char* error;
+    } refused[] = {
+        {edit(Kind::Set, 4, 1.0, {}, 0, "no:such"), "no sync-tracks effect has a track named \"no:such\""},
+        {edit(Kind::Set, -1, 1.0), "row -1 is not a row"},
+        {edit(Kind::Set, 1ll << 31, 1.0), "is not a row"},
+        {edit(Kind::Set, 2, std::nan("")), "not a finite 32-bit number"},
+        {edit(Kind::Set, 2, 1e39), "not a finite 32-bit number"},
+        {edit(Kind::Delete, 5), "has no key on row 5"},
+        {edit(Kind::Move, 5, {}, {}, 9), "has no key on row 5"},
+        {edit(Kind::Move, 4, {}, {}, -3), "to_row -3 is not a row"},
+    };
+    const std::vector<Demo::TrackKey> before = fileKeys();
+    for (const auto& r : refused) {
+        std::string error;
+        const uint64_t revision = session.tracksRevision();
+        EXPECT_FALSE(session.editTrackKey(r.edit, error)) << r.error;
+        EXPECT_NE(error.find(r.error), std::string::npos) << error;
+        EXPECT_EQ(session.tracksRevision(), revision);
+    }
+    EXPECT_EQ(fileKeys(), before);
+    EXPECT_FLOAT_EQ(at(session, 0.25), 3.0f);
+
+    // The page's messages: fields checked before the session sees them.
+    using nlohmann::json;
+    const json base = {{"cmd", "track-set-key"}, {"track", "camera:zoom"}, {"row", 6}, {"value", 0.5}};
+    auto with = [&](json changes) {
+        json m = base;
+        for (auto& [k, v] : changes.items()) v.is_null() ? (void)m.erase(k) : (void)(m[k] = v);
+        return m;
+    };
+    const struct {
+        json message;
+        const char* error;
+    } messages[] = {
+        {with({{"track", nullptr}}), "track-set-key: track (a name) is missing or not a string"},
+        {with({{"row", 1.5}}), "track-set-key: row must be a whole number"},
+        {with({{"row", "6"}}), "track-set-key: row (a whole number) is missing or not a number"},
+        {with({{"value", nullptr}}), "track-set-key: value (a number) is missing"},
+        {with({{"value", "x"}}), "track-set-key: value is not a number"},
+        {with({{"interp", "cubic"}}), "track-set-key: interp is one of step, linear, smooth, ramp"},
+        {with({{"cmd", "track-move-key"}}), "track-move-key: to_row (a whole number) is missing or not a number"},
+    };
+    for (const auto& m : messages) {
+        const json reply = *lamina::studio::trackCommand(session, m.message);
+        EXPECT_EQ(reply, (json{{"ok", false}, {"error", m.error}})) << m.message.dump();
+    }
+    EXPECT_EQ(fileKeys(), before);
+    EXPECT_FALSE(lamina::studio::trackCommand(session, {{"cmd", "seek"}, {"time", 1}}));
+    const json reply = *lamina::studio::trackCommand(session, with({{"interp", "ramp"}}));
+    EXPECT_EQ(reply, (json{{"ok", true}, {"tracks_revision", session.tracksRevision()}}));
+    EXPECT_EQ(fileKeys(), (std::vector<Demo::TrackKey>{{4, 3.0f, I::Smooth}, {6, 0.5f, I::Ramp}}));
+
+    // Its own writes do not reload the show; a reload reads the file back to the same keys.
+    const long reloads = session.reloadCount();
+    const auto end = Clock::now() + std::chrono::milliseconds(400);
+    while (Clock::now() < end) session.tick();
+    EXPECT_EQ(session.reloadCount(), reloads);
+    session.reload();
+    EXPECT_FLOAT_EQ(at(session, 0.25), 3.0f);
+    for (const auto& entry : fs::directory_iterator(folder / "data/sync"))
+        EXPECT_EQ(entry.path().extension(), ".track") << entry.path();  // no temporary file left
+}
+
+// A sync editor takes no keys from the demo: while one is connected the studio's key edits
+// are refused, saying why, and neither the file nor what plays changes; its own keys move
+// the tracks' revision. Once it has gone the studio edits again.
+TEST_F(EditorSession, StudioKeyEditsAreRefusedWhileAnEditorIsConnected) {
+    FakeEditor editor;
+    lamina::LiveSession session;
+    start(session, editor.port);
+    ASSERT_TRUE(editor.accept(session));
+    editor.handshake(session, 2);
+    const uint64_t revision = session.tracksRevision();
+    editor.send(setKey(0, 0, 4.0f, 0));
+    editor.tickFor(session, 0.1);
+    EXPECT_EQ(session.tracksRevision(), revision + 1);
+
+    lamina::LiveSession::TrackKeyEdit edit;
+    edit.track = "camera:zoom";
+    edit.row = 0;
+    edit.value = 9.0;
+    std::string error;
+    EXPECT_FALSE(session.editTrackKey(edit, error));
+    EXPECT_NE(error.find("the sync editor at 127.0.0.1:" + std::to_string(editor.port)), std::string::npos) << error;
+    EXPECT_NE(error.find("takes no keys from the demo"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(folder / "data/sync/camera-3Azoom.track"));
+    EXPECT_EQ(at(session, 1.0), 4.0f);
+    EXPECT_EQ(session.tracksRevision(), revision + 1);
+    // The page sees the editor's keys and is told the same through its command.
+    const nlohmann::json tracks = lamina::studio::tracksJson(session);
+    EXPECT_EQ(tracks["editor"], true);
+    EXPECT_EQ(tracks["tracks"][0]["name"], "camera:zoom");
+    EXPECT_EQ(tracks["tracks"][0]["keys"], nlohmann::json::parse(R"([{"row":0,"value":4,"interp":"step"}])"));
+    const nlohmann::json reply = *lamina::studio::trackCommand(
+        session, {{"cmd", "track-set-key"}, {"track", "camera:zoom"}, {"row", 0}, {"value", 9}});
+    EXPECT_EQ(reply["ok"], false);
+    EXPECT_EQ(reply["error"], "track-set-key: " + error);
+    EXPECT_EQ(at(session, 1.0), 4.0f);
+
+    editor.hangUp();
+    editor.tickFor(session, 0.2);
+    ASSERT_FALSE(session.editorConnected());
+    ASSERT_TRUE(session.editTrackKey(edit, error)) << error;
+    EXPECT_EQ(at(session, 1.0), 9.0f);
+    std::vector<Demo::TrackKey> keys;
+    ASSERT_TRUE(Demo::readTrackFile((folder / "data/sync/camera-3Azoom.track").string(), keys, error)) << error;
+    EXPECT_EQ(keys, (std::vector<Demo::TrackKey>{{0, 9.0f, Demo::KeyInterpolation::Step}}));
+    // A reload keeps the keys the demo holds for the editor, the studio's among them.
+    session.reload();
+    EXPECT_EQ(at(session, 1.0), 9.0f);
+}

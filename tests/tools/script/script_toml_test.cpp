@@ -293,13 +293,13 @@ TEST(ScriptToml, TextKeysAreThoseTheTypeReads) {
          ""},
         {effect("shader", "\"Fragment=a\", \"Channel4=spectrum\""),
          "show.toml:4: key 'text': line 2: Channel4=spectrum: unknown key \"Channel4\" (shader reads Fragment, "
-         "Common, Channel0, Channel1, Channel2, Channel3, Filter0, Wrap0, Flip0, Filter1, Wrap1, Flip1, Filter2, "
-         "Wrap2, Flip2, Filter3, Wrap3, Flip3, Target, Size, Format, Cube, Uniform, Blend)"},
+         "Common, Channel0, Channel1, Channel2, Channel3, Filter0, Filter1, Filter2, Filter3, Wrap0, Wrap1, Wrap2, "
+         "Wrap3, Flip0, Flip1, Flip2, Flip3, Target, Size, Uniform, Blend, Format, Cube)"},
         {effect("bind-shader", "\"Vertex=a\", \"Fragment=b\", \"Channel1=sync\", \"Uniform=u:vec3\""), ""},
         {effect("bind-shader", "\"Vertex=a\", \"Fragment=b\", \"Blend=add\""),
          "show.toml:4: key 'text': line 3: Blend=add: unknown key \"Blend\" (bind-shader reads Vertex, Fragment, "
-         "Channel0, Channel1, Channel2, Channel3, Filter0, Wrap0, Flip0, Filter1, Wrap1, Flip1, Filter2, Wrap2, "
-         "Flip2, Filter3, Wrap3, Flip3, Uniform)"},
+         "Channel0, Channel1, Channel2, Channel3, Filter0, Filter1, Filter2, Filter3, Wrap0, Wrap1, Wrap2, Wrap3, "
+         "Flip0, Flip1, Flip2, Flip3, Uniform)"},
         {effect("sync-tracks", "\"Track=a\", \"Track=b\", \"Rows Per Beat=4\", \"Tempo=120\", \"Channel=2000\""), ""},
         // A type that reads no text takes any; a type given by number takes its text as it is.
         {effect("pulse", "\"Unused=1\""), ""},

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -412,7 +413,11 @@ TEST_F(StudioEdits, EventDataNamesParametersAndAnimators) {
     session.reload();
     const json tracks = get("/api/event/2");
     EXPECT_EQ(tracks["effect"]["text"].dump(), R"(["Track=fade"])");
-    EXPECT_EQ(tracks["effect"]["text_keys"].dump(), "[]");
+    // The keys its type reads, from the table the compiler checks texts against.
+    std::vector<std::string> keys;
+    for (const json& key : tracks["effect"]["text_keys"]) keys.push_back(key["key"]);
+    EXPECT_NE(std::find(keys.begin(), keys.end(), "Track"), keys.end()) << tracks["effect"]["text_keys"].dump();
+    EXPECT_EQ(tracks["effect"]["text_keys"][0].count("file"), 1u);
     EXPECT_EQ(tracks["params"].dump(), "[]");
 }
 

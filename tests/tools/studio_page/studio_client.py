@@ -27,7 +27,7 @@ class Session:
         self._address = threading.Event()
         self.url = None
         threading.Thread(target=self._read_stderr, daemon=True).start()
-        if not self._address.wait(120):
+        if not self._address.wait(120) or self.url is None:
             self.close()
             raise RuntimeError("no studio address; stderr:\n" + "\n".join(self.stderr_lines[-20:]))
         m = re.match(r"http://([^/]+)/#token=([0-9a-f]+)$", self.url)
@@ -41,6 +41,8 @@ class Session:
             if line.startswith("studio: http://"):
                 self.url = line[len("studio: "):]
                 self._address.set()
+        # The session ended (or closed stderr) before printing its address: no use waiting.
+        self._address.set()
 
     def ask(self, line):
         """One stdin command; its one reply line."""

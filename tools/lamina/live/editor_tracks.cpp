@@ -45,6 +45,11 @@ const Demo::SyncTrack* EditorTracks::track(const std::string& name) const {
     return at == names_.end() ? nullptr : &tracks_[static_cast<size_t>(at - names_.begin())];
 }
 
+void EditorTracks::replaceKeys(const std::string& name, const std::vector<Demo::TrackKey>& keys) {
+    auto at = std::find(names_.begin(), names_.end(), name);
+    if (at != names_.end()) tracks_[static_cast<size_t>(at - names_.begin())].setKeys(keys);
+}
+
 bool EditorTracks::applyKey(const rocket::Message& message, Demo::System& system, double& changedFrom,
                             std::string& error) {
     if (message.track >= tracks_.size()) {

@@ -50,6 +50,9 @@ public:
     static std::optional<RowClock> rowClock(const Demo::System& system);
 
     const Demo::SyncTrack* track(const std::string& name) const;
+    // The keys of a track the demo itself changed (the studio, while no editor is connected);
+    // nothing for a name never declared.
+    void replaceKeys(const std::string& name, const std::vector<Demo::TrackKey>& keys);
 
 private:
     std::vector<std::string> names_;

@@ -43,6 +43,7 @@ void LiveSession::serviceEditor() {
     if (editor_->poll(now(), messages)) {
         // The editor sends every key of the tracks asked for: they start empty, as its do.
         editorTracks_->connectionStarted();
+        ++tracksRevision_;
         editorTracks_->pushTo(system);
         for (const std::string& name : editorTracks_->names()) editor_->send(rocket::encodeGetTrack(name));
         playback_->changedFrom(0.0f);
@@ -64,6 +65,7 @@ void LiveSession::serviceEditor() {
                 break;
             }
             changedFrom = std::min(changedFrom, from);
+            ++tracksRevision_;
             break;
         }
         case rocket::Command::SetRow:

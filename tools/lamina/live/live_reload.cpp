@@ -160,6 +160,7 @@ const ReloadOutcome& LiveSession::install(bool compiled, const std::string& text
         // The presentation is now an edited one, not what loading the script gives.
         if (cache_ && result.anyChange) cache_->stopSaving();
         setShowEnd(script);
+        ++tracksRevision_;  // effects made anew read their track files again
         if (editor_) {
             // New effects take the editor's keys; tracks the edit added are asked for.
             for (const std::string& name : editorTracks_->declare(player_->system()))
@@ -244,6 +245,10 @@ void LiveSession::applyFileChanges() {
                                    }),
                     paths.end());
     }
+    // The studio's own writes of track files hold what already plays.
+    paths.erase(std::remove_if(paths.begin(), paths.end(),
+                               [&](const std::string& p) { return ownTrackWrite(normalAbsolute(p)); }),
+                paths.end());
     if (!paths.empty()) {
         for (const std::string& path : paths) watch_->pending.insert(normalAbsolute(path));
         watch_->lastChange = std::chrono::steady_clock::now();

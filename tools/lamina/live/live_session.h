@@ -10,10 +10,12 @@
 #include "live/script_names.h"
 #include "live/session_command.h"
 #include "script/demo_file.h"
+#include "tracks/sync_track.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -166,6 +168,26 @@ public:
     bool headless() const { return options_.headless; }
     const Demo::System& system() const;
     bool hasEditor() const { return editor_ != nullptr; }
+
+    // A key of a sync track set, deleted or moved to another row (with a new value or its
+    // own) by a page of the studio: the track's file under data/sync/ is written whole first,
+    // then every effect playing the track takes the new keys, and the frame on screen shows
+    // them. Refused with `error` while a sync editor is connected (its keys are the truth and
+    // it takes none from the demo), for a track no sync-tracks effect declares, a negative
+    // row, a value that is not finite, a key to delete or move that is not there, or a file
+    // that cannot be written; nothing changes then.
+    struct TrackKeyEdit {
+        enum class Kind { Set, Delete, Move } kind = Kind::Set;
+        std::string track;
+        int64_t row = 0;
+        int64_t toRow = 0;                 // Move
+        std::optional<double> value;       // Set; Move: the moved key's new value, if any
+        // Set: none keeps the interpolation of the key already on the row, else step.
+        std::optional<Demo::KeyInterpolation> interpolation;
+    };
+    bool editTrackKey(const TrackKeyEdit& edit, std::string& error);
+    // Counts the changes to any sync track's keys: the studio's, the editor's, and reloads.
+    uint64_t tracksRevision() const { return tracksRevision_; }
     bool editorConnected() const;
     std::string editorAddress() const;  // HOST:PORT; empty without an editor
 
@@ -280,6 +302,11 @@ private:
     std::unique_ptr<RocketLink> editor_;
     std::unique_ptr<EditorTracks> editorTracks_;
     int32_t lastRowSent_ = -1;
+    uint64_t tracksRevision_ = 0;
+    // The bytes the session last wrote to each track file (absolute path), so the watcher's
+    // report of its own write does not reload the show.
+    std::map<std::string, std::vector<uint8_t>> writtenTracks_;
+    bool ownTrackWrite(const std::string& absolutePath) const;
 };
 
 }  // namespace lamina

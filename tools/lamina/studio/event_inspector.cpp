@@ -37,14 +37,6 @@ const struct {
     {"factor", {"number", 0, 2, 0.01}},      {"offset", {"time", 0, 300, 0.01}},
 };
 
-// The inspector's text keys by type. To be filled in per type; a type not listed has none.
-const struct {
-    const char* type;
-    const char* keys;  // "Key" or "Key*" (the value names a file), comma-separated
-} typeTextKeys[] = {
-    {"", ""},
-};
-
 // Lines without their CR LF (or LF) ends, as the TOML writes them.
 nlohmann::json textLines(const std::string& text) {
     nlohmann::json lines = nlohmann::json::array();
@@ -84,23 +76,17 @@ ParamRange paramRange(const std::string& name, const float* values, int count) {
     return {"number", -m, m, m / 100.0};
 }
 
-nlohmann::json textKeys(const char* typeName) {
+// The keys the type's text may hold, from the engine's own table (the compiler checks texts
+// against the same list).
+nlohmann::json textKeys(const Demo::EffectType* type) {
     nlohmann::json keys = nlohmann::json::array();
-    if (!typeName) return keys;
-    for (const auto& entry : typeTextKeys) {
-        if (std::strcmp(entry.type, typeName) != 0 || !*entry.type) continue;
-        std::string list = entry.keys;
-        size_t at = 0;
-        while (at <= list.size()) {
-            size_t end = list.find(',', at);
-            if (end == std::string::npos) end = list.size();
-            std::string key = list.substr(at, end - at);
-            const bool file = !key.empty() && key.back() == '*';
-            if (file) key.pop_back();
-            if (!key.empty()) keys.push_back({{"key", key}, {"file", file}});
-            at = end + 1;
-        }
-    }
+    if (!type) return keys;
+    for (const Demo::EffectTextKey& key : type->textKeys)
+        keys.push_back({{"key", key.name},
+                        {"file", key.file},
+                        {"required", key.required},
+                        {"repeats", key.repeats},
+                        {"about", key.about}});
     return keys;
 }
 
@@ -183,7 +169,7 @@ std::optional<nlohmann::json> eventJson(const Demo::DemoScript& script, const Sc
                       {"name", ei < names.effects.size() ? names.effects[ei] : "#" + std::to_string(ei)},
                       {"type_name", type && type->name ? nlohmann::json(type->name) : nlohmann::json(nullptr)},
                       {"text", std::move(lines)},
-                      {"text_keys", textKeys(type ? type->name : nullptr)}};
+                      {"text_keys", textKeys(type)}};
     }
     std::string name = index < names.events.size() ? names.events[index] : std::string();
     return nlohmann::json{{"index", index},

@@ -6,6 +6,7 @@
 #include "live/status_json.h"
 #include "studio/event_inspector.h"
 #include "studio/studio_show.h"
+#include "studio/studio_tracks.h"
 #include "timeline/timeline_media.h"
 
 #include <fcntl.h>
@@ -173,11 +174,16 @@ nlohmann::ordered_json StudioLink::status() const {
                      {"viewers", server_.viewerCount()},
                      {"ms_per_frame", std::round(busyMsPerFrame_ * 1e3) / 1e3},
                      {"ms_per_second", std::round(busyMsPerSecond_ * 1e3) / 1e3}};
+    out["tracks_revision"] = session_->tracksRevision();
     return out;
 }
 
 nlohmann::json StudioLink::command(const nlohmann::json& message) {
     if (isEditCommand(message.value("cmd", std::string()))) return edit(message);
+    if (auto reply = trackCommand(*session_, message)) {
+        statusDue_ = true;
+        return *reply;
+    }
     const LiveCommandLine parsed = parseStudioCommand(message);
     if (!parsed.command) return {{"ok", false}, {"error", parsed.error}};
     const CommandResult result = runLiveCommand(*session_, *parsed.command);
@@ -242,6 +248,7 @@ ApiResponse StudioLink::api(const std::string& name) {
     else if (name == "waveform") response = media_.waveform();
     else if (name == "spectrogram.png") response = media_.spectrogram();
     else if (name == "sound") response = media_.sound();
+    else if (auto tracks = tracksApi(*session_, name)) response = *tracks;
     else if (name.rfind("event/", 0) == 0) response = event(name.substr(6));
     else response = ApiResponse{404, "application/json", R"({"error":"no such resource"})"};
     return response;

@@ -41,9 +41,9 @@ constexpr size_t maxQueuedBytes = 8 * 1024 * 1024;
 // The largest picture sent: the frame the session draws.
 constexpr PictureSize largestFrame{800, 600};
 
-const char* const apiNames[] = {"status", "show", "waveform", "spectrogram.png", "sound"};
-// Names that go on with a part of their own ("event/3").
-const char* const apiPrefixes[] = {"event/"};
+const char* const apiNames[] = {"status", "show", "waveform", "spectrogram.png", "sound", "tracks"};
+// Names that go on with a part of their own ("event/3", "curves/3").
+const char* const apiPrefixes[] = {"event/", "curves/"};
 
 using Request = http::request<http::string_body>;
 using Response = http::response<http::string_body>;

@@ -29,10 +29,33 @@ function typingIn(target) {
     return target.tagName === 'INPUT' && !['button', 'checkbox', 'radio', 'range'].includes(target.type);
 }
 
-export function initKeys(send) {
+// The studio's own keys, for its edits (actions from the timeline): Ctrl+Z undoes, Ctrl+Shift+Z
+// (or Ctrl+Y) redoes, Delete removes the selection, Ctrl+D duplicates it, and the event-start
+// keys with Shift jump between markers.
+function editKey(event, actions) {
+    const ctrl = event.ctrlKey || event.metaKey;
+    const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
+    if (ctrl && !event.altKey && key === 'z') return event.shiftKey ? actions.redo : actions.undo;
+    if (ctrl && !event.altKey && !event.shiftKey && key === 'y') return actions.redo;
+    if (ctrl && !event.altKey && !event.shiftKey && key === 'd') return actions.duplicateSelection;
+    if (ctrl || event.altKey) return null;
+    // Not from a slider or a checkbox with the focus: Delete there is no request to delete.
+    if (key === 'Delete' || key === 'Backspace') return event.target.tagName === 'INPUT' ? null : actions.deleteSelection;
+    if (event.shiftKey && key === 'PageUp') return () => actions.jumpMarker(-1);
+    if (event.shiftKey && key === 'PageDown') return () => actions.jumpMarker(1);
+    return null;
+}
+
+export function initKeys(send, actions = null) {
     window.addEventListener('keydown', (event) => {
-        if (event.ctrlKey || event.metaKey || event.altKey) return;
         if (typingIn(event.target)) return;
+        const edit = actions ? editKey(event, actions) : null;
+        if (edit) {
+            event.preventDefault();
+            if (!event.repeat || event.key === 'PageUp' || event.key === 'PageDown') edit();
+            return;
+        }
+        if (event.ctrlKey || event.metaKey || event.altKey) return;
         const entry = keyTable[event.key];
         if (!entry) return;
         // Space would also press a focused button, arrows and PgUp/PgDn would scroll, F5 would

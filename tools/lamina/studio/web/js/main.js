@@ -9,6 +9,10 @@ import { initTimeline } from './timeline.js';
 import { initProblems } from './problems.js';
 import { initSound } from './sound.js';
 import { initKeys } from './keys.js';
+import { initEditQueue } from './edit_queue.js';
+import { initInspector } from './inspector.js';
+import { initTracks } from './tracks.js';
+import { initCurves } from './curves.js';
 
 const noticeMs = 6000;
 const part = (name) => document.querySelector(`[data-studio="${name}"]`);
@@ -41,13 +45,38 @@ function send(cmd, fields) {
 }
 send.notify = store.notify;
 
+// Edits of the TOML go through one queue that carries the text's hash (edit_queue.js).
+const edits = initEditQueue({
+    command: (cmd, fields) => connection.command(cmd, fields),
+    notify: (text, error) => store.notify(text, error),
+    refresh: () => store.refreshShow(),
+});
+store.subscribe((state, changed) => {
+    if (changed.has('show') && state.show) edits.learnHash(state.show.source_hash);
+    if (changed.has('status') && state.status) edits.learnHash(state.status.source_hash);
+});
+
 showFrame = initViewer(document.querySelector('.viewer-panel'), connection);
 initHud(part('hud'));
 initTransport(part('transport'), send);
-initTimeline(part('timeline'), send);
+const editActions = initTimeline(part('timeline'), send);
 initProblems(part('problems'));
+initInspector(part('inspector'));
 initSound(part('sound'), store.notify);
-initKeys(send);
+initKeys(send, editActions);
+initCurves(part('curves'), send);
+initTracks(part('tracks'), send);
+
+// The dock below the timeline shows the curves or the sync tracks.
+for (const tab of document.querySelectorAll('[data-dock]')) {
+    tab.addEventListener('click', () => {
+        for (const other of document.querySelectorAll('[data-dock]')) {
+            const chosen = other === tab;
+            other.setAttribute('aria-selected', String(chosen));
+            part(other.dataset.dock).hidden = !chosen;
+        }
+    });
+}
 
 // The top bar: the show's name, the connection, the last notice.
 const connectionLabel = part('connection');

@@ -12,6 +12,8 @@ const state = {
     waveform: null,            // {start, step, low, high} or null without a soundtrack
     notice: null,              // {text, error, at}: the last thing worth telling the user
     frame: null,               // the header of the last frame shown
+    selection: [],             // the indices of the events selected, the last the inspector's
+    markerSelection: null,     // the index of the marker selected on the ruler, or null
 };
 
 const subscribers = new Set();
@@ -60,14 +62,30 @@ export function setStatus(status) {
 
 function checkRevision() {
     const status = state.status;
-    if (status && (!state.show || state.show.revision !== status.revision) && wantedRevision !== status.revision) {
-        wantedRevision = status.revision;
+    if (!status) return;
+    // A new source_hash without a new revision: the file changed (an edit, or a save from an
+    // editor) into text that did not compile, or compiled the same show.
+    const want = `${status.revision}/${status.source_hash || ''}`;
+    const have = state.show ? `${state.show.revision}/${state.show.source_hash || ''}` : null;
+    if (have !== want && wantedRevision !== want) {
+        wantedRevision = want;
         refreshShow();
     }
 }
 
 export function setFrame(header) {
     update({ frame: header });
+}
+
+// What the page has selected is the page's own, not the session's: each tab has its own.
+export function select(indices) {
+    const unique = [...new Set(indices.map(Number).filter(Number.isInteger))];
+    const same = unique.length === state.selection.length && unique.every((v, i) => v === state.selection[i]);
+    if (!same) update({ selection: unique });
+}
+
+export function selectMarker(index) {
+    update({ markerSelection: Number.isInteger(index) ? index : null });
 }
 
 export function notify(text, error = false) {
@@ -100,7 +118,8 @@ export function refreshShow() {
             showFetch = null;
             if (again) {
                 refreshShow();
-            } else if (state.status && state.show && state.status.revision !== state.show.revision) {
+            } else if (state.status && state.show && (state.status.revision !== state.show.revision ||
+                       (state.status.source_hash || '') !== (state.show.source_hash || ''))) {
                 // The show read was older than the status that asked for it: ask again soon.
                 wantedRevision = null;
                 setTimeout(checkRevision, 500);

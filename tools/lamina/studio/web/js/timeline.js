@@ -9,7 +9,8 @@
 
 import * as layout from './timeline_layout.js';
 import { barBeatAt, formatClock, formatRulerLabel } from './timecode.js';
-import { currentTime, getState, subscribe } from './store.js';
+import { currentTime, getState, select, subscribe } from './store.js';
+import { initTimelineEdit } from './timeline_edit.js';
 
 const svgNs = 'http://www.w3.org/2000/svg';
 const rulerHeight = 34;
@@ -161,6 +162,7 @@ export function initTimeline(root, send) {
         if (parts.has('ruler')) drawRuler();
         if (parts.has('events')) drawEvents();
         else if (parts.has('active')) markActive();
+        if (parts.has('selection') && !parts.has('events')) editing.decorateEvents(eventElements);
         if (parts.has('wave')) drawWave();
         if (parts.has('spectro')) placeSpectrogram();
         if (parts.has('midi')) drawMidi();
@@ -232,6 +234,7 @@ export function initTimeline(root, send) {
             svg('text', { class: 'tl-time-label', x: x + 3, y: 10 }, ruler).textContent = formatRulerLabel(t, step);
         }
         svg('path', { class: 'tl-time-ticks', d: labels.join('') }, ruler);
+        editing.drawMarkers();
     }
 
     function drawEvents() {
@@ -295,6 +298,7 @@ export function initTimeline(root, send) {
         }
         shown.active = '';
         markActive();
+        editing.decorateEvents(eventElements);
     }
 
     function markActive() {
@@ -438,6 +442,17 @@ export function initTimeline(root, send) {
     // --- gestures ------------------------------------------------------------------------------
     const seeker = new LatestSeek(send);
 
+    const editing = initTimelineEdit({
+        toolbar, eventsLane, events, ruler, rulerHeight, send,
+        view: () => view,
+        lanes: () => lanes,
+        show,
+        end,
+        beatGeometry,
+        invalidate,
+        eventElement: (index) => eventElements.get(index) || null,
+    });
+
     function timeAtPointer(event, snap = true) {
         const box = ruler.getBoundingClientRect();
         const t = layout.xToTime(view, event.clientX - box.left);
@@ -447,7 +462,7 @@ export function initTimeline(root, send) {
     }
 
     ruler.addEventListener('pointerdown', (event) => {
-        if (event.button !== 0) return;
+        if (event.button !== 0 || event.target.closest('[data-marker]')) return;
         event.preventDefault();
         ruler.setPointerCapture(event.pointerId);
         interacting = true;
@@ -489,6 +504,9 @@ export function initTimeline(root, send) {
         if (event.button !== 0 || ruler.contains(event.target) || event.target.closest('[data-event]')) return;
         if (event.target.closest('.tl-label, .tl-layer-labels')) return;
         event.preventDefault();
+        const downX = event.clientX;
+        const downY = event.clientY;
+        const onEvents = eventsLane.contains(event.target);
         body.setPointerCapture(event.pointerId);
         interacting = true;
         body.classList.add('panning');
@@ -502,12 +520,14 @@ export function initTimeline(root, send) {
             if (dx) setView(layout.scrollBy(view, -dx, end()));
             if (dy) layersBox.scrollTop -= dy;
         };
-        const up = () => {
+        const up = (e) => {
             body.removeEventListener('pointermove', move);
             body.removeEventListener('pointerup', up);
             body.removeEventListener('pointercancel', up);
             body.classList.remove('panning');
             interacting = false;
+            // A click on an empty place of the layers, not a drag: nothing selected.
+            if (onEvents && e.type === 'pointerup' && Math.hypot(e.clientX - downX, e.clientY - downY) < 3) select([]);
         };
         body.addEventListener('pointermove', move);
         body.addEventListener('pointerup', up);
@@ -574,6 +594,7 @@ export function initTimeline(root, send) {
             if ((s.active || []).join(',') !== shown.active) invalidate('active');
         }
     });
+    return editing.actions;
 }
 
 function titled(text) {

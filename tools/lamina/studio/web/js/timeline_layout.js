@@ -132,3 +132,94 @@ export function lowerBound(sorted, x) {
 export function clamp(x, lo, hi) {
     return Math.min(hi, Math.max(lo, x));
 }
+
+// --- editing on the timeline ---------------------------------------------------------------
+
+// What a press at x pixels into a bar w pixels wide takes hold of: either end (within a few
+// pixels, less on a narrow bar, so its middle stays for moving) or the whole bar.
+export function barGrip(x, w, edgePx = 6) {
+    const edge = Math.min(edgePx, w / 4);
+    if (x <= edge) return 'start';
+    if (x >= w - edge) return 'end';
+    return 'move';
+}
+
+// The times an event takes when its bar is dragged by dt seconds and dLayer layers:
+// `move` shifts it whole (the start snapped), `start` moves its start and keeps its end, `end`
+// moves its end. snap(t) gives the time a drag lands on (a beat, or t itself with Alt). An end
+// never passes the other: the event keeps at least minDuration.
+export function draggedEvent(grip, event, dt, dLayer, snap, layers = 16, minDuration = 0.01) {
+    const end = event.start + event.duration;
+    if (grip === 'move') {
+        const start = Math.max(0, snap(event.start + dt));
+        const layer = clamp((event.layer | 0) + (dLayer | 0), 0, Math.max(0, layers - 1));
+        return { start, duration: event.duration, layer };
+    }
+    if (grip === 'start') {
+        const start = clamp(snap(event.start + dt), 0, end - minDuration);
+        return { start, duration: end - start, layer: event.layer };
+    }
+    const newEnd = Math.max(event.start + minDuration, snap(end + dt));
+    return { start: event.start, duration: newEnd - event.start, layer: event.layer };
+}
+
+// The edit a drag of the selection comes to: null when nothing moved, one edit-event for a
+// single event, one move-events for several (by the dragged one's snapped shift, and whole
+// layers, kept within 0..layers-1 for every event moved).
+export function dragEdit(grip, dragged, selected, dt, dLayer, snap, layers = 16) {
+    const to = draggedEvent(grip, dragged, dt, dLayer, snap, layers);
+    const same = (a, b) => Math.abs(a - b) < 1e-6;
+    if (grip !== 'move' || selected.length <= 1) {
+        const fields = {};
+        if (!same(to.start, dragged.start)) fields.start = round6(to.start);
+        if (!same(to.duration, dragged.duration)) fields.duration = round6(to.duration);
+        if (to.layer !== dragged.layer) fields.layer = to.layer;
+        return Object.keys(fields).length ? { cmd: 'edit-event', event: dragged.index, ...fields } : null;
+    }
+    let by = to.start - dragged.start;
+    // No event of the selection before 0.
+    const earliest = Math.min(...selected.map((e) => e.start));
+    if (earliest + by < 0) by = -earliest;
+    let layersBy = to.layer - dragged.layer;
+    const low = Math.min(...selected.map((e) => e.layer | 0));
+    const high = Math.max(...selected.map((e) => e.layer | 0));
+    layersBy = clamp(layersBy, -low, layers - 1 - high);
+    if (same(by, 0) && layersBy === 0) return null;
+    const edit = { cmd: 'move-events', events: selected.map((e) => e.index), by: round6(by) };
+    if (layersBy) edit.layers = layersBy;
+    return edit;
+}
+
+// The layer whose row holds y (rows as layoutLanes gives them); the nearest at either end.
+export function layerAtY(rows, y) {
+    if (!rows.length) return 0;
+    for (const row of rows) if (y < row.y + row.height + rowGap / 2) return row.layer;
+    return rows[rows.length - 1].layer;
+}
+
+// The events whose bars meet the box {t0, t1, y0, y1} (times and row-space y, any order).
+export function eventsInBox(events, places, box) {
+    const [t0, t1] = [Math.min(box.t0, box.t1), Math.max(box.t0, box.t1)];
+    const [y0, y1] = [Math.min(box.y0, box.y1), Math.max(box.y0, box.y1)];
+    return events.filter((e) => {
+        const place = places.get(e.index);
+        if (!place) return false;
+        return e.start <= t1 && e.start + e.duration >= t0 && place.y <= y1 && place.y + place.height >= y0;
+    }).map((e) => e.index);
+}
+
+// The marker to jump to from time t: the last one before it (direction -1) or the first after
+// it (1); a marker within tolerance of t counts as where one stands. null when there is none.
+export function markerFrom(markers, t, direction, tolerance = 1e-3) {
+    const times = markers.map((m) => m.time).sort((a, b) => a - b);
+    if (direction < 0) {
+        for (let i = times.length - 1; i >= 0; i--) if (times[i] < t - tolerance) return times[i];
+    } else {
+        for (const time of times) if (time > t + tolerance) return time;
+    }
+    return null;
+}
+
+export function round6(x) {
+    return Math.round(x * 1e6) / 1e6;
+}
