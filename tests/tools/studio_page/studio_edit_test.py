@@ -1,8 +1,10 @@
 """The studio's edits in Debian's Chromium, headless, against `lamina live --headless --studio`
 on a small commented show: a slider drag changes the TOML at that value only and the next shot
-shows the colour, a bar dragged a beat later moves its start by exactly a beat, undo gives the
-file's bytes back, an edit made after the file changed on disk is refused with nothing lost,
-and markers are added, renamed and jumped to from the page.
+shows the colour; a bar dragged a beat later moves its start by exactly a beat, and several
+bars selected (Shift-click, a box) move in one edit; a text line that does not compile is
+refused with the compiler's message; events added, duplicated and deleted; undo gives the
+file's bytes back; an edit made after the file changed on disk is refused with nothing lost;
+markers are added, renamed, jumped to and deleted from the page.
 
     studio_edit_test.py LAMINA [CHROMIUM CHROMEDRIVER]
 """
@@ -38,6 +40,11 @@ type = "clear-colour"
 name = "fade"
 type = "fade"
 
+[[effect]]
+name = "wash"
+type = "shader"
+text = ["Fragment=data/wash.frag"]   # its Uniform= lines would name parameters
+
 [[event]]
 name = "background"
 effect = "clear"
@@ -56,10 +63,23 @@ layer = 3
 colour = [1.0, 1.0, 1.0]
 alpha = 0.0
 
+[[event]]
+name = "wash"
+effect = "wash"
+start = 0.0
+duration = 2.0
+layer = 8
+
 [[animator]]
 event = "flash"
 param = "alpha"   # driven: read-only in the inspector
 base = 0.0
+"""
+
+
+WASH = """void mainImage(out vec4 fragColor, in vec2 fragCoord) {
+    fragColor = vec4(0.0);
+}
 """
 
 
@@ -118,6 +138,8 @@ class StudioEdits(unittest.TestCase):
         os.environ["XDG_CACHE_HOME"] = os.path.join(self.dir, "cache")
         self.toml = os.path.join(self.dir, "show.toml")
         os.mkdir(os.path.join(self.dir, "data"))
+        with open(os.path.join(self.dir, "data", "wash.frag"), "w") as f:
+            f.write(WASH)
         self.write(SHOW)
         self.session = Session(page.LAMINA, self.toml)
         self.addCleanup(self.session.close)
@@ -156,8 +178,9 @@ class StudioEdits(unittest.TestCase):
 
     def select_event(self, index):
         self.on_bar(index, lambda chain, bar: chain.move_to_element(bar).click())
-        return wait_for(lambda: self.driver.find_elements(
-            By.CSS_SELECTOR, '[data-studio="inspector"] [data-param]'), what="the inspector for event %d" % index)
+        heading = "INSPECTOR · EVENT %d" % index
+        wait_for(lambda: self.control("h2").text.upper() == heading and self.control("input"),
+                 what="the inspector for event %d" % index)
 
     def control(self, css):
         return self.driver.find_element(By.CSS_SELECTOR, '[data-studio="inspector"] ' + css)
@@ -218,15 +241,22 @@ class StudioEdits(unittest.TestCase):
     def test_a_bar_dragged_a_beat_later_moves_its_start_by_exactly_a_beat_and_undo_restores_it(self):
         d = self.driver
         px_per_beat = self.zoom_on_flash()
+        # Two beats, called off with Escape before the release: nothing moves (else the drag
+        # below would land on 5.5).
+        self.on_bar(1, lambda chain, bar: chain.move_to_element(bar).click_and_hold()
+                    .move_by_offset(int(px_per_beat * 2), 0).pause(0.05).send_keys(Keys.ESCAPE).release())
+        self.assertFalse(d.find_elements(By.CSS_SELECTOR, ".tl-ghost"))
         # A little past a beat: it snaps back onto the beat.
         self.on_bar(1, lambda chain, bar: chain.move_to_element(bar).click_and_hold()
                     .move_by_offset(int(px_per_beat / 2), 0).pause(0.05)
                     .move_by_offset(int(px_per_beat / 2) + 3, 0).pause(0.05).release())
         moved = SHOW.replace("start = 4.0   # on a beat", "start = 4.5   # on a beat")
         self.wait_for_file(moved, "start = 4.5, nothing else changed")
-        status, _, body = http(self.session.port, "GET", "/api/show?token=" + self.session.token)
-        show = json.loads(body)
-        self.assertEqual([(e["start"], e["layer"]) for e in show["events"]], [(0, 1), (4.5, 3)])
+        # The file is written before the session reloads it: its show follows a moment later.
+        def shown():
+            _, _, body = http(self.session.port, "GET", "/api/show?token=" + self.session.token)
+            return [(e["start"], e["layer"]) for e in json.loads(body)["events"]]
+        wait_for(lambda: shown() == [(0, 1), (4.5, 3), (0, 8)], what="the session's show with the move")
 
         d.find_element(By.CSS_SELECTOR, '[data-edit="undo"]').click()
         self.wait_for_file(SHOW, "the bytes before the drag")
@@ -257,11 +287,84 @@ class StudioEdits(unittest.TestCase):
                     .move_by_offset(int(px_per_beat / 2), 0).pause(0.05)
                     .move_by_offset(int(px_per_beat / 2) + 3, 0).pause(0.05).release())
         moved = SHOW.replace("start = 4.0   # on a beat", "start = 4.5   # on a beat") \
-                    .replace("start = 0.0\n", "start = 0.5\n")
+                    .replace("start = 0.0\n", "start = 0.5\n", 1)
         self.wait_for_file(moved, "both starts a beat later")
         d.execute_script("document.activeElement.blur();")
         self.keys("z", modifiers=(Keys.CONTROL,))
         self.wait_for_file(SHOW, "one undo for the move of both")
+
+    def test_a_text_line_that_does_not_compile_is_refused_with_the_compilers_message(self):
+        self.select_event(2)
+        self.assertEqual(self.control('[data-text-line="0"]').get_attribute("value"), "Fragment=data/wash.frag")
+        self.driver.find_element(By.XPATH, '//*[@data-studio="inspector"]//button[text()="+ line"]').click()
+        line = self.control('[data-text-line="1"]')
+        line.send_keys("Uniform=tint", Keys.ENTER)
+        message = self.control('[data-inspector="message"]')
+        wait_for(lambda: "expected NAME:float" in message.text, what="the compiler's message")
+        self.assertIn("show.toml:", message.text)
+        self.assertEqual(self.read(), SHOW.encode())
+        self.assertEqual(line.get_attribute("value"), "Uniform=tint")
+        line.send_keys(Keys.END, ":vec3", Keys.ENTER)
+        self.wait_for_file(SHOW.replace('text = ["Fragment=data/wash.frag"]',
+                                        'text = ["Fragment=data/wash.frag", "Uniform=tint:vec3"]'), "the uniform's line")
+        wait_for(lambda: self.driver.find_elements(By.CSS_SELECTOR, '[data-studio="inspector"] [data-param="tint[2]"]'),
+                 what="the uniform as a parameter")
+
+    def test_duplicate_and_delete_and_each_undone(self):
+        self.select_event(0)
+        self.driver.execute_script("document.activeElement.blur();")
+        self.keys("d", modifiers=(Keys.CONTROL,))
+        events = lambda: self.read().count(b"[[event]]")  # noqa: E731
+        wait_for(lambda: events() == 4, what="a copy of the event")
+        copied = tomllib.loads(self.read().decode())["event"]
+        # Right after the original, under a name of its own.
+        self.assertEqual([e["name"] for e in copied][2:], ["flash", "wash"])
+        self.assertNotEqual(copied[1]["name"], "background")
+        self.assertEqual({**copied[1], "name": "background"}, copied[0])
+        wait_for(lambda: self.control("h2").text.upper() == "INSPECTOR · EVENT 1", what="the copy selected")
+        self.keys(Keys.DELETE)
+        wait_for(lambda: events() == 3, what="the copy deleted")
+        self.assertEqual(tomllib.loads(self.read().decode()), tomllib.loads(SHOW))
+        self.keys("z", modifiers=(Keys.CONTROL,))
+        wait_for(lambda: events() == 4, what="the delete undone")
+        self.keys("z", modifiers=(Keys.CONTROL,))
+        self.wait_for_file(SHOW, "the copy undone")
+
+    def test_a_box_selects_the_bars_it_meets_and_a_new_event_goes_after_its_layers_last(self):
+        d = self.driver
+        px_per_beat = self.zoom_on_flash()
+        rows = d.execute_script("""
+            return [...document.querySelectorAll('.tl-events [data-layer]')].map((g) => {
+                const r = g.getBoundingClientRect(); return [Number(g.dataset.layer), r.top, r.bottom]; });""")
+        top = {layer: (a, b) for layer, a, b in rows}
+        flash = d.execute_script("return document.querySelector('[data-event=\"1\"] .tl-event-body')"
+                                 ".getBoundingClientRect().left;")
+        lane = d.find_element(By.CSS_SELECTOR, ".tl-events-lane")
+        box = lane.rect
+        # From the empty row 4 just before the flash up into row 1, a beat on: the background
+        # (row 1) and the flash (row 3), not the wash (row 8, 0 s to 2 s).
+        middle = lambda layer: (top[layer][0] + top[layer][1]) / 2  # noqa: E731
+        x0 = flash - px_per_beat / 2 - box["x"]
+        y0 = middle(4) - box["y"]
+        ActionChains(d).move_to_element_with_offset(lane, int(x0 - box["width"] / 2), int(y0 - box["height"] / 2)) \
+            .key_down(Keys.SHIFT).click_and_hold().move_by_offset(int(px_per_beat), int(middle(1) - middle(4))) \
+            .release().key_up(Keys.SHIFT).perform()
+        selected = wait_for(lambda: (lambda found: found if found else None)(d.execute_script(
+            "return [...document.querySelectorAll('.tl-event.selected')].map((e) => Number(e.dataset.event));")),
+            what="a selection")
+        self.assertEqual(sorted(selected), [0, 1])
+
+        # The fade effect, on the flash's layer (the selection's last), at the playhead.
+        self.assertEqual(self.session.ask("seek 10"), "ok")
+        wait_for(lambda: page.seconds(d.find_element(By.CSS_SELECTOR, '[data-studio="time"]')
+                                      .get_attribute("value")) == 10, what="the page at 10 s")
+        d.execute_script("const s = document.querySelector('[data-edit=\"effect\"]'); s.value = '1';")
+        self.select_event(1)
+        d.find_element(By.CSS_SELECTOR, '[data-edit="add-event"]').click()
+        wait_for(lambda: self.read().count(b"[[event]]") == 4, what="a new event")
+        events = tomllib.loads(self.read().decode())["event"]
+        self.assertEqual(events[2], {"effect": "fade", "start": 10.0, "duration": 2.0, "layer": 3})
+        self.assertEqual([e.get("name") for e in events], ["background", "flash", None, "wash"])
 
     def test_an_edit_after_the_file_changed_on_disk_is_refused_and_nothing_is_lost(self):
         self.select_event(0)
@@ -325,6 +428,10 @@ class StudioEdits(unittest.TestCase):
         d.execute_script("document.activeElement.blur();")
         self.keys(Keys.PAGE_DOWN, modifiers=(Keys.SHIFT,))
         wait_for(lambda: abs(self.session.status()["time"] - 10) < 1e-4, what="Shift+PgDn to the marker")
+
+        d.find_element(By.CSS_SELECTOR, '[data-edit="delete-marker"]').click()
+        self.wait_for_file(SHOW, "the marker deleted, the rest as it was")
+        wait_for(lambda: not d.find_elements(By.CSS_SELECTOR, "[data-marker]"), what="the marker gone from the ruler")
 
 
 if __name__ == "__main__":

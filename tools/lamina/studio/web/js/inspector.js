@@ -383,6 +383,9 @@ export function initInspector(root) {
         refusalShown = queue.refused;
         if (queue.refused) say(queue.refused.text);
         else say('');
+        // The controls show the file's values again (a field being typed in keeps its text):
+        // what was refused is in the message, not passed off as the value.
+        if (queue.refused && shownIndex !== null) load(shownIndex);
     });
 
     // The selection's last event is the one shown; a new show (an edit landed, the file saved)

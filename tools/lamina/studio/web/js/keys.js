@@ -49,6 +49,9 @@ function editKey(event, actions) {
 export function initKeys(send, actions = null) {
     window.addEventListener('keydown', (event) => {
         if (typingIn(event.target)) return;
+        // A focused slider takes its own keys (the inspector's parameters).
+        if (event.target instanceof Element && event.target.tagName === 'INPUT' && event.target.type === 'range' &&
+            ['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Home', 'End', 'PageUp', 'PageDown'].includes(event.key)) return;
         const edit = actions ? editKey(event, actions) : null;
         if (edit) {
             event.preventDefault();

@@ -66,6 +66,10 @@ export function initTimeline(root, send) {
     const hint = html('span', 'tl-hint', toolbar,
         'wheel: zoom · shift+wheel or drag: scroll · ruler: click seeks, drag scrubs, shift+drag loops · alt: no snap');
     hint.setAttribute('aria-hidden', 'true');
+    hint.title = 'Wheel: zoom · Shift+wheel or a drag on an empty place: scroll · ruler: a click seeks, a drag ' +
+        'scrubs, Shift+drag sets the loop · a bar: click selects, Shift+click adds, drag moves it (or a layer ' +
+        'up or down), its ends change start and duration · Shift+drag on an empty place: box select · ' +
+        'double-click a layer: a new event · Alt: no snap to beats';
     const zoomReadout = html('span', 'tl-zoom', toolbar, '');
     const fitButton = html('button', 'tl-fit', toolbar, 'fit');
     fitButton.type = 'button';

@@ -252,10 +252,21 @@ export function initTimelineEdit(ctx) {
             }
             compute(e);
         };
+        // Escape during the drag: the bars stay where they were.
+        const escape = (e) => {
+            if (e.key !== 'Escape') return;
+            e.preventDefault();
+            e.stopPropagation();
+            up({ type: 'pointercancel' });
+            if (eventsLane.hasPointerCapture(event.pointerId)) eventsLane.releasePointerCapture(event.pointerId);
+        };
+        window.addEventListener('keydown', escape, true);
         const up = (e) => {
+            window.removeEventListener('keydown', escape, true);
             eventsLane.removeEventListener('pointermove', move);
             eventsLane.removeEventListener('pointerup', up);
             eventsLane.removeEventListener('pointercancel', up);
+            if (!dragging) return;
             dragging = false;
             if (moved && e.type === 'pointerup') compute(e);
             ghosts.replaceChildren();
