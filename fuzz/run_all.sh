@@ -12,7 +12,7 @@ jobs=${FUZZ_JOBS:-$(nproc)}
 here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-targets=(demo_file ebr png jpeg midi track_file sound_file arb_program script_toml checkpoint_entry studio_message)
+targets=(demo_file ebr png jpeg midi track_file sound_file arb_program script_toml checkpoint_entry studio_message source_form)
 
 # Runs one target; its log is $scratch/<target>.log, its status $scratch/<target>.status.
 run_target() {

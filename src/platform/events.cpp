@@ -1,6 +1,8 @@
 // One event at a time from SDL's queue, reduced to what the engine distinguishes.
 #include "platform/platform.h"
 
+#include "platform/browser_keys.h"
+
 #include <SDL.h>
 
 namespace platform {
@@ -30,6 +32,7 @@ bool pollEvent(Event& event) {
         event.type = EventType::KeyDown;
         event.keyCode = sdl.key.keysym.sym;  // SDLK_ESCAPE is 27
         event.shift = (sdl.key.keysym.mod & KMOD_SHIFT) != 0;
+        event.browserCode = browserCodeOfScancode(sdl.key.keysym.scancode);
         break;
     case SDL_WINDOWEVENT:
         if (sdl.window.event == SDL_WINDOWEVENT_CLOSE) event.type = EventType::WindowClose;

@@ -121,6 +121,9 @@ struct Event {
     // shift set.
     int keyCode = 0;
     bool shift = false;  // KeyDown: a Shift key was held when the key went down
+    // KeyDown: the key's web browser key code (readKeysByBrowserCode), 0 for a key a browser
+    // does not name. A press let go before the keys are next read is still seen through it.
+    int browserCode = 0;
 };
 
 // Key codes of the keys that print nothing (SDL's key codes; Escape's is its ASCII code).
@@ -176,6 +179,10 @@ std::vector<std::string> takeChangedPaths(FileWatcher* watcher);
 bool isEscapeDown();
 // Holds Escape down (or releases it) on behalf of a tool or test that has no keyboard.
 void setEscapeHeld(bool held);
+// The keys held down at this moment, indexed by the key codes web browsers give (65 to 90
+// the letters, 48 to 57 the digits, 32 Space, 13 Enter, 37 to 40 the arrows, 16 Shift, 17
+// Ctrl, 18 Alt, 112 to 123 F1 to F12, ...); all false without a window.
+void readKeysByBrowserCode(bool (&down)[256]);
 
 // ---------------------------------------------------------------------------------------------
 // Audio: one output of 16-bit stereo at 44100 Hz, file streams, and the spectrum of what is

@@ -125,6 +125,7 @@ ScriptSwapper::Result ScriptSwapper::swap(System& system, const DemoScript& next
             origin.randomAfter == origin.randomBefore) {
             EffectOrigin& kept = origins_[effects_[i]];
             if (kept.randomAfter == kept.randomBefore) {
+                result.unbuilt.push_back({static_cast<int32_t>(i), true, effect->buildProblems()});
                 delete effect;
                 taken[i] = true;
                 effects[i] = effects_[i];
@@ -133,6 +134,8 @@ ScriptSwapper::Result ScriptSwapper::swap(System& system, const DemoScript& next
                 continue;
             }
         }
+        if (effect->failedToBuild())
+            result.unbuilt.push_back({static_cast<int32_t>(i), false, effect->buildProblems()});
         origins_[effect] = std::move(origin);
         effects[i] = effect;
         result.recreated.push_back(static_cast<int32_t>(i));

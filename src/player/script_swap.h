@@ -33,6 +33,14 @@ public:
         // Indices whose new build failed (Effect::failedToBuild), so the instance that played
         // before plays on.
         std::vector<int32_t> keptLastGood;
+        // Every effect of the new script whose build failed, kept or not, with its
+        // buildProblems(), in index order.
+        struct Unbuilt {
+            int32_t index = 0;
+            bool kept = false;  // the last good build plays in its place
+            std::vector<std::string> problems;
+        };
+        std::vector<Unbuilt> unbuilt;
         std::vector<Effect*> added;             // those effects
         std::vector<const Effect*> removed;     // effects deleted (their memory is gone)
         // Demo time from which the state playing leaves behind may differ (infinite: nowhere).

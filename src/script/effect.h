@@ -4,6 +4,9 @@
 
 #include "base/state_bytes.h"
 
+#include <string>
+#include <vector>
+
 namespace Demo {
 
 class System;
@@ -50,6 +53,8 @@ public:
     // shader that does not compile), rather than something the show can play without. A
     // player that reloads an edited show keeps the instance it had in place of such a one.
     virtual bool failedToBuild() const { return false; }
+    // What that fault is, one line each, "FILE:LINE: message" where it has a place.
+    virtual std::vector<std::string> buildProblems() const { return {}; }
 };
 
 }  // namespace Demo

@@ -1,7 +1,7 @@
 #include "shaders/bind_shader_effect.h"
 
 #include "base/file_problem.h"
-#include "gfx/gfx_error.h"
+#include "shaders/shader_problem.h"
 #include "platform/gl_api.h"
 #include "script/system.h"
 #include "base/state_bytes.h"
@@ -30,7 +30,7 @@ void BindShaderEffect::init(const char* paramText) {
     program_ = loadMeshProgram(text_.vertexPath, text_.fragmentPath, uniformDeclarations(text_.uniforms));
     for (const ShaderProblem& problem : program_.problems()) problems_.push_back(problem.text());
     if (!program_.ok()) {
-        reportGfxError("Error building GLSL program");
+        reportShaderBuildFailure(text_.vertexPath + " with " + text_.fragmentPath);
         return;
     }
 

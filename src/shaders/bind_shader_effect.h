@@ -54,6 +54,7 @@ public:
     const std::vector<std::string>& problems() const { return problems_; }
     const GlslProgram& program() const { return program_; }
     bool failedToBuild() const override { return !program_.ok(); }
+    std::vector<std::string> buildProblems() const override { return problems_; }
 
     static constexpr int firstChannelUnit = 8;
 

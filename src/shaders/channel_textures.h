@@ -12,6 +12,8 @@
 //   sync       syncChannelCount x 1, one float component, nearest: every sync channel as it
 //              is when the pass draws, unclamped; texelFetch(iChannelN, ivec2(1024, 0), 0).r
 //              is the first sync track
+//   keyboard   256 x 3, one byte component, nearest: the keys as keyboard_channel.h holds
+//              them when the pass draws
 // Each channel is sampled through a sampler object of its own, made from its Filter, Wrap
 // and the defaults of its kind (channelSampling), whatever texture is bound for it.
 // Main thread, a context current.
@@ -42,7 +44,8 @@ public:
     // syncChannels (syncChannelCount values, or null for all zero). Once per drawn frame;
     // does not allocate.
     void update(const float* syncChannels, const float* musicRows);
-    // What channel samples when it is a picture, the spectrum or sync; black otherwise.
+    // What channel samples when it is a picture, the spectrum, sync or the keyboard; black
+    // otherwise.
     ChannelView view(int channel) const;
     ChannelView black() const;
     // Six black faces, made on the first call (at the pass's first frame at the latest).
@@ -56,6 +59,7 @@ private:
     OwnedTexture blackCube_;
     OwnedTexture spectrum_;
     OwnedTexture sync_;
+    OwnedTexture keyboard_;
     OwnedTexture black_;
     OwnedSampler samplers_[shaderChannelCount];
 };

@@ -3,6 +3,7 @@
 #include "shaders/full_screen_triangle.h"
 #include "shaders/glsl_tokens.h"
 #include "shaders/program_check.h"
+#include "shaders/program_files.h"
 #include "shaders/shader_problem.h"
 #include "shaders/shadertoy_source.h"
 
@@ -48,7 +49,7 @@ bool definesMainCubemap(const std::string& text) {
     return false;
 }
 
-PassProgram loadCubePassProgram(const std::string& fragmentPath,
+PassProgram loadCubePassProgram(const std::string& fragmentPath, const std::string& commonPath,
                                 const std::vector<UniformDeclaration>& declarations) {
     auto fail = [](std::vector<ShaderProblem> problems) {
         reportShaderProblems(problems);
@@ -56,7 +57,8 @@ PassProgram loadCubePassProgram(const std::string& fragmentPath,
         failed.program = GlslProgram(std::move(problems));
         return failed;
     };
-    const ShaderSource source = loadShaderSource(fragmentPath);
+    ShaderSource source = loadShaderSource(fragmentPath);
+    if (source.ok() && !commonPath.empty()) source = withCommonFile(source, commonPath);
     if (!source.ok()) return fail(source.problems);
     if (!definesMainCubemap(source.body(source.version())))
         return fail({{fragmentPath, source.versionLineNumber,

@@ -20,9 +20,9 @@ extern const char* const cubeFaceUniform;  // "laminaCubeFace"
 // Whether text defines mainCubemap at file scope.
 bool definesMainCubemap(const std::string& text);
 
-// As loadPassProgram, for a cube map pass; a source without mainCubemap is refused, named at
-// its file.
-PassProgram loadCubePassProgram(const std::string& fragmentPath,
+// As loadPassProgram, for a cube map pass, with its common file in front ("" for none); a
+// source without mainCubemap is refused, named at its file.
+PassProgram loadCubePassProgram(const std::string& fragmentPath, const std::string& commonPath,
                                 const std::vector<UniformDeclaration>& declarations);
 
 }  // namespace Demo

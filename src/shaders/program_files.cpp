@@ -35,7 +35,51 @@ std::string passProblem(const ShaderSource& source, SourceForm form) {
     return "";
 }
 
+// The pieces' text one after another, without #line directives.
+std::string joinedText(const ShaderSource& source) {
+    std::string text;
+    for (const SourcePiece& piece : source.pieces) text += piece.text;
+    return text;
+}
+
+// Blanks the bytes [begin, end) of joinedText(source), newlines kept so lines keep their
+// numbers.
+void blank(ShaderSource& source, size_t begin, size_t end) {
+    size_t at = 0;
+    for (SourcePiece& piece : source.pieces) {
+        for (size_t i = 0; i < piece.text.size(); ++i, ++at)
+            if (at >= begin && at < end && piece.text[i] != '\n') piece.text[i] = ' ';
+    }
+}
+
 }  // namespace
+
+ShaderSource withCommonFile(const ShaderSource& pass, const std::string& commonPath,
+                            const ShaderSourceLimits& limits) {
+    const ShaderSource common = loadShaderSource(commonPath, limits);
+    ShaderSource out = pass;
+    if (!common.ok()) {
+        out.problems = common.problems;
+        return out;
+    }
+    if (!common.versionLine.empty()) {
+        out.problems.push_back({commonPath, common.versionLineNumber,
+                                "a Common= file goes in front of a pass and cannot have a #version line"});
+        return out;
+    }
+    std::vector<SourcePiece> pieces;
+    for (const SourcePiece& piece : common.pieces) {
+        const int number = out.sources.add(common.sources.path(piece.source));
+        if (number < 0) {
+            out.problems.push_back({commonPath, 0, "more than " + std::to_string(SourceMap::maxSources) +
+                                                       " files in one shader"});
+            return out;
+        }
+        pieces.push_back({number, piece.firstLine, piece.text});
+    }
+    out.pieces.insert(out.pieces.begin(), pieces.begin(), pieces.end());
+    return out;
+}
 
 PassProgram loadPassProgram(const std::string& fragmentPath, const ShaderSourceLimits& limits) {
     return loadPassProgram(fragmentPath, {}, limits);
@@ -44,14 +88,24 @@ PassProgram loadPassProgram(const std::string& fragmentPath, const ShaderSourceL
 ProgramTexts passProgramTexts(const std::string& fragmentPath,
                               const std::vector<UniformDeclaration>& declarations,
                               const ShaderSourceLimits& limits) {
+    return passProgramTexts(fragmentPath, "", declarations, limits);
+}
+
+ProgramTexts passProgramTexts(const std::string& fragmentPath, const std::string& commonPath,
+                              const std::vector<UniformDeclaration>& declarations,
+                              const ShaderSourceLimits& limits) {
     ProgramTexts texts;
-    const ShaderSource source = loadShaderSource(fragmentPath, limits);
+    ShaderSource source = loadShaderSource(fragmentPath, limits);
+    if (source.ok() && !commonPath.empty()) source = withCommonFile(source, commonPath, limits);
     if (!source.ok()) {
         texts.problems = source.problems;
         return texts;
     }
-    // Detected on the expanded text, so an entry point may live in an included file.
-    texts.form = detectSourceForm(source.body(source.version()));
+    // Detected on the expanded text, so an entry point (or the macro that makes it) may live
+    // in an included file or the common one.
+    const SourceEntry entry = examineSource(joinedText(source));
+    texts.form = entry.form;
+    if (entry.wrapperEnd > entry.wrapperBegin) blank(source, entry.wrapperBegin, entry.wrapperEnd);
     const std::string problem = passProblem(source, texts.form);
     if (!problem.empty()) {
         texts.problems.push_back({fragmentPath, source.versionLineNumber, problem});
@@ -66,8 +120,14 @@ ProgramTexts passProgramTexts(const std::string& fragmentPath,
 PassProgram loadPassProgram(const std::string& fragmentPath,
                             const std::vector<UniformDeclaration>& declarations,
                             const ShaderSourceLimits& limits) {
+    return loadPassProgram(fragmentPath, "", declarations, limits);
+}
+
+PassProgram loadPassProgram(const std::string& fragmentPath, const std::string& commonPath,
+                            const std::vector<UniformDeclaration>& declarations,
+                            const ShaderSourceLimits& limits) {
     PassProgram pass;
-    const ProgramTexts texts = passProgramTexts(fragmentPath, declarations, limits);
+    const ProgramTexts texts = passProgramTexts(fragmentPath, commonPath, declarations, limits);
     pass.form = texts.form;
     pass.program = reported(texts.problems.empty() ? checkedProgram(texts.vertex, texts.fragment)
                                                    : GlslProgram(texts.problems));

@@ -35,6 +35,10 @@ struct ProgramTexts {
 ProgramTexts passProgramTexts(const std::string& fragmentPath,
                               const std::vector<UniformDeclaration>& declarations,
                               const ShaderSourceLimits& limits = {});
+// The same with a common file in front (loadPassProgram below); "" for none.
+ProgramTexts passProgramTexts(const std::string& fragmentPath, const std::string& commonPath,
+                              const std::vector<UniformDeclaration>& declarations,
+                              const ShaderSourceLimits& limits = {});
 ProgramTexts meshProgramTexts(const std::string& vertexPath, const std::string& fragmentPath,
                               const std::vector<UniformDeclaration>& declarations,
                               const ShaderSourceLimits& limits = {});
@@ -48,6 +52,19 @@ PassProgram loadPassProgram(const std::string& fragmentPath,
 // either form.
 PassProgram loadPassProgram(const std::string& fragmentPath,
                             const std::vector<UniformDeclaration>& declarations,
+                            const ShaderSourceLimits& limits = {});
+// The same with a common file (Shadertoy's Common tab) put in front of the source, after the
+// generated declarations; its lines keep their own file in messages. It may not have a
+// #version line. An empty commonPath is none. A source with Shadertoy's export wrapper (a
+// main that only calls mainImage) loses the wrapper and is compiled in Shadertoy's form.
+PassProgram loadPassProgram(const std::string& fragmentPath, const std::string& commonPath,
+                            const std::vector<UniformDeclaration>& declarations,
+                            const ShaderSourceLimits& limits = {});
+
+// pass with the pieces of the file at commonPath put in front of its own (after its #version
+// line), each keeping its file and lines in messages; or pass with the common file's problem,
+// or one when it has a #version line. The Common= of a pass (Shadertoy's Common tab).
+ShaderSource withCommonFile(const ShaderSource& pass, const std::string& commonPath,
                             const ShaderSourceLimits& limits = {});
 
 // A program for geometry: both files compile as written, each with its own #version.

@@ -46,12 +46,16 @@ bool readSize(const std::string& value, int32_t& width, int32_t& height) {
     return side(value.substr(0, split), width) && side(value.substr(after), height);
 }
 
+const char* const channelKinds =
+    "expected a picture's path (data/NAME.png or .jpg), spectrum, sync, keyboard, self, buffer:NAME or cube:";
+
 bool readChannel(const std::string& value, ShaderChannel& channel, std::string& problem) {
     channel = ShaderChannel{};
     if (value.empty()) return true;
     if (value == "spectrum") return channel.kind = ChannelKind::Spectrum, true;
     if (value == "sync") return channel.kind = ChannelKind::Sync, true;
     if (value == "self") return channel.kind = ChannelKind::Self, true;
+    if (value == "keyboard") return channel.kind = ChannelKind::Keyboard, true;
     if (value.compare(0, 5, "cube:") == 0) {
         channel.kind = ChannelKind::Cube;
         channel.name = value.substr(5);
@@ -68,6 +72,13 @@ bool readChannel(const std::string& value, ShaderChannel& channel, std::string& 
         if (channel.name.empty()) return problem = "a buffer needs a name (buffer:NAME)", false;
         return true;
     }
+    // A word with no folder and no extension, or a "kind:" not known, is a mistyped kind
+    // rather than a picture's path.
+    const size_t colon = value.find(':');
+    if (colon != std::string::npos && value.find('/') > colon)
+        return problem = "\"" + value.substr(0, colon + 1) + "\" is not a kind of channel; " + channelKinds, false;
+    if (value.find_first_of("/.") == std::string::npos)
+        return problem = "\"" + value + "\" is not a kind of channel; " + channelKinds, false;
     channel.kind = ChannelKind::Picture;
     channel.name = value;
     return true;
@@ -89,6 +100,7 @@ ChannelSampling channelSampling(const ShaderChannel& channel) {
     case ChannelKind::Picture: s = {ChannelFilter::Mipmap, ChannelWrap::Repeat, true}; break;
     case ChannelKind::Cube: s.filter = ChannelFilter::Mipmap; break;
     case ChannelKind::Sync: s.filter = ChannelFilter::Nearest; break;
+    case ChannelKind::Keyboard: s.filter = ChannelFilter::Nearest; break;
     default: break;
     }
     if (channel.filter != ChannelFilter::Default) s.filter = channel.filter;
@@ -135,6 +147,9 @@ ShaderEffectText readShaderEffectText(const char* text, ShaderEffectKind kind) {
             out.fragmentPath = value;
         } else if (key == "Vertex" && kind == ShaderEffectKind::Bind) {
             out.vertexPath = value;
+        } else if (key == "Common" && kind == ShaderEffectKind::Pass) {
+            if (value.empty()) problem("expected the path of a GLSL file");
+            out.commonPath = value;
         } else if (const int n = channelOfKey(key, "Channel"); n >= 0) {
             std::string why;
             ShaderChannel& channel = out.channels[n];

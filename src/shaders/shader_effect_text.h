@@ -3,8 +3,10 @@
 //
 //   Fragment=FILE            the fragment source (required)
 //   Vertex=FILE              the vertex source (required by bind-shader, refused by shader)
+//   Common=FILE              GLSL put in front of the fragment source (Shadertoy's Common
+//                            tab), shared by the passes that name it; shader only
 //   Channel0= .. Channel3=   what iChannelN / texTexN sample: empty, a picture under data/,
-//                            "spectrum", "sync", "buffer:NAME", "self" or a cube map:
+//                            "spectrum", "sync", "keyboard", "buffer:NAME", "self" or a cube map:
 //                            "cube:FACES" (cube_textures.h), "cube:" alone, or
 //                            "cube:buffer:NAME", what a pass with Target=NAME and Cube=1 draws
 //   Filter0= .. Filter3=     how that channel is sampled: nearest, linear or mipmap (a
@@ -37,7 +39,7 @@ enum class ShaderEffectKind {
     Bind,  // `bind-shader`: a vertex and fragment program for the layer's geometry
 };
 
-enum class ChannelKind { None, Picture, Spectrum, Sync, Buffer, Self, Cube, CubeBuffer };
+enum class ChannelKind { None, Picture, Spectrum, Sync, Buffer, Self, Cube, CubeBuffer, Keyboard };
 
 enum class ChannelFilter { Default, Nearest, Linear, Mipmap };
 enum class ChannelWrap { Default, Clamp, Repeat };
@@ -83,6 +85,7 @@ constexpr size_t shaderTargetBudgetBytes = size_t(2) << 30;
 struct ShaderEffectText {
     std::string fragmentPath;
     std::string vertexPath;
+    std::string commonPath;   // empty: none
     ShaderChannel channels[shaderChannelCount];
     std::string target;       // empty: the screen
     int32_t targetWidth = 0;  // 0: the viewport's size

@@ -25,8 +25,8 @@ bool uniformParams(const char* text, std::vector<TextParam>& params, std::string
 // The keys shader_effect_text.h reads for each kind.
 #define LAMINA_SHADER_CHANNEL(n)                                                                   \
     {"Channel" #n, false, false, false,                                                            \
-     "what iChannel" #n " samples: a picture under data/, spectrum, sync, buffer:NAME, self, "  \
-     "cube:FACES, cube: or cube:buffer:NAME"}
+     "what iChannel" #n " samples: a picture under data/, spectrum, sync, keyboard, buffer:NAME, "  \
+     "self, cube:FACES, cube: or cube:buffer:NAME"}
 #define LAMINA_SHADER_SAMPLING(key, about)                                                         \
     {key "0", false, false, false, about}, {key "1", false, false, false, about},                  \
         {key "2", false, false, false, about}, {key "3", false, false, false, about}
@@ -37,6 +37,7 @@ bool uniformParams(const char* text, std::vector<TextParam>& params, std::string
         LAMINA_SHADER_SAMPLING("Flip", "yes or no: a picture on that channel upright or not")
 const EffectTextKey shaderPassKeys[] = {
     {"Fragment", true, true, false, "the fragment source (a Shadertoy mainImage or a Bonzomatic main)"},
+    {"Common", true, false, false, "GLSL put in front of the fragment source (Shadertoy's Common tab)"},
     LAMINA_SHADER_CHANNELS,
     {"Target", false, false, false, "draw into the offscreen buffer of this name"},
     {"Size", false, false, false, "that buffer's WxH (default: the viewport's)"},
@@ -71,7 +72,7 @@ std::vector<ProgramTexts> programTextsOfEffect(int32_t typeId, const std::string
     if (!text.ok()) return {};
     const std::vector<UniformDeclaration> declarations = uniformDeclarations(text.uniforms);
     ProgramTexts texts = kind == ShaderEffectKind::Pass
-                             ? passProgramTexts(text.fragmentPath, declarations)
+                             ? passProgramTexts(text.fragmentPath, text.commonPath, declarations)
                              : meshProgramTexts(text.vertexPath, text.fragmentPath, declarations);
     if (!texts.ok()) return {};
     return {std::move(texts)};

@@ -2,7 +2,7 @@
 
 #include "audio/sound.h"
 #include "base/file_problem.h"
-#include "gfx/gfx_error.h"
+#include "shaders/shader_problem.h"
 #include "platform/gl_api.h"
 #include "script/system.h"
 #include "shaders/built_in_pictures.h"
@@ -103,13 +103,13 @@ void ShaderPassEffect::init(const char* paramText) {
                         (k == ChannelKind::Self && text_.cube);
         if (readsCube_[i]) declarations.push_back({"samplerCube", "iChannel" + std::to_string(i)});
     }
-    pass_ = text_.cube ? loadCubePassProgram(text_.fragmentPath, declarations)
-                       : loadPassProgram(text_.fragmentPath, declarations);
+    pass_ = text_.cube ? loadCubePassProgram(text_.fragmentPath, text_.commonPath, declarations)
+                       : loadPassProgram(text_.fragmentPath, text_.commonPath, declarations);
     if (!pass_.program.ok()) {
         // loadPassProgram has written them; the box is the one a program that does not
         // compile shows.
         for (const ShaderProblem& p : pass_.program.problems()) problems_.push_back(p.text());
-        reportGfxError("Error building GLSL program");
+        reportShaderBuildFailure(text_.fragmentPath);
         return;
     }
     std::vector<std::string> mistyped;

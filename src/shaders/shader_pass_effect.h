@@ -113,6 +113,7 @@ public:
     const std::vector<std::string>& problems() const { return problems_; }
     bool ready() const { return ready_; }
     bool failedToBuild() const override { return !ready_; }
+    std::vector<std::string> buildProblems() const override { return problems_; }
 
 private:
     // Cached locations of the uniforms set every frame, -1 for those the program does not use.

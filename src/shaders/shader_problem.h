@@ -20,4 +20,9 @@ struct ShaderProblem {
 // Main thread only.
 void reportShaderProblems(const std::vector<ShaderProblem>& problems);
 
+// The box an effect whose GLSL does not build shows, after its problems are reported: the
+// title says what failed, the text which files and what the effect does now.
+extern const char* const shaderBuildFailedTitle;
+void reportShaderBuildFailure(const std::string& files);
+
 }  // namespace Demo

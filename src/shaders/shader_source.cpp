@@ -123,7 +123,9 @@ bool Assembler::addFile(const std::string& path, const IncludeSite& site, int de
     const FileRead read = readFileText(path.c_str(), bytes, limits_.maxFileBytes);
     if (read != FileRead::Ok)
         return failAt(site, path, fileReadProblem(read, 0, limits_.maxFileBytes));
-    const std::string_view text(bytes.data(), bytes.size() - 1);  // without the added NUL
+    std::string_view text(bytes.data(), bytes.size() - 1);  // without the added NUL
+    // A UTF-8 byte order mark, which some editors put first, is no GLSL.
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.remove_prefix(3);
     if (std::memchr(text.data(), '\0', text.size()))
         return failAt(site, path, "contains a NUL byte");
     totalBytes_ += text.size();

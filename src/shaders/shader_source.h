@@ -5,7 +5,8 @@
 // includes it (an absolute path is taken as is). The expansion is textual and runs before the
 // GLSL preprocessor: an include inside #if 0 is still read, and a file included twice is
 // expanded twice (guard it with #ifndef as in C). Includes in // and /* */ comments are not.
-// Only the top file may have a #version line; it stays first in the text.
+// Only the top file may have a #version line; it stays first in the text. A UTF-8 byte order
+// mark at the start of any file is dropped.
 #pragma once
 
 #include "shaders/shader_problem.h"

@@ -2,6 +2,8 @@
 
 #include "shaders/glsl_tokens.h"
 
+#include <algorithm>
+#include <cctype>
 #include <string_view>
 #include <vector>
 
@@ -44,6 +46,31 @@ std::string userText(const ShaderSource& user) {
     return text;
 }
 
+// Whether a line of text is `#define name ...` (blanks allowed around the #).
+bool definesMacro(const std::string& text, std::string_view name) {
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        auto skipBlanks = [&line] {
+            while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        };
+        skipBlanks();
+        if (line.empty() || line.front() != '#') continue;
+        line.remove_prefix(1);
+        skipBlanks();
+        if (line.compare(0, 6, "define") != 0) continue;
+        line.remove_prefix(6);
+        if (line.empty() || (line.front() != ' ' && line.front() != '\t')) continue;
+        skipBlanks();
+        if (line.compare(0, name.size(), name) == 0 &&
+            (line.size() == name.size() || !(std::isalnum(static_cast<unsigned char>(line[name.size()])) ||
+                                             line[name.size()] == '_')))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 ShaderSource shadertoyFragment(const ShaderSource& user) {
@@ -65,6 +92,12 @@ ShaderSource shadertoyFragment(const ShaderSource& user) {
     int lines = 0;
     for (const char* word : desktopOnlyWords) {
         before.text += std::string("#define ") + word + " lamina_" + word + "\n";
+        ++lines;
+    }
+    // As Shadertoy defines it: sources choose their costlier paths on it. A source that
+    // defines it itself keeps its own (a second definition would not compile).
+    if (!definesMacro(text, "HW_PERFORMANCE")) {
+        before.text += "#define HW_PERFORMANCE 1\n";
         ++lines;
     }
     for (const ShadertoyUniform& u : shadertoyUniforms) {

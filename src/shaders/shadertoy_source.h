@@ -10,6 +10,7 @@
 // context's own profile, it still compiles a source's own function named like one of its
 // extra built-ins (a texture2D() shim), and it takes older pastes that call texture2D().
 // A uniform from the table that the source declares itself is not declared again.
+// HW_PERFORMANCE is defined as 1, as on Shadertoy.
 #pragma once
 
 #include "shaders/shader_source.h"

@@ -78,7 +78,7 @@ TEST_F(EffectTextKeys, EveryTypeThatReadsTextListsItsKeys) {
         {"sound-file", {"Sound file"}},
         {"midi-file", {"MIDI File"}},
         {"mesh", {"MeshFile", "Texture0", "Texture1", "Texture2", "VertexProgram", "FragmentProgram"}},
-        {"shader", {"Fragment"}},
+        {"shader", {"Fragment", "Common"}},
         {"bind-shader", {"Vertex", "Fragment"}},
         {"sync-tracks", {}},
         {"clear-colour", {}},

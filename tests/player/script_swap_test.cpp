@@ -51,6 +51,9 @@ public:
         if (stateful) Demo::StateWriter(out).write(frames);
     }
     bool failedToBuild() const override { return broken; }
+    std::vector<std::string> buildProblems() const override {
+        return broken ? std::vector<std::string>{"the file says broken"} : std::vector<std::string>{};
+    }
     bool stateful = false;
     bool broken = false;  // its file says "broken", as a shader that does not compile
     int frames = 0;
@@ -176,8 +179,23 @@ TEST_F(ScriptSwapTest, AFailedBuildKeepsTheLastGoodInstanceUntilAFixBuilds) {
     EXPECT_EQ(effectAt(0), good);
     EXPECT_TRUE(result.recreated.empty());
     EXPECT_EQ(result.keptLastGood, std::vector<int32_t>{0});
+    ASSERT_EQ(result.unbuilt.size(), 1u);
+    EXPECT_EQ(result.unbuilt[0].index, 0);
+    EXPECT_TRUE(result.unbuilt[0].kept);
+    EXPECT_EQ(result.unbuilt[0].problems, std::vector<std::string>{"the file says broken"});
     EXPECT_EQ(counts.inits, 3);    // the failed build was made
     EXPECT_EQ(counts.deletes, 1);  // and dropped
+
+    // A new effect that does not build has no last good build to keep; it is named too.
+    Demo::DemoScript added = script;
+    added.effects.push_back(entry("File=" + other + "\r\n"));
+    added.events.push_back(event(2, 1.0f));
+    result = swapper.swap(player->system(), added, {});
+    ASSERT_EQ(result.unbuilt.size(), 1u);
+    EXPECT_EQ(result.unbuilt[0].index, 2);
+    EXPECT_FALSE(result.unbuilt[0].kept);
+    swapper.swap(player->system(), script, {});
+    EXPECT_EQ(effectAt(0), good);
 
     Demo::DemoScript pointedElsewhere = script;
     pointedElsewhere.effects[0].text = "File=" + other + "\r\n";

@@ -2,6 +2,7 @@
 
 #include "script/timeline.h"
 #include "shaders/built_in_pictures.h"
+#include "shaders/keyboard_channel.h"
 
 #include <string>
 
@@ -39,14 +40,29 @@ TEST_F(PassChannels, PicturesAreUprightAndAMissingOneIsBlack) {
     }
 }
 
-// A channel whose picture cannot be read (a missing file, a mistyped keyword) is named once
-// with its channel and the reason, and reads black.
-TEST_F(PassChannels, AnUnreadableChannelPictureIsNamedWithItsChannel) {
+// A channel whose picture cannot be used (missing, empty, not a picture, under the wrong
+// name) is named once with its channel and the reason, and reads black.
+TEST_F(PassChannels, AnUnusableChannelPictureIsNamedWithItsChannelAndWhy) {
     passtest::shader("fx/show.glsl", showChannel0);
+    testsupport::writePng("data/real.png", testsupport::twoBands(8, 8, {255, 0, 0}, {0, 0, 255}));
+    shadertest::writeShader("", "data/empty.png", "");
+    shadertest::writeShader("", "data/text.png", "just some words, no picture\n");
+    shadertest::writeShader("", "data/text.jpg", "just some words, no picture\n");
+    std::filesystem::copy_file("data/real.png", "data/real.jpg");
+    std::filesystem::create_directory("data/folder.png");
     const struct {
         int channel;
         const char* value;
-    } cases[] = {{0, "data/x.png"}, {0, "spectrun"}, {2, "data/x.jpg"}};
+        const char* why;
+    } cases[] = {
+        {0, "data/x.png", "cannot open (No such file"},
+        {2, "data/x.jpg", "cannot open (No such file"},
+        {1, "data/empty.png", "empty"},
+        {0, "data/text.png", "not a PNG file"},
+        {3, "data/text.jpg", "not a JPEG file"},
+        {0, "data/real.jpg", "a PNG file under a name the loader reads as JPEG"},
+        {0, "data/folder.png", "not a regular file"},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         problemLines.clear();
@@ -55,9 +71,42 @@ TEST_F(PassChannels, AnUnreadableChannelPictureIsNamedWithItsChannel) {
         ASSERT_TRUE(pass->ready());
         render(*pass, {0.5f, 0.02f, 0.0f});
         passtest::expectPixel(400, 300, 0.0, 0.0, 0.0);
-        EXPECT_EQ(problemLines.size(), 1u);
-        EXPECT_EQ(reported(std::string(c.value) + ": " + key + ": cannot read (No such file"), 1);
+        ASSERT_EQ(problemLines.size(), 1u);
+        EXPECT_EQ(problemLines[0].rfind(std::string(c.value) + ": " + key + ": " + c.why, 0), 0u)
+            << problemLines[0];
     }
+}
+
+// The keyboard channel: 256 x 3 bytes by browser key code, held / went down this frame /
+// toggled, as fed frame by frame; zero for a key never pressed and before any feed.
+TEST_F(PassChannels, KeyboardRowsFollowTheKeysFedEachFrame) {
+    passtest::shader("fx/keys.glsl",
+           "void mainImage(out vec4 c, in vec2 p) {\n"
+           "    int key = p.x < 400.0 ? 65 : 66;\n"
+           "    c = vec4(texelFetch(iChannel1, ivec2(key, 0), 0).x, texelFetch(iChannel1, ivec2(key, 1), 0).x,\n"
+           "             texelFetch(iChannel1, ivec2(key, 2), 0).x, 1.0);\n"
+           "    if (iChannelResolution[1].xy != vec2(256.0, 3.0)) c = vec4(1.0, 0.0, 1.0, 1.0);\n"
+           "}\n");
+    auto pass = makePass({"Fragment=fx/keys.glsl", "Channel1=keyboard"});
+    ASSERT_TRUE(pass->ready());
+    Demo::clearKeyboardChannel();
+    render(*pass, {0.5f, 0.02f, 0.0f});
+    passtest::expectPixel(200, 300, 0.0, 0.0, 0.0);
+    const struct {
+        bool aDown;
+        double held, wentDown, toggled;
+    } frames[] = {{true, 1, 1, 1}, {true, 1, 0, 1}, {false, 0, 0, 1}, {true, 1, 1, 0}, {false, 0, 0, 0}};
+    float t = 0.52f;
+    for (const auto& f : frames) {
+        bool down[Demo::keyboardChannelWidth] = {};
+        down[65] = f.aDown;
+        Demo::feedKeyboardChannel(down);
+        render(*pass, {t += 0.02f, 0.02f, 0.0f});
+        SCOPED_TRACE(t);
+        passtest::expectPixel(200, 300, f.held, f.wentDown, f.toggled);
+        passtest::expectPixel(600, 300, 0.0, 0.0, 0.0);
+    }
+    Demo::clearKeyboardChannel();
 }
 
 // The spectrum channel is the music texture: with no soundtrack playing, row 0 is silent and

@@ -76,27 +76,51 @@ TEST_F(ShaderPasses, ShadertoySourcesAsPastedCompile) {
     const std::string dir = testsupport::freshDirectory("shadertoy_pasted");
     writeShader(dir, "lib/entry.glsl",
                 "void mainImage(out vec4 c, in vec2 p) { c = vec4(0.2, 0.4, 0.6, 1.0); }\n");
+    writeShader(dir, "lib/bom.glsl", "\xEF\xBB\xBF" "vec4 colour() { return vec4(0.2, 0.4, 0.6, 1.0); }\n");
+    writeShader(dir, "common.glsl",
+                "// shared by every pass\n#define ENTRY void mainImage(out vec4 c, in vec2 p)\n"
+                "const vec3 base = vec3(0.2, 0.4, 0.6);\n");
+    const std::string common = dir + "/common.glsl";
     const struct {
         const char* what;
         const char* text;
+        std::string common;  // empty: none
     } cases[] = {
         {"ES version and precision",
          "#version 300 es\nprecision highp float;\nprecision mediump int;\n"
-         "void mainImage(out vec4 c, in vec2 p) { highp float k = 0.4; c = vec4(0.2, k, 0.6, 1.0); }\n"},
+         "void mainImage(out vec4 c, in vec2 p) { highp float k = 0.4; c = vec4(0.2, k, 0.6, 1.0); }\n", ""},
         {"words desktop GLSL reserves",
          "float buffer = 0.2;\nfloat precise(float x) { return x; }\n"
          "void mainImage(out vec4 c, in vec2 p) {\n"
-         "    vec3 shared = vec3(buffer, precise(0.4), 0.6);\n    c = vec4(shared, 1.0);\n}\n"},
+         "    vec3 shared = vec3(buffer, precise(0.4), 0.6);\n    c = vec4(shared, 1.0);\n}\n", ""},
         {"its own uniform declaration",
          "uniform vec3 iResolution;\n"
-         "void mainImage(out vec4 c, in vec2 p) { c = vec4(iResolution.x / 4000.0, 0.4, 0.6, 1.0); }\n"},
+         "void mainImage(out vec4 c, in vec2 p) { c = vec4(iResolution.x / 4000.0, 0.4, 0.6, 1.0); }\n", ""},
         {"channel arrays and the frame",
          "void mainImage(out vec4 c, in vec2 p) {\n"
-         "    c = vec4(iChannelTime[2], iChannelResolution[1].y, float(iFrame) / 10.0, 1.0);\n}\n"},
+         "    c = vec4(iChannelTime[2], iChannelResolution[1].y, float(iFrame) / 10.0, 1.0);\n}\n", ""},
         {"legacy texture2D",
          "void mainImage(out vec4 c, in vec2 p) {\n"
-         "    c = texture2D(iChannel0, p / iResolution.xy) + vec4(0.2, 0.4, 0.6, 0.0);\n}\n"},
-        {"entry point in an include", "#include \"lib/entry.glsl\"\n"},
+         "    c = texture2D(iChannel0, p / iResolution.xy) + vec4(0.2, 0.4, 0.6, 0.0);\n}\n", ""},
+        {"entry point in an include", "#include \"lib/entry.glsl\"\n", ""},
+        {"mainImage from a macro",
+         "#define F(name) void name(out vec4 O, vec2 U)\nF(mainImage) { O = vec4(0.2, 0.4, 0.6, 1.0); }\n", ""},
+        {"export wrapper without a version",
+         "void mainImage(out vec4 c, in vec2 p) { c = vec4(0.2, 0.4, 0.6, 1.0); }\n"
+         "void main() { mainImage(gl_FragColor, gl_FragCoord.xy); }\n", ""},
+        {"export wrapper with an ES version",
+         "#version 300 es\nprecision highp float;\nuniform vec3 iResolution;\nout vec4 outColour;\n"
+         "void mainImage(out vec4 c, in vec2 p) { c = vec4(0.2, 0.4, 0.6, 1.0); }\n"
+         "void main(void)\n{\n  mainImage(outColour, gl_FragCoord.xy);\n}\n", ""},
+        {"byte order marks in the file and its include",
+         "\xEF\xBB\xBF" "#include \"lib/bom.glsl\"\nvoid mainImage(out vec4 c, in vec2 p) { c = colour(); }\n", ""},
+        {"HW_PERFORMANCE",
+         "void mainImage(out vec4 c, in vec2 p) {\n#if HW_PERFORMANCE == 1\n"
+         "    c = vec4(0.2, 0.4, 0.6, 1.0);\n#else\n    c = vec4(1.0);\n#endif\n}\n", ""},
+        {"Common in front, its macro making mainImage", "ENTRY { c = vec4(base, 1.0); }\n", common},
+        {"its own HW_PERFORMANCE",
+         "#define HW_PERFORMANCE 0\nvoid mainImage(out vec4 c, in vec2 p) {\n#if HW_PERFORMANCE == 0\n"
+         "    c = vec4(0.2, 0.4, 0.6, 1.0);\n#else\n    c = vec4(1.0);\n#endif\n}\n", ""},
     };
     const float times[4] = {0.0f, 0.0f, 0.2f, 0.0f};
     const float sizes[12] = {0, 0, 0, 0, 0.4f, 0, 0, 0, 0, 0, 0, 0};
@@ -104,7 +128,7 @@ TEST_F(ShaderPasses, ShadertoySourcesAsPastedCompile) {
     glBindTexture(GL_TEXTURE_2D, 0);  // no image: samples read (0, 0, 0, 1)
     for (const auto& c : cases) {
         const std::string path = writeShader(dir, "toy.glsl", c.text);
-        Demo::PassProgram pass = Demo::loadPassProgram(path);
+        Demo::PassProgram pass = Demo::loadPassProgram(path, c.common, {});
         ASSERT_TRUE(pass.program.ok()) << c.what << ": " << pass.program.problems()[0].text();
         EXPECT_EQ(pass.form, Demo::SourceForm::Shadertoy) << c.what;
         pass.program.setVec3("iResolution", float(width), float(height), 1.0f);
@@ -250,6 +274,33 @@ TEST_F(ShaderPasses, ProblemsNameTheFileAndLine) {
         EXPECT_EQ(program.name(), 0u);
         ASSERT_FALSE(program.problems().empty()) << c.fragment;
         const std::string first = program.problems()[0].text();
+        EXPECT_EQ(first.rfind(c.place, 0), 0u) << first;
+        EXPECT_NE(first.find(c.saying), std::string::npos) << first;
+    }
+}
+
+// Problems in a common file are placed in its own lines; a pass after it keeps its numbering.
+TEST_F(ShaderPasses, CommonFileProblemsNameItsOwnLines) {
+    const std::string dir = testsupport::freshDirectory("pass_common");
+    const std::string pass = writeShader(dir, "pass.glsl",
+        "// the pass\nvoid mainImage(out vec4 c, in vec2 p) {\n    c = vec4(shade(p), missing);\n}\n");
+    const std::string good = writeShader(dir, "good.glsl", "vec3 shade(vec2 p) { return vec3(p, 0.0); }\n");
+    const std::string bad = writeShader(dir, "bad.glsl", "// helpers\n\nfloat k = ;\n");
+    const std::string versioned = writeShader(dir, "versioned.glsl", "#version 300 es\nfloat k;\n");
+    const struct {
+        std::string common;
+        std::string place;
+        std::string saying;
+    } cases[] = {
+        {good, pass + ":3: ", "`missing' undeclared"},
+        {bad, bad + ":3: ", "syntax error"},
+        {versioned, versioned + ":1: ", "cannot have a #version line"},
+        {dir + "/none.glsl", dir + "/none.glsl: ", "cannot open"},
+    };
+    for (const auto& c : cases) {
+        const Demo::PassProgram program = Demo::loadPassProgram(pass, c.common, {});
+        ASSERT_FALSE(program.program.problems().empty()) << c.common;
+        const std::string first = program.program.problems()[0].text();
         EXPECT_EQ(first.rfind(c.place, 0), 0u) << first;
         EXPECT_NE(first.find(c.saying), std::string::npos) << first;
     }

@@ -10,12 +10,13 @@ using Demo::ShaderEffectKind;
 
 TEST(ShaderEffectText, APassReadsItsFilesChannelsTargetBlendAndUniformsInOrder) {
     const Demo::ShaderEffectText t = Demo::readShaderEffectText(
-        "Fragment=data/shaders/glow.frag\r\nChannel0=spectrum\r\nChannel1=sync\r\n"
+        "Fragment=data/shaders/glow.frag\r\nCommon=data/shaders/common.glsl\r\nChannel0=spectrum\r\nChannel1=sync\r\n"
         "Channel2=buffer:trail\r\nChannel3=data/logo.png\r\nTarget=glow\r\nSize=320\xC3\x97"
         "200\r\nBlend=add\r\nUniform=speed:float\r\nUniform=tint:vec3\r\nUniform=centre:vec2\r\n",
         ShaderEffectKind::Pass);
     ASSERT_TRUE(t.ok()) << t.problems.front();
     EXPECT_EQ(t.fragmentPath, "data/shaders/glow.frag");
+    EXPECT_EQ(t.commonPath, "data/shaders/common.glsl");
     EXPECT_EQ(t.channels[0].kind, ChannelKind::Spectrum);
     EXPECT_EQ(t.channels[1].kind, ChannelKind::Sync);
     EXPECT_EQ(t.channels[2].kind, ChannelKind::Buffer);
@@ -71,6 +72,11 @@ TEST(ShaderEffectText, RefusesWhatCannotWork) {
         {ShaderEffectKind::Pass, "Fragment=a\nTarget=t\nSize=5000x10\n", "WIDTH"},
         {ShaderEffectKind::Pass, "Fragment=a\nSize=64x64\n", "size of a Target"},
         {ShaderEffectKind::Pass, "Fragment=a\nChannel0=buffer:\n", "needs a name"},
+        {ShaderEffectKind::Pass, "Fragment=a\nChannel1=spectrun\n", "Channel1=spectrun: \"spectrun\" is not a kind of channel"},
+        {ShaderEffectKind::Pass, "Fragment=a\nChannel0=bufer:trail\n", "\"bufer:\" is not a kind of channel"},
+        {ShaderEffectKind::Bind, "Vertex=v\nFragment=a\nChannel3=Sync\n", "Channel3=Sync: \"Sync\" is not a kind"},
+        {ShaderEffectKind::Pass, "Fragment=a\nCommon=\n", "expected the path"},
+        {ShaderEffectKind::Bind, "Vertex=v\nFragment=a\nCommon=c.glsl\n", "not a key"},
         {ShaderEffectKind::Pass, "Fragment=a\nChannel4=sync\n", "not a key"},
         {ShaderEffectKind::Pass, "Fragment=a\nVertex=v\n", "not a key"},
         {ShaderEffectKind::Pass, "Fragment=a\nFragment=b\n", "given twice"},

@@ -1,6 +1,7 @@
 #include "pass_fixtures.h"
 
 #include "script/timeline.h"
+#include "platform/platform.h"
 #include "shaders/fft_history.h"
 
 #include <algorithm>
@@ -272,17 +273,25 @@ TEST_F(ShaderPassEffects, ProblemsLeaveThePassDrawingNothing) {
     const struct {
         std::vector<std::string> text;
         const char* problem;  // part of the kept and written problem
+        const char* box;      // the start of the box shown after it, or "" for none
     } cases[] = {
-        {{"Fragment=fx/broken.glsl"}, "fx/broken.glsl:3:"},
-        {{"Fragment=fx/ok.glsl", "Blend=sometimes"}, "line 2: Blend=sometimes: expected off, alpha or add"},
-        {{"Fragment=fx/ok.glsl", "Uniform=iTime:float"}, "Uniform=iTime: the pass sets iTime itself"},
-        {{"Fragment=fx/ok.glsl", "Uniform=gain:vec4"}, "gain with another type"},
-        {{"Fragment=fx/missing.glsl"}, "fx/missing.glsl: cannot open"},
+        {{"Fragment=fx/broken.glsl"}, "fx/broken.glsl:3:", "Shader build failed: fx/broken.glsl did not compile"},
+        {{"Fragment=fx/ok.glsl", "Blend=sometimes"}, "line 2: Blend=sometimes: expected off, alpha or add", ""},
+        {{"Fragment=fx/ok.glsl", "Uniform=iTime:float"}, "Uniform=iTime: the pass sets iTime itself", ""},
+        {{"Fragment=fx/ok.glsl", "Uniform=gain:vec4"}, "gain with another type", ""},
+        {{"Fragment=fx/missing.glsl"}, "fx/missing.glsl: cannot open", "Shader build failed: fx/missing.glsl did not"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.problem);
         problemLines.clear();
+        platform::clearRecordedMessages();
         auto pass = makePass(c.text);
+        std::vector<std::string> boxes;
+        for (const platform::RecordedMessage& m : platform::recordedMessages()) boxes.push_back(m.title + ": " + m.text);
+        ASSERT_EQ(boxes.size(), *c.box ? 1u : 0u);
+        if (*c.box) {
+            EXPECT_EQ(boxes[0].rfind(c.box, 0), 0u) << boxes[0];
+        }
         EXPECT_FALSE(pass->ready());
         ASSERT_FALSE(pass->problems().empty());
         EXPECT_NE(pass->problems()[0].find(c.problem), std::string::npos) << pass->problems()[0];

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using Demo::SourceForm;
 
 TEST(ShaderForm, EntryPointsDecideTheFormWhateverSurroundsThem) {
@@ -52,6 +54,54 @@ TEST(ShaderForm, EntryPointsDecideTheFormWhateverSurroundsThem) {
         {"nested in a function body", "void f() { void main() {} }", SourceForm::Unknown},
         {"only a comment", "/* void mainImage(out vec4 c, in vec2 p) {} */", SourceForm::Unknown},
         {"empty", "", SourceForm::Unknown},
+        {"mainImage through an object macro",
+         "#define ENTRY void mainImage(out vec4 O, in vec2 U)\nENTRY { O = vec4(1); }",
+         SourceForm::Shadertoy},
+        {"mainImage through a function macro",
+         "#define mainImage(O, U) void mainImage(out vec4 O, in vec2 U)\n"
+         "mainImage(c, p) { c = vec4(p, 0, 1); }",
+         SourceForm::Shadertoy},
+        {"mainImage through nested macros",
+         "#define V4 vec4\n#define HEAD(n) void n(out V4 c, vec2 p)\nHEAD(mainImage) {}",
+         SourceForm::Shadertoy},
+        {"main through a macro", "#define ENTRY void main()\nENTRY { gl_FragColor = vec4(1); }",
+         SourceForm::Plain},
+        {"a macro undefined before use",
+         "#define ENTRY void mainImage(out vec4 c, vec2 p)\n#undef ENTRY\nENTRY {}",
+         SourceForm::Unknown},
+        {"a macro that names itself", "#define f f\nvoid f() {}", SourceForm::Unknown},
+        {"pasted tokens leave it to the compiler",
+         "#define ENTRY(a) void a##Image(out vec4 c, vec2 p)\nENTRY(main) {}",
+         SourceForm::Shadertoy},
+        {"export wrapper",
+         "void mainImage(out vec4 c, in vec2 p) {}\n"
+         "void main() { mainImage(gl_FragColor, gl_FragCoord.xy); }",
+         SourceForm::Shadertoy},
+        {"a main that does more than the wrapper",
+         "void mainImage(out vec4 c, in vec2 p) {}\n"
+         "void main() { mainImage(gl_FragColor, gl_FragCoord.xy); gl_FragColor.a = 1.0; }",
+         SourceForm::Plain},
     };
     for (const auto& c : cases) EXPECT_EQ(Demo::detectSourceForm(c.text), c.form) << c.what;
+}
+
+// The export wrapper's bytes are found exactly, so taking them out leaves the rest intact.
+TEST(ShaderForm, ExportWrapperIsPlacedToTheByte) {
+    const std::string image = "void mainImage(out vec4 c, in vec2 p) { c = vec4(1); }\n";
+    const std::string wrapper = "void main ( void )\n{\n    mainImage(fragColor, gl_FragCoord.xy);\n}";
+    const std::string text = "out vec4 fragColor;\n" + image + wrapper + "\n// end\n";
+    const Demo::SourceEntry entry = Demo::examineSource(text);
+    EXPECT_EQ(entry.form, SourceForm::Shadertoy);
+    EXPECT_EQ(text.substr(entry.wrapperBegin, entry.wrapperEnd - entry.wrapperBegin), wrapper);
+    EXPECT_EQ(Demo::examineSource(image).wrapperEnd, 0u);
+}
+
+// Macros that would expand without end are cut off, not followed.
+TEST(ShaderForm, MacroExpansionIsBounded) {
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "#define M" + std::to_string(i) + " M" + std::to_string(i + 1) + " M" +
+                std::to_string(i + 1) + "\n";
+    text += "#define M40\nvoid f() { M0 }\n";
+    EXPECT_EQ(Demo::detectSourceForm(text), SourceForm::Unknown);
 }

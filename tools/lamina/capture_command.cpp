@@ -80,6 +80,9 @@ void addCaptureCommand(CLI::App& lamina) {
                       "before it (at 60 fps): frames equal to a capture from 0 byte for byte, "
                       "where a cached start gives the frames a seek gives; --part never uses "
                       "the cache");
+    capture->add_flag("--strict", options->strict,
+                      "Draw nothing and exit 1 when any file or shader of the show failed to "
+                      "load (every problem is named on stderr)");
     auto shaderLimits = std::make_shared<ShaderCheckLimits>();
     addShaderCheckOptions(*capture, *shaderLimits);
     capture->callback([options, size, part, shaderLimits] {
@@ -130,9 +133,13 @@ void addCaptureCommand(CLI::App& lamina) {
             std::fprintf(stderr, "lamina capture: %s\n", result.error.c_str());
             throw CLI::RuntimeError(result.refused ? 2 : 1);
         }
-        std::fprintf(stderr, "lamina capture: %s in %.1f s (%.1f frames per second)\n",
+        // The last line counts the problems, so a script can tell a clean run from one that
+        // drew around a missing picture or a shader that did not build.
+        const std::string problems =
+            result.problems == 0 ? "no problems" : counted(result.problems, "problem") + " (named above)";
+        std::fprintf(stderr, "lamina capture: %s in %.1f s (%.1f frames per second), %s\n",
                      counted(result.frames, "frame").c_str(), result.seconds,
-                     result.seconds > 0 ? result.frames / result.seconds : 0.0);
+                     result.seconds > 0 ? result.frames / result.seconds : 0.0, problems.c_str());
         if (!options->videoPath.empty()) std::printf("%s\n", options->videoPath.c_str());
         if (!options->sheetPath.empty()) std::printf("%s\n", options->sheetPath.c_str());
         if (!options->pngDir.empty()) std::printf("%s\n", options->pngDir.c_str());

@@ -37,6 +37,8 @@ void addMeshCommand(CLI::App& lamina);  // mesh import, mesh info
 void addScriptCommand(CLI::App& lamina);
 // `lamina midi notes FILE.mid [--json]` (midi_command.cpp).
 void addMidiCommand(CLI::App& lamina);
+// lamina import shadertoy EXPORT.json -o DIR (import_command.cpp).
+void addImportCommand(CLI::App& lamina);
 // lamina capture DIR [--from A] [--to B] [--fps F] [--part K/N] [--size WxH] [-o OUT.mp4] [--png-dir D] [--sheet S]
 void addCaptureCommand(CLI::App& lamina);
 void addAssetsCommand(CLI::App& lamina);

@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
         lamina::addAssetsCommand,
         lamina::addLiveCommand,
         lamina::addNewCommand,
+        lamina::addImportCommand,
         lamina::addPlayCommand,
         lamina::addVideoCommand,
         lamina::addCacheCommand,

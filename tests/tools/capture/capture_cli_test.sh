@@ -46,6 +46,41 @@ for f in "$dir"/a/*.png; do cmp "$f" "$dir/b/$(basename "$f")"; done
 # Different random draws per frame: the background is not the same in every frame.
 ! cmp -s "$dir/a/frame-000001.png" "$dir/a/frame-000002.png"
 
+# The last line counts the problems; --strict refuses a show with any before drawing.
+last_line_says() { tail -n 1 "$dir/err" | grep -q "$1" || { echo "last line: $(tail -n 1 "$dir/err"), expected $1" >&2; exit 1; }; }
+"$lamina" capture "$dir/show" --to 0.1 --fps 8 --no-progress 2>"$dir/err"
+last_line_says " frames in .*, no problems$"
+"$lamina" capture "$dir/show" --to 0.1 --fps 8 --no-progress --strict 2>"$dir/err"
+mkdir -p "$dir/faulty/data"
+cat > "$dir/faulty/data/bad.glsl" <<'GLSL'
+void mainImage(out vec4 c, in vec2 p) {
+    c = vec4(nowhere);
+}
+GLSL
+echo 'void mainImage(out vec4 c, in vec2 p) { c = texture(iChannel0, p); }' > "$dir/faulty/data/good.glsl"
+# show text | what stderr names | problem lines the capture counts
+for case in "Fragment=data/good.glsl\", \"Channel0=data/none.png|data/none.png: Channel0: cannot open|1 problem " \
+            "Fragment=data/bad.glsl|data/bad.glsl:2: |[2-9] problems"; do
+    text="${case%%|*}"
+    rest="${case#*|}"
+    names="${rest%%|*}"
+    count="${rest#*|}"
+    printf '[[effect]]\nname = "pass"\ntype = "shader"\ntext = ["%s"]\n[[event]]\neffect = "pass"\nstart = 0.0\nduration = 1.0\nlayer = 0\n' \
+        "$text" > "$dir/faulty.toml"
+    "$lamina" script compile "$dir/faulty.toml" -o "$dir/faulty/demo.demo"
+    rm -rf "$dir/frames"
+    "$lamina" capture "$dir/faulty" --to 0.1 --fps 8 --no-progress --png-dir "$dir/frames" 2>"$dir/err"
+    grep -q "^$names" "$dir/err"
+    last_line_says " frames in .*, $count"
+    test -f "$dir/frames/frame-000000.png"
+    rm -rf "$dir/frames"
+    if "$lamina" capture "$dir/faulty" --to 0.1 --fps 8 --no-progress --strict --png-dir "$dir/frames" 2>"$dir/err"; then
+        echo "--strict drew a show with problems: $text" >&2; exit 1
+    fi
+    grep -q "^$names" "$dir/err"
+    last_line_says "lamina capture: --strict: loading the show met $count"
+    test -z "$(ls -A "$dir/frames" 2>/dev/null)"
+done
 fail() { echo "capture cli: $*" >&2; exit 1; }
 
 # The show's last event to end, the background, ends at 9 s: the default range ends there, and a

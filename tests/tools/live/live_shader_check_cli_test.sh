@@ -107,7 +107,12 @@ cases=(
 for case in "${cases[@]}"; do
     writer="${case%%|*}"
     message="${case#*|}"
-    save_and_wait "$writer"
+    # A source that does not build is a failed reload, named in the reply.
+    echo "wait-reload 30" >&"${LIVE[1]}"
+    "$writer"
+    IFS= read -r -t 60 reply <&"${LIVE[0]}" || fail "no reload after $writer"
+    case "$reply" in "error pass did not build, the last good build plays on: data/pass.frag: $message"*) ;;
+        *) fail "reload after $writer gave '$reply'" ;; esac
     grep -qF "data/pass.frag: $message" "$dir/live.err" ||
         fail "$writer: stderr does not say '$message': $(tail -5 "$dir/live.err")"
     ask status

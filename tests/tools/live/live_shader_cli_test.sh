@@ -73,6 +73,21 @@ save_and_wait() {
         fail "no reload after $*; stderr: $(tail -5 "$dir/live.err")"
     case "$reply" in ok*) ;; *) fail "reload after $* gave '$reply'" ;; esac
 }
+# The same for a save whose shader does not build: the reply is an error naming the effect
+# and the file and line ($1, a pattern), and the reload outcome in status says it failed.
+save_and_fail() {
+    local where="$1"
+    shift
+    echo "wait-reload 20" >&"${LIVE[1]}"
+    "$@"
+    IFS= read -r -t 60 reply <&"${LIVE[0]}" ||
+        fail "no reload after $*; stderr: $(tail -5 "$dir/live.err")"
+    case "$reply" in "error pass did not build, the last good build plays on: "$where*) ;;
+        *) fail "reload after $* gave '$reply', expected an error at $where" ;; esac
+    ask status
+    echo "$reply" | grep -q '"reload":{"ok":false,"message":"pass did not build' ||
+        fail "status does not say the reload failed: $reply"
+}
 colour_of() { "$python" "$pixel_tool" "$1" 400 300; }
 expect_colour() {  # shot, "R G B"
     local got
@@ -94,7 +109,7 @@ expect_ok "shot $dir/green.png"
 expect_colour "$dir/green.png" "0 255 0"
 
 # (b) An undeclared identifier in the included file: the last good shader draws on.
-save_and_wait write_tint "vec3(0.0, glow, 0.0)"
+save_and_fail "data/tint.glsl:2: " write_tint "vec3(0.0, glow, 0.0)"
 grep -q "^data/tint\.glsl:2: .*glow" "$dir/live.err" ||
     fail "stderr does not name data/tint.glsl:2: $(tail -5 "$dir/live.err")"
 ask status
@@ -113,7 +128,7 @@ expect_ok "shot $dir/blue.png"
 expect_colour "$dir/blue.png" "0 0 255"
 
 # An error in the top file below the include is placed in the top file's own numbering.
-save_and_wait write_pass "glow"
+save_and_fail "data/pass.frag:4: " write_pass "glow"
 grep -q "^data/pass\.frag:4: .*glow" "$dir/live.err" ||
     fail "stderr does not name data/pass.frag:4: $(tail -5 "$dir/live.err")"
 ask status

@@ -63,7 +63,7 @@ TEST(StatusJson, WholeLines) {
     LiveStatus problems;
     problems.reload = report(true, "no change", 9, {});
     problems.problems = {"data/tint.glsl:2: error: `glow' undeclared",
-                         "PELK Error: Error building GLSL program"};
+                         "Shader build failed: data/tint.glsl did not compile or link (the lines before say why); the effect draws nothing"};
 
     LiveStatus hud;
     hud.time = 29.1;
@@ -108,7 +108,7 @@ TEST(StatusJson, WholeLines) {
          R"({"time":0,"paused":false,"seeking":null,"speed":1,"loop":null,"fps":0,)"
          R"("checkpoints":{"count":0,"bytes":0,"to":0,"warm":false},)"
          R"("reload":{"ok":true,"message":"no change","ms":9,"recreated":[]},)"
-         R"("problems":["data/tint.glsl:2: error: `glow' undeclared","PELK Error: Error building GLSL program"],)"
+         R"("problems":["data/tint.glsl:2: error: `glow' undeclared","Shader build failed: data/tint.glsl did not compile or link (the lines before say why); the effect draws nothing"],)"
          R"("rss_kb":0)" + hudFields},
         {"the HUD's facts", hud,
          R"({"time":29.1,"paused":false,"seeking":null,"speed":1,"loop":null,"fps":0,)"

@@ -293,8 +293,8 @@ TEST(ScriptToml, TextKeysAreThoseTheTypeReads) {
          ""},
         {effect("shader", "\"Fragment=a\", \"Channel4=spectrum\""),
          "show.toml:4: key 'text': line 2: Channel4=spectrum: unknown key \"Channel4\" (shader reads Fragment, "
-         "Channel0, Channel1, Channel2, Channel3, Filter0, Filter1, Filter2, Filter3, Wrap0, Wrap1, Wrap2, Wrap3, "
-         "Flip0, Flip1, Flip2, Flip3, Target, Size, Uniform, Blend, Format, Cube)"},
+         "Common, Channel0, Channel1, Channel2, Channel3, Filter0, Filter1, Filter2, Filter3, Wrap0, Wrap1, Wrap2, "
+         "Wrap3, Flip0, Flip1, Flip2, Flip3, Target, Size, Uniform, Blend, Format, Cube)"},
         {effect("bind-shader", "\"Vertex=a\", \"Fragment=b\", \"Channel1=sync\", \"Uniform=u:vec3\""), ""},
         {effect("bind-shader", "\"Vertex=a\", \"Fragment=b\", \"Blend=add\""),
          "show.toml:4: key 'text': line 3: Blend=add: unknown key \"Blend\" (bind-shader reads Vertex, Fragment, "

@@ -1,6 +1,7 @@
 #include "capture/offscreen_capture.h"
 
 #include "atomic_output.h"
+#include "base/file_problem.h"
 #include "base/file_reader.h"
 #include "cache/cache_folder.h"
 #include "cache/cache_key.h"
@@ -404,8 +405,19 @@ CaptureResult runCapture(const CaptureOptions& given) {
 
     std::unique_ptr<VideoWriter> video;
 
-    // Messages the player would show in a box are printed and the capture goes on.
+    // Messages the player would show in a box are printed and the capture goes on; they and
+    // the file problems are counted.
     platform::setMessageSink(platform::MessageSink::Recording, true);
+    platform::clearRecordedMessages();
+    long fileProblems = 0;
+    Demo::setFileProblemObserver([](const std::string&, const std::string&, void* count) { ++*static_cast<long*>(count); },
+                                 &fileProblems);
+    struct ObserverOff {
+        ~ObserverOff() { Demo::setFileProblemObserver(nullptr, nullptr); }
+    } observerOff;
+    auto problemsSoFar = [&fileProblems] {
+        return fileProblems + static_cast<long>(platform::recordedMessages().size());
+    };
     platform::selectVideoDriver(platform::VideoDriver::Offscreen);
     platform::useSteppingClock(options.fps);  // one tick per frame
     platform::selectAudioMode(platform::AudioMode::Offline);
@@ -424,6 +436,10 @@ CaptureResult runCapture(const CaptureOptions& given) {
         if (result.error.empty() &&
             loadShowRecordingFiles(player, options.showDir, openedFiles) != Demo::LoadResult::Loaded)
             result.error = "demo.demo could not be loaded";
+        result.problems = problemsSoFar();
+        if (result.error.empty() && options.strict && result.problems > 0)
+            result.error = "--strict: loading the show met " + std::to_string(result.problems) +
+                           (result.problems == 1 ? " problem" : " problems") + " (named above); nothing drawn";
         const FrameSpan whole =
             captureFrames(options.from, *options.to, options.fps, player.system().timeOffset);
         const FrameSpan part = partOf(whole, options.part, options.partCount);
@@ -508,6 +524,7 @@ CaptureResult runCapture(const CaptureOptions& given) {
     }
     sws_freeContext(sink.scaler);
     platform::closeAudio();
+    result.problems = problemsSoFar();
     if (!result.error.empty()) return result;
 
     result.frames = sink.frame;

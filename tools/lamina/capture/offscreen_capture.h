@@ -34,6 +34,9 @@ struct CaptureOptions {
     // are the same either way.
     bool useCache = true;
     std::string cacheFolder; // empty: the user's (cache/cache_folder.h)
+    // Refuse to draw when loading the show met any problem (a file that could not be used, a
+    // shader that did not build, a message box): each is on stderr as it happens.
+    bool strict = false;
 };
 
 struct CaptureResult {
@@ -45,6 +48,8 @@ struct CaptureResult {
     double seconds = 0.0;    // wall-clock time of the playback
     int64_t startedAfter = -1;  // the cached checkpoint's grid frame it played on from; -1: none
     std::string cacheMessage;   // one line about the cache to print (an entry ignored), or ""
+    // The problem lines the run wrote (file problems and message boxes), loading included.
+    long problems = 0;
     std::vector<float> sheetTimes;  // the demo time of each contact-sheet frame, as labelled
     std::vector<std::string> sheetLabels;  // the contact sheet's captions, in order
 };

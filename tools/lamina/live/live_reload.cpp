@@ -180,14 +180,23 @@ const ReloadOutcome& LiveSession::install(bool compiled, const std::string& text
         applyStartAfterCompile();
         outcome.ok = true;
         outcome.message = result.anyChange ? "reloaded" : "no change";
-        if (!result.keptLastGood.empty()) {
-            std::string kept;
-            for (int32_t index : result.keptLastGood)
-                kept += (kept.empty() ? "" : ", ") +
-                        (index < static_cast<int32_t>(names_.effects.size()) ? names_.effects[index]
-                                                                             : "#" + std::to_string(index));
-            outcome.message += "; kept the last good build of " + kept + " (its new one failed)";
+        // A new build that failed is a failed reload, though the rest of the edit is in (and
+        // the last good build of that effect plays on where there is one): the reply names
+        // the effect and its first problem.
+        for (const Demo::ScriptSwapper::Result::Unbuilt& failed : result.unbuilt) {
+            const std::string name = failed.index < static_cast<int32_t>(names_.effects.size())
+                                         ? names_.effects[failed.index]
+                                         : "#" + std::to_string(failed.index);
+            if (outcome.ok) outcome.message.clear();
+            else outcome.message += "; ";
+            outcome.ok = false;
+            outcome.message += name + (failed.kept ? " did not build, the last good build plays on: "
+                                                   : " did not build and draws nothing: ") +
+                               (failed.problems.empty() ? std::string("see stderr") : failed.problems.front());
+            if (failed.problems.size() > 1)
+                outcome.message += " (and " + std::to_string(failed.problems.size() - 1) + " more)";
         }
+        if (!outcome.ok) std::fprintf(stderr, "lamina live: reload: %s\n", outcome.message.c_str());
     }
     outcome.milliseconds = static_cast<long>(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());

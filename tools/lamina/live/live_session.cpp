@@ -22,6 +22,7 @@
 #include "player/show_player.h"
 #include "script/demo_file.h"
 #include "script/script_toml.h"
+#include "shaders/keyboard_channel.h"
 #include "shell/gl_window.h"
 #include "tracks/track_file.h"
 
@@ -259,8 +260,14 @@ void LiveSession::tick() {
 }
 
 void LiveSession::handleWindowEvents() {
+    // Passes on Channel0=keyboard see the keys as they are in the window, and each key that
+    // went down since the last turn, though it may be up again already.
+    bool down[Demo::keyboardChannelWidth] = {};
     platform::Event event;
     while (platform::pollEvent(event)) {
+        if (event.type == platform::EventType::KeyDown && event.browserCode > 0 &&
+            event.browserCode < Demo::keyboardChannelWidth)
+            down[event.browserCode] = true;
         LiveCommand quit;
         quit.kind = LiveCommandKind::Quit;
         if (event.type == platform::EventType::Quit || event.type == platform::EventType::WindowClose)
@@ -268,6 +275,10 @@ void LiveSession::handleWindowEvents() {
         else if (event.type == platform::EventType::KeyDown)
             if (auto command = commandForKey(event.keyCode, event.shift)) queued_.push_back(*command);
     }
+    bool held[Demo::keyboardChannelWidth];
+    platform::readKeysByBrowserCode(held);
+    for (int k = 0; k < Demo::keyboardChannelWidth; ++k) down[k] = down[k] || held[k];
+    Demo::feedKeyboardChannel(down);
 }
 
 // Keys and the editor's cursor go through the same door as stdin and the studio; what they
