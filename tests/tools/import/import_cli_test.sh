@@ -144,6 +144,36 @@ printf 'status\nquit\n' | "$lamina" live "$dir/imported/show.toml" --headless --
     fail "live: $(tail -3 "$dir/live.err")"
 grep -q '"problems":\[\]' "$dir/live.out" || fail "live reports problems: $(cat "$dir/live.out")"
 
+# A project with a cube map pass: Cube A draws the directions' colours (with Buffer A's
+# swirl), Image reflects it on a ball and reads Buffer A beside it. Cube A becomes a cube
+# target read through cube:buffer:, drawn between the buffers and the image.
+cat > "$dir/cube.json" <<'JSON'
+{"Shader": {"info": {"name": "cube ball"}, "renderpass": [
+  {"name": "Image", "type": "image", "outputs": [{"id": 37, "channel": 0}],
+   "inputs": [{"id": 41, "src": "/media/previz/cubemap00.png", "ctype": "cubemap", "channel": 0,
+               "sampler": {"filter": "linear", "wrap": "clamp", "vflip": "false"}},
+              {"id": 257, "ctype": "buffer", "channel": 1}],
+   "code": "void mainImage(out vec4 c, in vec2 p) { vec2 q = (2.0 * p - iResolution.xy) / iResolution.y; float r = dot(q, q); if (r > 0.64) { c = 0.5 * texture(iChannel1, p / iResolution.xy); return; } vec3 n = vec3(q / 0.8, sqrt(1.0 - r / 0.64)); c = texture(iChannel0, reflect(vec3(0.0, 0.0, -1.0), n)); }"},
+  {"name": "Cube A", "type": "cubemap", "outputs": [{"id": 41, "channel": 0}],
+   "inputs": [{"id": 257, "ctype": "buffer", "channel": 0}],
+   "code": "void mainCubemap(out vec4 c, in vec2 p, in vec3 ro, in vec3 rd) { c = vec4(0.5 + 0.5 * rd, 1.0) * (0.6 + 0.4 * texture(iChannel0, p / iResolution.xy).r); }"},
+  {"name": "Buffer A", "type": "buffer", "outputs": [{"id": 257, "channel": 0}], "inputs": [],
+   "code": "void mainImage(out vec4 c, in vec2 p) { vec2 uv = p / iResolution.xy; c = vec4(0.5 + 0.5 * sin(10.0 * uv.x + iTime), 0.5, 0.5, 1.0); }"}]}}
+JSON
+"$lamina" import shadertoy "$dir/cube.json" -o "$dir/cube" 2> "$dir/err" >/dev/null || fail "import of the cube project: $(cat "$dir/err")"
+grep -qF 'text = ["Fragment=data/shaders/cube-a.glsl", "Channel0=buffer:buffer-a", "Target=cube-a", "Cube=1"]' "$dir/cube/show.toml" ||
+    fail "Cube A is not a cube target: $(grep Fragment "$dir/cube/show.toml")"
+grep -qF '"Channel0=cube:buffer:cube-a", "Channel1=buffer:buffer-a", "Filter0=linear", "Wrap0=clamp"' "$dir/cube/show.toml" ||
+    fail "Image does not read Cube A: $(grep Fragment "$dir/cube/show.toml")"
+[ "$(grep -o 'name = "[a-z-]*"' "$dir/cube/show.toml" | tr '\n' ' ')" = 'name = "music" name = "reset" name = "clear" name = "buffer-a" name = "cube-a" name = "image" ' ] ||
+    fail "passes not in Shadertoy's order: $(grep -o 'name = "[a-z-]*"' "$dir/cube/show.toml" | tr '\n' ' ')"
+"$lamina" capture "$dir/cube" --from 1 --to 1 --fps 1 --size 200x150 --png-dir "$dir/cube-frames" --no-progress --strict \
+    2> "$dir/err" || fail "capture of the cube project: $(cat "$dir/err")"
+"$not_blank" "$dir/cube-frames/frame-000000.png" || fail "the cube project draws nothing"
+printf 'status\nquit\n' | "$lamina" live "$dir/cube/show.toml" --headless --paused --at 1 > "$dir/live.out" 2> "$dir/live.err" ||
+    fail "live of the cube project: $(tail -3 "$dir/live.err")"
+grep -q '"problems":\[\]' "$dir/live.out" || fail "live reports problems with the cube project: $(cat "$dir/live.out")"
+
 # Inputs without a file of ours: one line each, naming the pass, the channel and the stand-in;
 # the keyboard is our own keyboard channel.
 cat > "$dir/inputs.json" <<'JSON'

@@ -66,6 +66,9 @@ std::string bufferSlug(const std::string& name) {
     return "buffer";
 }
 
+// "cube-a" for "Cube A", as bufferSlug names buffers.
+std::string cubeSlug(const std::string& name) { return "cube-" + bufferSlug(name).substr(7); }
+
 // A file name of our own for what src names: its last part without the extension, letters,
 // digits and dashes only, at most 24 characters.
 std::string stemOf(const std::string& src, const std::string& fallback) {
@@ -94,13 +97,6 @@ std::vector<uint8_t> standInPicture(const std::string& name) {
             }
         }
     return assets::encodePng(image);
-}
-
-// Whether this build's shader effect takes a key, so the importer writes only what the
-// show can compile.
-bool passTakesKey(const std::string& line) {
-    const std::string text = "Fragment=a.glsl\n" + line + "\n";
-    return Demo::readShaderEffectText(text.c_str(), Demo::ShaderEffectKind::Pass).ok();
 }
 
 // The quoted TOML basic string of text.
@@ -204,7 +200,7 @@ bool importShadertoy(const std::string& text, ImportedShow& show, std::string& e
     if (!readPasses(*shader, all, error)) return false;
 
     // Shadertoy's order: the buffers by their letter, then the image; Common before all.
-    std::vector<Pass> buffers, images;
+    std::vector<Pass> buffers, cubes, images;
     std::optional<Pass> common;
     for (Pass& pass : all) {
         if (pass.type == "buffer") {
@@ -215,6 +211,10 @@ bool importShadertoy(const std::string& text, ImportedShow& show, std::string& e
             images.push_back(pass);
         } else if (pass.type == "common") {
             common = pass;
+        } else if (pass.type == "cubemap") {
+            pass.slug = cubeSlug(pass.name);
+            if (pass.slug == "cube-") pass.slug = "cube-a";
+            cubes.push_back(pass);
         } else if (pass.type == "sound") {
             show.substitutions.push_back(pass.name + ": a sound pass (sound made by a shader), which lamina "
                                                      "does not play; left out, the show's soundtrack plays");
@@ -237,13 +237,15 @@ bool importShadertoy(const std::string& text, ImportedShow& show, std::string& e
             error = "two passes are " + buffers[k].name;
             return false;
         }
+    if (cubes.size() > 1) {
+        error = std::to_string(cubes.size()) + " cube map passes";
+        return false;
+    }
+    // Shadertoy draws the buffers, then the cube map pass, then the image.
     std::vector<Pass> passes = buffers;
+    passes.insert(passes.end(), cubes.begin(), cubes.end());
     passes.push_back(images.front());
 
-    const bool samplerKeys = passTakesKey("Filter0=linear") && passTakesKey("Wrap0=clamp") &&
-                             passTakesKey("Flip0=yes");
-    const bool keyboard = passTakesKey("Channel0=keyboard");
-    const bool cubeChannel = passTakesKey("Channel0=cube:");
     auto bufferOf = [&](const Input& input) -> const Pass* {
         for (const Pass& b : buffers)
             if (!input.id.empty() && input.id == b.outputId) return &b;
@@ -257,6 +259,15 @@ bool importShadertoy(const std::string& text, ImportedShow& show, std::string& e
         return nullptr;
     };
 
+    // The cube map pass an input reads: by its output's id, or /media/previz/cubemap00.png.
+    auto cubeOf = [&](const Input& input) -> const Pass* {
+        for (const Pass& c : cubes)
+            if ((!input.id.empty() && input.id == c.outputId) ||
+                input.src.find("previz/cubemap0") != std::string::npos)
+                return &c;
+        return nullptr;
+    };
+
     std::string effects, events;
     const std::string commonFile = "data/shaders/common.glsl";
     if (common) show.files[commonFile].assign(common->code.begin(), common->code.end());
@@ -264,7 +275,7 @@ bool importShadertoy(const std::string& text, ImportedShow& show, std::string& e
         const std::string file = "data/shaders/" + pass.slug + ".glsl";
         show.files[file].assign(pass.code.begin(), pass.code.end());
         std::string channels[Demo::shaderChannelCount];
-        std::vector<std::string> samplerLines, sampling;
+        std::vector<std::string> samplerLines;
         for (const Input& input : pass.inputs) {
             const std::string where = pass.name + " iChannel" + std::to_string(input.channel);
             std::string& channel = channels[input.channel];
@@ -288,14 +299,16 @@ bool importShadertoy(const std::string& text, ImportedShow& show, std::string& e
                 channel = "spectrum";
                 show.substitutions.push_back(where + ": " + input.kind + " " + input.src +
                                              " -> spectrum, the show's soundtrack (" + importedMusicPath + ")");
-            } else if (input.kind == "cubemap" && cubeChannel && input.src.find("previz/") == std::string::npos) {
+            } else if (input.kind == "cubemap" && cubeOf(input)) {
+                // A pass reading what it drew itself reads its last frame.
+                const Pass* from = cubeOf(input);
+                channel = from->slug == pass.slug ? "self" : "cube:buffer:" + from->slug;
+            } else if (input.kind == "cubemap" && input.src.find("previz/") == std::string::npos) {
                 channel = "cube:";
                 show.substitutions.push_back(where + ": cube map " + input.src +
                                              " -> cube:, a generated environment of our own");
             } else if (input.kind == "keyboard") {
-                if (keyboard) channel = "keyboard";
-                else show.substitutions.push_back(where + ": keyboard; this lamina has no keyboard channel, reads black");
-                sampled = keyboard;
+                channel = "keyboard";
             } else {
                 show.substitutions.push_back(where + ": a " + (input.kind.empty() ? "nameless" : input.kind) +
                                              " input, which lamina has no channel for; reads black");
@@ -303,18 +316,15 @@ bool importShadertoy(const std::string& text, ImportedShow& show, std::string& e
             }
             if (!sampled) continue;
             const std::string n = std::to_string(input.channel);
-            if (samplerKeys && channel != "keyboard") {
+            if (channel != "keyboard") {
                 if (input.filter == "nearest" || input.filter == "linear" || input.filter == "mipmap")
                     samplerLines.push_back("Filter" + n + "=" + input.filter);
                 if (input.wrap == "clamp" || input.wrap == "repeat")
                     samplerLines.push_back("Wrap" + n + "=" + input.wrap);
-                // A buffer is drawn, not loaded: Shadertoy turns only loaded pictures over.
-                if ((input.vflip == "true" || input.vflip == "false") && input.kind != "buffer")
+                // Buffers and cube maps are drawn or made, not loaded pictures: only pictures turn over.
+                const bool picture = input.kind == "texture" || input.kind == "video" || input.kind == "webcam";
+                if ((input.vflip == "true" || input.vflip == "false") && picture)
                     samplerLines.push_back("Flip" + n + "=" + (input.vflip == "true" ? "yes" : "no"));
-            } else if (channel != "keyboard" &&
-                       ((!input.filter.empty() && input.filter != "linear") ||
-                        (!input.wrap.empty() && input.wrap != "clamp"))) {
-                sampling.push_back("iChannel" + n + " filter " + input.filter + ", wrap " + input.wrap);
             }
         }
         std::vector<std::string> lines = {"Fragment=" + file};
@@ -322,12 +332,8 @@ bool importShadertoy(const std::string& text, ImportedShow& show, std::string& e
         for (int c = 0; c < Demo::shaderChannelCount; ++c)
             if (!channels[c].empty()) lines.push_back("Channel" + std::to_string(c) + "=" + channels[c]);
         lines.insert(lines.end(), samplerLines.begin(), samplerLines.end());
-        if (pass.type == "buffer") lines.push_back("Target=" + pass.slug);
-        if (!sampling.empty()) {
-            std::string joined;
-            for (const std::string& s : sampling) joined += (joined.empty() ? "" : "; ") + s;
-            show.substitutions.push_back(pass.name + ": sampler settings not applied (this lamina has no sampler keys): " + joined);
-        }
+        if (pass.type == "buffer" || pass.type == "cubemap") lines.push_back("Target=" + pass.slug);
+        if (pass.type == "cubemap") lines.push_back("Cube=1");
 
         effects += "\n[[effect]]\nname = " + tomlString(pass.slug) + "\ntype = \"shader\"\ntext = [";
         for (size_t k = 0; k < lines.size(); ++k) effects += (k ? ", " : "") + tomlString(lines[k]);
