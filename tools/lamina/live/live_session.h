@@ -137,6 +137,9 @@ public:
     void toggleHud() { hudOn_ = !hudOn_; }
     void jumpBeats(double beats);
     void jumpToEvent(int direction);  // previous (-1) or next (+1) event start
+    // The previous (-1) or next (+1) [[marker]] of the TOML that lies within the show. False
+    // with error saying why when there is none that way; the playhead stays.
+    bool jumpToMarker(int direction, std::string& error);
     void jumpHome();                  // the loop's start, or 0
     // Recompiles now; the outcome is also kept as lastReload().
     const ReloadOutcome& reload();

@@ -426,13 +426,6 @@ export function initTimelineEdit(ctx) {
             return reply;
         },
         // The previous or next marker from the playhead; false when there is none that way.
-        jumpMarker: (direction) => {
-            const s = ctx.show();
-            const time = layout.markerFrom((s && s.markers) || [], currentTime(), direction);
-            if (time === null) return false;
-            ctx.send('seek', { time });
-            return true;
-        },
     };
 
     subscribe((state, changed) => {
