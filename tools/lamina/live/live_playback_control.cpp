@@ -229,7 +229,9 @@ void LiveSession::jumpToEvent(int direction) {
 
 bool LiveSession::jumpToMarker(int direction, std::string& error) {
     const double t = time();
-    const double epsilon = 0.5 / Demo::FramePlayback::liveFramesPerSecond;
+    // Compared by the frames a seek reaches, so a marker between two frames is where one
+    // stands once there, and never jumped to twice.
+    const int64_t here = frameOfSeek(t);
     std::optional<double> best;
     bool any = false;
     for (const ScriptMarker& marker : names_.markers) {
@@ -237,8 +239,9 @@ bool LiveSession::jumpToMarker(int direction, std::string& error) {
         // One the playhead cannot reach would be jumped to again and again.
         if (!(m >= 0.0 && m <= endTime_)) continue;
         any = true;
-        if (direction < 0 && m < t - epsilon && (!best || m > *best)) best = m;
-        if (direction > 0 && m > t + epsilon && (!best || m < *best)) best = m;
+        const int64_t frame = frameOfSeek(m);
+        if (direction < 0 && frame < here && (!best || m > *best)) best = m;
+        if (direction > 0 && frame > here && (!best || m < *best)) best = m;
     }
     if (!best) {
         char text[160];
