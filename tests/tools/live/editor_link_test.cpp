@@ -787,7 +787,8 @@ TEST_F(EditorSession, UndoAndRedoGiveTheTrackFilesTheirBytesBack) {
 
 // A sync editor takes no keys from the demo: while one is connected the studio's key edits
 // are refused, saying why, and neither the file nor what plays changes; its own keys move
-// the tracks' revision. Once it has gone the studio edits again.
+// the tracks' revision. Once it has gone the studio edits again; an undo of that edit is refused
+// once the editor is back.
 TEST_F(EditorSession, StudioKeyEditsAreRefusedWhileAnEditorIsConnected) {
     FakeEditor editor;
     lamina::LiveSession session;
@@ -832,4 +833,22 @@ TEST_F(EditorSession, StudioKeyEditsAreRefusedWhileAnEditorIsConnected) {
     // A reload keeps the keys the demo holds for the editor, the studio's among them.
     session.reload();
     EXPECT_EQ(at(session, 1.0), 9.0f);
+
+    // An undo of a key edit is refused as the edit would be while the editor is back.
+    lamina::studio::ShowEditor history((folder / "show.toml").string(), "show.toml");
+    lamina::studio::joinTrackHistory(history, session);
+    const nlohmann::json set = *lamina::studio::trackCommand(
+        session, {{"cmd", "track-set-key"}, {"track", "camera:zoom"}, {"row", 0}, {"value", 5}}, &history);
+    ASSERT_EQ(set["ok"], true) << set.dump();
+    std::vector<Demo::TrackKey> edited;
+    ASSERT_TRUE(Demo::readTrackFile((folder / "data/sync/camera-3Azoom.track").string(), edited, error)) << error;
+    ASSERT_TRUE(editor.accept(session));
+    editor.handshake(session, 2);
+    ASSERT_TRUE(session.editorConnected());
+    const nlohmann::json undo = history.run({{"cmd", "undo"}});
+    EXPECT_EQ(undo["ok"], false);
+    EXPECT_NE(undo["error"].get<std::string>().find("takes no keys from the demo"), std::string::npos) << undo.dump();
+    EXPECT_EQ(history.undoSteps(), 1u);
+    ASSERT_TRUE(Demo::readTrackFile((folder / "data/sync/camera-3Azoom.track").string(), keys, error)) << error;
+    EXPECT_EQ(keys, edited);
 }
