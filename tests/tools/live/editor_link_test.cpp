@@ -1,8 +1,10 @@
 // `lamina live` with a sync tracker editor: a fake editor on the loopback address drives a
 // headless session, and the keys are checked through the sync channels they feed.
 #include "live/live_session.h"
+#include "live/script_names.h"
 #include "live/rocket_link.h"
 #include "live/rocket_protocol.h"
+#include "studio/show_edits.h"
 #include "studio/studio_tracks.h"
 #include "gfx/ebr_writer.h"
 #include "script/demo_file.h"
@@ -664,9 +666,129 @@ TEST_F(EditorSession, StudioKeyEditsWriteTheTrackFileAndPlayAtOnce) {
         EXPECT_EQ(entry.path().extension(), ".track") << entry.path();  // no temporary file left
 }
 
+// The studio's one history holds the TOML's edits and the track files' key edits in the order
+// they were made: each undo and redo gives its own file the exact bytes it had (a file the
+// first key made is removed again) and the channels play them at once. An undo of a track
+// whose file changed on disk since is refused, and nothing changes.
+TEST_F(EditorSession, UndoAndRedoGiveTheTrackFilesTheirBytesBack) {
+    using nlohmann::json;
+    using Bytes = std::optional<std::string>;
+    using I = Demo::KeyInterpolation;
+    lamina::LiveSession session;
+    start(session, 0);
+    const fs::path toml = folder / "show.toml";
+    lamina::studio::ShowEditor history(toml.string(), "show.toml");
+    lamina::studio::joinTrackHistory(history, session);
+    const fs::path zoomFile = folder / "data/sync/camera-3Azoom.track";
+    const fs::path fadeFile = folder / "data/sync/fade.track";
+    auto bytesOf = [](const fs::path& path) -> Bytes {
+        if (!fs::exists(path)) return std::nullopt;
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto trackBytes = [](std::vector<Demo::TrackKey> keys) {
+        const std::vector<uint8_t> b = Demo::trackFileBytes(keys);
+        return Bytes(std::string(b.begin(), b.end()));
+    };
+    auto key = [&](const char* track, int row, double value, const char* interp) {
+        const json reply = *lamina::studio::trackCommand(
+            session, {{"cmd", "track-set-key"}, {"track", track}, {"row", row}, {"value", value}, {"interp", interp}},
+            &history);
+        EXPECT_EQ(reply["ok"], true) << reply.dump();
+    };
+    // The TOML's edits as the studio carries them out: written, then reloaded at once.
+    auto run = [&](json command) {
+        json reply = history.run(command);
+        if (history.wrote()) session.reload();
+        return reply;
+    };
+
+    const Bytes toml0 = bytesOf(toml);
+    key("camera:zoom", 8, 2.0, "linear");
+    const Bytes zoom1 = bytesOf(zoomFile);
+    EXPECT_EQ(zoom1, trackBytes({{8, 2.0f, I::Linear}}));
+    ASSERT_EQ(run({{"cmd", "edit-event"}, {"event", 0}, {"duration", 50}, {"hash", lamina::sourceHash(*toml0)}})["ok"],
+              true);
+    const Bytes toml1 = bytesOf(toml);
+    ASSERT_NE(toml1, toml0);
+    key("camera:zoom", 16, 6.0, "step");
+    const Bytes zoom2 = bytesOf(zoomFile);
+    EXPECT_EQ(zoom2, trackBytes({{8, 2.0f, I::Linear}, {16, 6.0f, I::Step}}));
+    key("fade", 4, 0.5, "step");
+    const Bytes fade1 = bytesOf(fadeFile);
+    EXPECT_EQ(fade1, trackBytes({{4, 0.5f, I::Step}}));
+    EXPECT_EQ(history.undoSteps(), 4u);
+
+    // Each state: the three files' bytes, and what the two channels play.
+    const struct {
+        const char* cmd;
+        Bytes toml, zoom, fade;
+        std::vector<Demo::TrackKey> zoomKeys, fadeKeys;
+    } states[] = {
+        {"undo", toml1, zoom2, std::nullopt, {{8, 2.0f, I::Linear}, {16, 6.0f, I::Step}}, {}},
+        {"undo", toml1, zoom1, std::nullopt, {{8, 2.0f, I::Linear}}, {}},
+        {"undo", toml0, zoom1, std::nullopt, {{8, 2.0f, I::Linear}}, {}},
+        {"undo", toml0, std::nullopt, std::nullopt, {}, {}},
+        {"redo", toml0, zoom1, std::nullopt, {{8, 2.0f, I::Linear}}, {}},
+        {"redo", toml1, zoom1, std::nullopt, {{8, 2.0f, I::Linear}}, {}},
+        {"redo", toml1, zoom2, std::nullopt, {{8, 2.0f, I::Linear}, {16, 6.0f, I::Step}}, {}},
+        {"redo", toml1, zoom2, fade1, {{8, 2.0f, I::Linear}, {16, 6.0f, I::Step}}, {{4, 0.5f, I::Step}}},
+    };
+    session.seek(2.5);  // row 20: after every key
+    for (const auto& state : states) {
+        SCOPED_TRACE(std::string(state.cmd) + " to " + std::to_string(&state - states));
+        const uint64_t revision = session.tracksRevision();
+        const json reply = run({{"cmd", state.cmd}});
+        ASSERT_EQ(reply["ok"], true) << reply.dump();
+        // A TOML step answers with its hash, a track's with its name, and moves the tracks'
+        // revision once.
+        const bool trackStep = &state - states != 2 && &state - states != 5;
+        EXPECT_EQ(reply.contains("track"), trackStep);
+        EXPECT_EQ(reply.contains("hash"), !trackStep);
+        if (trackStep) EXPECT_EQ(session.tracksRevision(), revision + 1);
+        EXPECT_EQ(bytesOf(toml), state.toml);
+        EXPECT_EQ(bytesOf(zoomFile), state.zoom);
+        EXPECT_EQ(bytesOf(fadeFile), state.fade);
+        Demo::SyncTrack zoom, fade;
+        zoom.setKeys(state.zoomKeys);
+        fade.setKeys(state.fadeKeys);
+        // The frame on screen already plays the keys; so does one sought to.
+        EXPECT_FLOAT_EQ(session.system().syncChannels[firstTrack], float(zoom.valueAt(session.time() * 8)));
+        EXPECT_FLOAT_EQ(session.system().syncChannels[firstTrack + 1], float(fade.valueAt(session.time() * 8)));
+        EXPECT_FLOAT_EQ(at(session, 1.5), float(zoom.valueAt(12)));
+        EXPECT_FLOAT_EQ(at(session, 1.5, firstTrack + 1), float(fade.valueAt(12)));
+        session.seek(2.5);
+    }
+    EXPECT_EQ(run({{"cmd", "redo"}}), (json{{"ok", false}, {"error", "redo: nothing to redo"}}));
+
+    // The fade file saved from elsewhere: its undo is refused, naming it, and the saved bytes,
+    // the history and what plays stay.
+    const Bytes saved = trackBytes({{0, 9.0f, I::Step}});
+    std::ofstream(fadeFile, std::ios::binary | std::ios::trunc) << *saved;
+    const json refused = run({{"cmd", "undo"}});
+    EXPECT_EQ(refused["ok"], false);
+    EXPECT_EQ(refused["stale"], true);
+    EXPECT_NE(refused["error"].get<std::string>().find("\"fade\""), std::string::npos) << refused.dump();
+    EXPECT_NE(refused["error"].get<std::string>().find("changed on disk"), std::string::npos) << refused.dump();
+    EXPECT_EQ(bytesOf(fadeFile), saved);
+    EXPECT_EQ(bytesOf(zoomFile), zoom2);
+    EXPECT_EQ(history.undoSteps(), 4u);
+    EXPECT_EQ(history.redoSteps(), 0u);
+
+    // A key edit after undos is a new step: nothing is left to redo.
+    std::ofstream(fadeFile, std::ios::binary | std::ios::trunc) << *fade1;
+    ASSERT_EQ(run({{"cmd", "undo"}})["ok"], true);
+    EXPECT_EQ(history.redoSteps(), 1u);
+    key("camera:zoom", 2, 1.0, "step");
+    EXPECT_EQ(history.redoSteps(), 0u);
+    ASSERT_EQ(run({{"cmd", "undo"}})["ok"], true);
+    EXPECT_EQ(bytesOf(zoomFile), zoom2);
+}
+
 // A sync editor takes no keys from the demo: while one is connected the studio's key edits
 // are refused, saying why, and neither the file nor what plays changes; its own keys move
-// the tracks' revision. Once it has gone the studio edits again.
+// the tracks' revision. Once it has gone the studio edits again; an undo of that edit is refused
+// once the editor is back.
 TEST_F(EditorSession, StudioKeyEditsAreRefusedWhileAnEditorIsConnected) {
     FakeEditor editor;
     lamina::LiveSession session;
@@ -711,4 +833,22 @@ TEST_F(EditorSession, StudioKeyEditsAreRefusedWhileAnEditorIsConnected) {
     // A reload keeps the keys the demo holds for the editor, the studio's among them.
     session.reload();
     EXPECT_EQ(at(session, 1.0), 9.0f);
+
+    // An undo of a key edit is refused as the edit would be while the editor is back.
+    lamina::studio::ShowEditor history((folder / "show.toml").string(), "show.toml");
+    lamina::studio::joinTrackHistory(history, session);
+    const nlohmann::json set = *lamina::studio::trackCommand(
+        session, {{"cmd", "track-set-key"}, {"track", "camera:zoom"}, {"row", 0}, {"value", 5}}, &history);
+    ASSERT_EQ(set["ok"], true) << set.dump();
+    std::vector<Demo::TrackKey> edited;
+    ASSERT_TRUE(Demo::readTrackFile((folder / "data/sync/camera-3Azoom.track").string(), edited, error)) << error;
+    ASSERT_TRUE(editor.accept(session));
+    editor.handshake(session, 2);
+    ASSERT_TRUE(session.editorConnected());
+    const nlohmann::json undo = history.run({{"cmd", "undo"}});
+    EXPECT_EQ(undo["ok"], false);
+    EXPECT_NE(undo["error"].get<std::string>().find("takes no keys from the demo"), std::string::npos) << undo.dump();
+    EXPECT_EQ(history.undoSteps(), 1u);
+    ASSERT_TRUE(Demo::readTrackFile((folder / "data/sync/camera-3Azoom.track").string(), keys, error)) << error;
+    EXPECT_EQ(keys, edited);
 }

@@ -147,3 +147,59 @@ TEST_F(LiveStart, FileProblemsStayOnTheBannerAcrossReloads) {
 }
 
 }  // namespace
+
+// The marker command goes to the previous or next [[marker]] of the TOML, whatever order the
+// file lists them in, and says why when there is none that way (a marker past the show's end
+// cannot be reached and counts as none; one between two frames is where the playhead stands
+// once it is on the frame nearest it); a reload that adds one is followed.
+TEST_F(LiveStart, MarkersAreJumpedToInTimeOrder) {
+    const std::string show = pictureShow("", 1.0f) +
+                             "[[marker]]\nname = \"drop\"\ntime = 7\n"
+                             "[[marker]]\nname = \"intro\"\ntime = 2.5\n"
+                             "[[marker]]\nname = \"after the end\"\ntime = 50\n"
+                             "[[marker]]\nname = \"between frames\"\ntime = 9.0083333\n";
+    write(show);
+    lamina::LiveSession session;
+    start(session);
+    ASSERT_NEAR(session.endTime(), 10.0, 1e-6);
+    const struct {
+        const char* line;
+        double time;        // where the playhead is afterwards
+        const char* error;  // empty: ok
+    } steps[] = {
+        {"marker -1", 0.0, "marker: no marker before 0 s"},
+        {"marker 1", 2.5, ""},
+        {"marker 1", 7.0, ""},
+        {"marker 1", 9.0083333, ""},  // on frame 540, at 9 s
+        {"marker 1", 9.0083333, "marker: no marker after 9 s"},
+        {"marker -1", 7.0, ""},
+        {"marker -1", 2.5, ""},
+        {"marker -1", 2.5, "marker: no marker before 2.5 s"},
+        {"seek 3", 3.0, ""},
+        {"marker -1", 2.5, ""},
+        {"seek 9.5", 9.5, ""},
+        {"marker -1", 9.0083333, ""},
+        {"marker -1", 7.0, ""},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::string(step.line) + " to " + std::to_string(step.time));
+        const lamina::LiveCommandLine line = lamina::parseLiveCommand(step.line);
+        ASSERT_TRUE(line.command) << line.error;
+        const lamina::CommandResult result = lamina::runLiveCommand(session, *line.command);
+        EXPECT_EQ(result.ok, !*step.error);
+        EXPECT_EQ(result.ok ? std::string() : result.message, step.error);
+        session.settleSeek();
+        EXPECT_NEAR(session.time(), step.time, 0.5 / 60 + 1e-6);
+    }
+
+    write(pictureShow("", 1.0f));
+    ASSERT_TRUE(session.reload().ok);
+    lamina::CommandResult result = lamina::runLiveCommand(session, *lamina::parseLiveCommand("marker 1").command);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.message, "marker: the show has no [[marker]] from 0 to its end (10 s)");
+    write(show + "[[marker]]\nname = \"late\"\ntime = 8.5\n");
+    ASSERT_TRUE(session.reload().ok);
+    result = lamina::runLiveCommand(session, *lamina::parseLiveCommand("marker 1").command);
+    EXPECT_TRUE(result.ok) << result.message;
+    EXPECT_NEAR(session.time(), 8.5, 1e-4);
+}

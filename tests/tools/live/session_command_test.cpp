@@ -50,6 +50,11 @@ LiveCommand event(int direction) {
     c.direction = direction;
     return c;
 }
+LiveCommand marker(int direction) {
+    LiveCommand c = make(LiveCommandKind::Marker);
+    c.direction = direction;
+    return c;
+}
 LiveCommand waitReload(double seconds) {
     LiveCommand c = make(LiveCommandKind::WaitReload);
     c.waitSeconds = seconds;
@@ -83,6 +88,8 @@ TEST(LiveCommandParsing, EveryCommandWithItsArguments) {
         {"beats 1", beats(1)},
         {"event -1", event(-1)},
         {"event 1", event(1)},
+        {"marker -1", marker(-1)},
+        {"marker 1", marker(1)},
         {"seek 12.5", seek(12.5)},
         {"seek 0", seek(0)},
         {"seek +3", seek(3)},
@@ -204,6 +211,9 @@ TEST(LiveCommandParsing, EveryErrorNamesWhatIsWrong) {
         {"beats 20000", "beats: 20000 is not a whole number from -10000 to 10000"},
         {"event 0", "event: 0 is not -1 or 1"},
         {"event", "event: missing direction"},
+        {"marker 2", "marker: 2 is not -1 or 1"},
+        {"marker", "marker: missing direction"},
+        {"marker 1 1", "marker: unexpected argument '1'"},
         {"home now", "home: unexpected argument 'now'"},
     };
     for (const auto& c : cases) {
@@ -255,6 +265,9 @@ TEST(LiveCommandParsing, StudioMessagesAreTheLinesAsJson) {
         {R"({"cmd":"loop-off"})", make(LiveCommandKind::LoopOff), ""},
         {R"({"cmd":"beats","count":-16})", beats(-16), ""},
         {R"({"cmd":"event","direction":1})", event(1), ""},
+        {R"({"cmd":"marker","direction":-1})", marker(-1), ""},
+        {R"({"cmd":"marker"})", std::nullopt, "marker: missing \"direction\""},
+        {R"({"cmd":"marker","direction":0})", std::nullopt, "marker: 0 is not -1 or 1"},
         {R"({"cmd":"toggle-play","extra":"ignored"})", make(LiveCommandKind::TogglePlay), ""},
         {R"({"cmd":"seek","time":-1})", std::nullopt, "seek: -1 is negative"},
         {R"({"cmd":"seek"})", std::nullopt, "seek: missing \"time\""},
@@ -305,6 +318,8 @@ TEST(LiveCommandParsing, TheWindowsKeysAreCommands) {
         {keys::right, true, beats(16)},
         {keys::pageUp, false, event(-1)},
         {keys::pageDown, false, event(1)},
+        {keys::pageUp, true, marker(-1)},
+        {keys::pageDown, true, marker(1)},
         {keys::home, false, make(LiveCommandKind::Home)},
         {'[', false, make(LiveCommandKind::LoopIn)},
         {']', false, make(LiveCommandKind::LoopOut)},

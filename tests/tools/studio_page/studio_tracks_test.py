@@ -3,7 +3,7 @@
 its green: keys typed in the grid land in data/sync/NAME.track, and a player started afresh
 on that file shows the same frames as the session; /api/curves/N is what `lamina script
 curve` prints for the same animators; a curve key dragged on the page moves only that key in
-the TOML.
+the TOML; undo and redo give the track file its exact bytes back.
 
     studio_tracks_test.py LAMINA [CHROMIUM CHROMEDRIVER]
 """
@@ -238,6 +238,44 @@ class StudioTracks(unittest.TestCase):
         self.assertLessEqual(abs(keys[1][0] - 20), 1, keys)
         self.assertLess(abs(keys[1][1] - 0.25), 0.05, keys)
         self.assertEqual(keys[1][2], 2)
+
+    def test_undo_and_redo_give_the_track_file_its_bytes_back(self):
+        ws = self.socket()
+        self.clear_track(ws, "title:lift")
+        states = []  # the file's bytes after each key
+        for row, value in ((4, 0.75), (8, 0.5)):
+            self.assertTrue(ws.reply_to({"cmd": "track-set-key", "track": "title:lift", "row": row, "value": value})["ok"])
+            with open(self.track_file, "rb") as f:
+                states.append(f.read())
+        self.assertEqual(read_track(self.track_file), [(4, 0.75, 0), (8, 0.5, 0)])
+        driver = self.open_page()
+        undo = driver.find_element(By.CSS_SELECTOR, '[data-edit="undo"]')
+        redo = driver.find_element(By.CSS_SELECTOR, '[data-edit="redo"]')
+
+        def file_is(expected):
+            with open(self.track_file, "rb") as f:
+                return f.read() == expected
+        # The buttons follow the history the status counts, the track keys' steps among them.
+        wait_for(lambda: undo.is_enabled(), what="undo enabled by the status")
+        undo.click()
+        wait_for(lambda: file_is(states[0]), what="the file's bytes before the second key")
+        self.assertEqual([k["row"] for k in self.api("tracks")["tracks"][0]["keys"]], [4])
+        wait_for(lambda: redo.is_enabled(), what="redo enabled")
+        redo.click()
+        wait_for(lambda: file_is(states[1]), what="the file's bytes with both keys")
+        self.assertEqual([k["row"] for k in self.api("tracks")["tracks"][0]["keys"]], [4, 8])
+
+        # Saved from elsewhere: the undo is refused, saying so, and the file keeps what was saved.
+        saved = struct.pack("<iifB", 1, 2, 0.125, 0)
+        with open(self.track_file, "wb") as f:
+            f.write(saved)
+        undo.click()
+        notice = lambda: driver.find_element(By.CSS_SELECTOR, '[data-studio="notice"]').text  # noqa: E731
+        wait_for(lambda: "changed on disk" in notice(), what="the refusal on the page")
+        self.assertIn("title:lift", notice())
+        self.assertTrue(file_is(saved))
+        with open(self.track_file, "wb") as f:
+            f.write(states[1])
 
     def test_the_curves_are_what_lamina_script_curve_prints(self):
         ws = self.socket()

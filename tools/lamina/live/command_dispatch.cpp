@@ -67,6 +67,11 @@ CommandResult runLiveCommand(LiveSession& session, const LiveCommand& command) {
     case LiveCommandKind::LoopOut: session.setLoopOut(); break;
     case LiveCommandKind::Beats: session.jumpBeats(command.count); break;
     case LiveCommandKind::Event: session.jumpToEvent(command.direction); break;
+    case LiveCommandKind::Marker: {
+        std::string error;
+        if (!session.jumpToMarker(command.direction, error)) return refused(error);
+        break;
+    }
     case LiveCommandKind::Home: session.jumpHome(); break;
     case LiveCommandKind::CancelSeek: session.cancelSeek(); break;
     case LiveCommandKind::Escape: session.seeking() ? session.cancelSeek() : session.requestQuit(); break;

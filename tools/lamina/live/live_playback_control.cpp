@@ -227,6 +227,36 @@ void LiveSession::jumpToEvent(int direction) {
     if (found) seek(best);
 }
 
+bool LiveSession::jumpToMarker(int direction, std::string& error) {
+    const double t = time();
+    // Compared by the frames a seek reaches, so a marker between two frames is where one
+    // stands once there, and never jumped to twice.
+    const int64_t here = frameOfSeek(t);
+    std::optional<double> best;
+    bool any = false;
+    for (const ScriptMarker& marker : names_.markers) {
+        const double m = marker.time;
+        // One the playhead cannot reach would be jumped to again and again.
+        if (!(m >= 0.0 && m <= endTime_)) continue;
+        any = true;
+        const int64_t frame = frameOfSeek(m);
+        if (direction < 0 && frame < here && (!best || m > *best)) best = m;
+        if (direction > 0 && frame > here && (!best || m < *best)) best = m;
+    }
+    if (!best) {
+        char text[160];
+        if (!any)
+            std::snprintf(text, sizeof text, "marker: the show has no [[marker]] from 0 to its end (%g s)", endTime_);
+        else
+            std::snprintf(text, sizeof text, "marker: no marker %s %g s", direction < 0 ? "before" : "after",
+                          gridTime(t));
+        error = text;
+        return false;
+    }
+    seek(*best);
+    return true;
+}
+
 void LiveSession::jumpHome() {
     if (loopFrames_) seek(playback_->timeOf(static_cast<int64_t>(loopFrames_->first)));
     else seek(0.0);

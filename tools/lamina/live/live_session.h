@@ -137,6 +137,9 @@ public:
     void toggleHud() { hudOn_ = !hudOn_; }
     void jumpBeats(double beats);
     void jumpToEvent(int direction);  // previous (-1) or next (+1) event start
+    // The previous (-1) or next (+1) [[marker]] of the TOML that lies within the show. False
+    // with error saying why when there is none that way; the playhead stays.
+    bool jumpToMarker(int direction, std::string& error);
     void jumpHome();                  // the loop's start, or 0
     // Recompiles now; the outcome is also kept as lastReload().
     const ReloadOutcome& reload();
@@ -186,6 +189,14 @@ public:
         std::optional<Demo::KeyInterpolation> interpolation;
     };
     bool editTrackKey(const TrackKeyEdit& edit, std::string& error);
+    // A track's file given back exact bytes (none: the file removed), as an undo of a key edit
+    // does, and every effect playing the track takes the keys those bytes hold (none when
+    // they do not read as a track), the frame on screen showing them. Refused as key edits
+    // are while a sync editor is connected, and when the file cannot be written.
+    bool restoreTrackFile(const std::string& track, const std::optional<std::vector<uint8_t>>& bytes,
+                          std::string& error);
+    // The absolute path of the track's file under data/sync/.
+    std::string trackFilePath(const std::string& track) const;
     // Counts the changes to any sync track's keys: the studio's, the editor's, and reloads.
     uint64_t tracksRevision() const { return tracksRevision_; }
     bool editorConnected() const;
@@ -306,7 +317,13 @@ private:
     // The bytes the session last wrote to each track file (absolute path), so the watcher's
     // report of its own write does not reload the show.
     std::map<std::string, std::vector<uint8_t>> writtenTracks_;
+    // An empty entry: the session removed the file.
     bool ownTrackWrite(const std::string& absolutePath) const;
+    bool editorRefusesKeys(std::string& error) const;
+    const Demo::SyncTrack* playingTrack(const std::string& track) const;
+    // The keys to every effect that plays the track, the editor's copy and the frame on
+    // screen; values change from row firstRow on (-1: from the start; none: they do not).
+    void playTrackKeys(const std::string& trackName, const Demo::SyncTrack& track, std::optional<int32_t> firstRow);
 };
 
 }  // namespace lamina

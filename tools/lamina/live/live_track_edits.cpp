@@ -33,22 +33,33 @@ bool rowOk(int64_t row, const char* what, std::string& error) {
 
 }  // namespace
 
-bool LiveSession::editTrackKey(const TrackKeyEdit& edit, std::string& error) {
-    if (editorConnected()) {
-        error = "the sync editor at " + editorAddress() +
-                " holds the keys while it is connected, and an editor takes no keys from the demo: "
-                "set them there (or close it to edit them here)";
-        return false;
-    }
-    Demo::System& system = player_->system();
-    // The keys playing now: those of the first effect that declares the track.
-    const Demo::SyncTrack* playing = nullptr;
-    for (int32_t i = 0; i < system.effectCount && !playing; ++i)
-        if (auto* effect = dynamic_cast<Demo::SyncTracksEffect*>(system.effects[i])) {
+std::string LiveSession::trackFilePath(const std::string& track) const {
+    return normalAbsolute((fs::path(dataDir_) / Demo::trackFolder / Demo::trackFileName(track)).string());
+}
+
+bool LiveSession::editorRefusesKeys(std::string& error) const {
+    if (!editorConnected()) return false;
+    error = "the sync editor at " + editorAddress() +
+            " holds the keys while it is connected, and an editor takes no keys from the demo: "
+            "set them there (or close it to edit them here)";
+    return true;
+}
+
+// The keys playing now: those of the first effect that declares the track.
+const Demo::SyncTrack* LiveSession::playingTrack(const std::string& track) const {
+    const Demo::System& system = player_->system();
+    for (int32_t i = 0; i < system.effectCount; ++i)
+        if (auto* effect = dynamic_cast<const Demo::SyncTracksEffect*>(system.effects[i])) {
             const auto& declared = effect->settings().tracks;
-            for (size_t t = 0; t < declared.size() && !playing; ++t)
-                if (declared[t] == edit.track) playing = &effect->tracks()[t];
+            for (size_t t = 0; t < declared.size(); ++t)
+                if (declared[t] == track) return &effect->tracks()[t];
         }
+    return nullptr;
+}
+
+bool LiveSession::editTrackKey(const TrackKeyEdit& edit, std::string& error) {
+    if (editorRefusesKeys(error)) return false;
+    const Demo::SyncTrack* playing = playingTrack(edit.track);
     if (!playing) {
         error = "no sync-tracks effect has a track named \"" + edit.track + "\"";
         return false;
@@ -99,13 +110,61 @@ bool LiveSession::editTrackKey(const TrackKeyEdit& edit, std::string& error) {
 
     // The file first: when it cannot be written nothing plays what it does not hold.
     const fs::path folder = fs::path(dataDir_) / Demo::trackFolder;
-    const std::string path = normalAbsolute((folder / Demo::trackFileName(edit.track)).string());
+    const std::string path = trackFilePath(edit.track);
     std::error_code ec;
     fs::create_directories(folder, ec);
     const std::vector<uint8_t> bytes = Demo::trackFileBytes(track.keys());
     if (!writeFileAtomically(path, bytes.data(), bytes.size(), error)) return false;
     writtenTracks_[path] = bytes;
+    playTrackKeys(edit.track, track, firstRow);
+    return true;
+}
 
+bool LiveSession::restoreTrackFile(const std::string& track, const std::optional<std::vector<uint8_t>>& bytes,
+                                   std::string& error) {
+    if (editorRefusesKeys(error)) return false;
+    // What a load of these bytes plays: a file that is not there, or that does not read as a
+    // track, holds no keys.
+    std::vector<Demo::TrackKey> keys;
+    std::string problem;
+    if (bytes && !Demo::parseTrackBytes(bytes->data(), bytes->size(), keys, problem)) keys.clear();
+    const std::string path = trackFilePath(track);
+    std::error_code ec;
+    if (bytes) {
+        fs::create_directories(fs::path(dataDir_) / Demo::trackFolder, ec);
+        if (!writeFileAtomically(path, bytes->data(), bytes->size(), error)) return false;
+        writtenTracks_[path] = *bytes;
+    } else {
+        if (!fs::remove(path, ec) && ec) {
+            error = path + ": cannot remove (" + ec.message() + ")";
+            return false;
+        }
+        writtenTracks_[path] = {};  // no file: never the bytes of one
+    }
+    Demo::SyncTrack restored;
+    restored.setKeys(keys);
+    // Values change from the key before the first one that differs.
+    std::optional<int32_t> firstRow = -1;
+    if (const Demo::SyncTrack* playing = playingTrack(track)) {
+        const std::vector<Demo::TrackKey>& old = playing->keys();
+        size_t same = 0;
+        while (same < old.size() && same < keys.size() && old[same] == keys[same]) ++same;
+        if (same < old.size() || same < keys.size()) {
+            const int32_t row = same == old.size()    ? keys[same].row
+                                : same == keys.size() ? old[same].row
+                                                      : std::min(old[same].row, keys[same].row);
+            firstRow = std::min(playing->keyRowBefore(row), restored.keyRowBefore(row));
+        } else {
+            firstRow.reset();  // the same keys: nothing plays otherwise
+        }
+    }
+    playTrackKeys(track, restored, firstRow);
+    return true;
+}
+
+void LiveSession::playTrackKeys(const std::string& trackName, const Demo::SyncTrack& track,
+                                std::optional<int32_t> firstRow) {
+    Demo::System& system = player_->system();
     double changedFrom = 1e30;
     for (int32_t index = 0; index < system.effectCount; ++index) {
         auto* effect = dynamic_cast<Demo::SyncTracksEffect*>(system.effects[index]);
@@ -113,19 +172,19 @@ bool LiveSession::editTrackKey(const TrackKeyEdit& edit, std::string& error) {
         const auto& declared = effect->settings().tracks;
         bool plays = false;
         for (size_t t = 0; t < declared.size(); ++t)
-            if (declared[t] == edit.track) {
+            if (declared[t] == trackName) {
                 effect->tracks()[t] = track;
                 plays = true;
             }
         const double rate = effect->settings().rowsPerSecond();
-        if (!plays || rate <= 0.0) continue;
+        if (!plays || rate <= 0.0 || !firstRow) continue;
         for (int32_t e = 0; e < system.eventCount; ++e) {
             const Demo::TimelineEvent* event = system.events[e];
             if (event && event->effectIndex == index)
-                changedFrom = std::min(changedFrom, event->start + std::max(0, firstRow) / rate);
+                changedFrom = std::min(changedFrom, event->start + std::max(0, *firstRow) / rate);
         }
     }
-    if (editorTracks_) editorTracks_->replaceKeys(edit.track, track.keys());
+    if (editorTracks_) editorTracks_->replaceKeys(trackName, track.keys());
     ++tracksRevision_;
     if (changedFrom < 1e30) {
         playback_->changedFrom(static_cast<float>(changedFrom - 1.0 / Demo::FramePlayback::liveFramesPerSecond));
@@ -133,7 +192,6 @@ bool LiveSession::editTrackKey(const TrackKeyEdit& edit, std::string& error) {
         goTo(targetFrame());
     }
     needsPresent_ = true;
-    return true;
 }
 
 // A track file whose bytes are still those the session wrote, or a temporary file beside
@@ -151,6 +209,10 @@ bool LiveSession::ownTrackWrite(const std::string& absolutePath) const {
     }
     auto written = writtenTracks_.find(absolutePath);
     if (written == writtenTracks_.end()) return false;
+    if (written->second.empty()) {  // removed by the session
+        std::error_code ec;
+        return !fs::exists(path, ec);
+    }
     std::vector<uint8_t> bytes;
     return Demo::readFileBytesUnobserved(absolutePath.c_str(), bytes, written->second.size() + 1) == Demo::FileRead::Ok &&
            bytes == written->second;

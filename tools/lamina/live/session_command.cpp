@@ -196,12 +196,12 @@ LiveCommandLine parseLiveCommand(const std::string& text) {
         command.count = *n + 0.0;
         return success(command);
     }
-    if (name == "event") {
+    if (name == "event" || name == "marker") {
         if (!argumentCount(w, 1, 0, name, "direction", error)) return failure(error);
         auto d = number(name, w[1], error);
         if (!d) return failure(error);
-        if (*d != 1.0 && *d != -1.0) return failure("event: " + w[1] + " is not -1 or 1");
-        command.kind = LiveCommandKind::Event;
+        if (*d != 1.0 && *d != -1.0) return failure(name + ": " + w[1] + " is not -1 or 1");
+        command.kind = name == "event" ? LiveCommandKind::Event : LiveCommandKind::Marker;
         command.direction = *d > 0 ? 1 : -1;
         return success(command);
     }
@@ -241,6 +241,7 @@ const StudioArguments studioArguments[] = {
     {"loop", {"start", "end"}},
     {"beats", {"count", nullptr}},
     {"event", {"direction", nullptr}},
+    {"marker", {"direction", nullptr}},
 };
 
 // The shortest text that reads back as the same double, so the line parser sees the value the
@@ -314,7 +315,8 @@ std::optional<LiveCommand> commandForKey(int key, bool shift) {
         return command;
     }
     if (key == platform::keys::pageUp || key == platform::keys::pageDown) {
-        command.kind = LiveCommandKind::Event;
+        // With Shift, the markers the studio shows on its ruler.
+        command.kind = shift ? LiveCommandKind::Marker : LiveCommandKind::Event;
         command.direction = key == platform::keys::pageUp ? -1 : 1;
         return command;
     }

@@ -26,6 +26,7 @@ enum class LiveCommandKind {
     LoopOut,     // the loop's end at the current time
     Beats,       // count: whole beats on (negative: back)
     Event,       // direction: the previous (-1) or next (+1) event start
+    Marker,      // direction: the previous (-1) or next (+1) [[marker]] of the TOML
     Home,        // the loop's start, or 0
     CancelSeek,  // a seek going on ends where it started
     Escape,      // the window's Escape: ends a seek going on, else quits

@@ -7,7 +7,9 @@
 #include "script/effect_param_names.h"
 #include "script/script_toml.h"
 #include "script/toml_splice.h"
+#include "tracks/track_file.h"
 
+#include <cerrno>
 #include <cmath>
 #include <set>
 #include <stdexcept>
@@ -547,22 +549,82 @@ json ShowEditor::run(const json& command) {
     const std::string gesture = command.contains("gesture") && command["gesture"].is_string()
                                     ? command["gesture"].get<std::string>()
                                     : std::string();
-    if (!gesture.empty() && gesture == lastGesture_ && !undo_.empty() && undo_.back().after == text) {
+    if (!gesture.empty() && gesture == lastGesture_ && !undo_.empty() && undo_.back().track.empty() &&
+        undo_.back().after == text) {
         undo_.back().after = next;
+        redo_.clear();
     } else {
-        undo_.push_back({text, next, gesture});
+        pushStep({std::string(), text, next, gesture});
     }
+    lastGesture_ = gesture;
+    reply["undo"] = undo_.size();
+    reply["redo"] = redo_.size();
+    return reply;
+}
+
+void ShowEditor::pushStep(Step step) {
+    undo_.push_back(std::move(step));
     // Bounds on what the history holds (a step holds the file twice): the oldest steps go first.
     constexpr size_t maxSteps = 200;
     constexpr size_t maxBytes = size_t(256) << 20;
     auto held = [&] {
         size_t bytes = 0;
-        for (const Step& step : undo_) bytes += step.before.size() + step.after.size();
+        for (const Step& s : undo_) bytes += (s.before ? s.before->size() : 0) + (s.after ? s.after->size() : 0);
         return bytes;
     };
     while (undo_.size() > 1 && (undo_.size() > maxSteps || held() > maxBytes)) undo_.erase(undo_.begin());
-    lastGesture_ = gesture;
     redo_.clear();
+}
+
+bool ShowEditor::readTrackFile(const std::string& track, std::optional<std::string>& bytes, std::string& error) const {
+    bytes.reset();
+    if (!trackFiles_.pathOf) {
+        error = "the sync tracks' files are not part of this history";
+        return false;
+    }
+    const std::string path = trackFiles_.pathOf(track);
+    std::vector<uint8_t> read;
+    // A track file holds at most a count and maxTrackKeys keys.
+    const size_t maxTrackFileBytes = 4 + Demo::trackKeyBytes * size_t(Demo::maxTrackKeys);
+    switch (Demo::readFileBytesUnobserved(path.c_str(), read, maxTrackFileBytes)) {
+    case Demo::FileRead::Ok: bytes = std::string(read.begin(), read.end()); return true;
+    case Demo::FileRead::CannotOpen:
+        if (errno == ENOENT) return true;
+        break;
+    default: break;
+    }
+    error = path + ": cannot read";
+    return false;
+}
+
+void ShowEditor::recordTrackEdit(const std::string& track, std::optional<std::string> before,
+                                 std::optional<std::string> after) {
+    if (before == after) return;
+    pushStep({track, std::move(before), std::move(after), std::string()});
+    lastGesture_.clear();
+}
+
+// A track's step undone or redone: refused when its file is not what the step left (a save
+// from elsewhere since), else its file gets the other bytes and the show plays them.
+json ShowEditor::undoOrRedoTrack(bool undo) {
+    std::vector<Step>& from = undo ? undo_ : redo_;
+    std::vector<Step>& to = undo ? redo_ : undo_;
+    const Step& step = from.back();
+    std::optional<std::string> now;
+    std::string error;
+    if (!readTrackFile(step.track, now, error)) return {{"ok", false}, {"error", error}};
+    if (now != (undo ? step.after : step.before)) {
+        return {{"ok", false},
+                {"stale", true},
+                {"error", "the file of the sync track \"" + step.track + "\" (" + trackFiles_.pathOf(step.track) +
+                              ") changed on disk since the studio's edit: nothing was " + (undo ? "undone" : "redone")}};
+    }
+    if (!trackFiles_.restore(step.track, undo ? step.before : step.after, error))
+        return {{"ok", false}, {"error", std::string(undo ? "undo" : "redo") + ": " + error}};
+    json reply = {{"ok", true}, {"track", step.track}};
+    to.push_back(step);
+    from.pop_back();
+    lastGesture_.clear();
     reply["undo"] = undo_.size();
     reply["redo"] = redo_.size();
     return reply;
@@ -573,14 +635,15 @@ json ShowEditor::undoOrRedo(const json& command, bool undo) {
     std::vector<Step>& to = undo ? redo_ : undo_;
     const char* name = undo ? "undo" : "redo";
     if (from.empty()) return {{"ok", false}, {"error", std::string(name) + ": nothing to " + name}};
+    if (!from.back().track.empty()) return undoOrRedoTrack(undo);
     std::string text, error;
     if (!readFile(path_, text, error)) return {{"ok", false}, {"error", error}};
     const Step& step = from.back();
-    const std::string& expected = undo ? step.after : step.before;
+    const std::string& expected = undo ? *step.after : *step.before;
     if (text != expected) return stale();
     if (command.contains("hash") && command["hash"].is_string() && command["hash"].get<std::string>() != sourceHash(text))
         return stale();
-    json reply = write(undo ? step.before : step.after, text);
+    json reply = write(undo ? *step.before : *step.after, text);
     if (!wrote_) return reply;
     to.push_back(step);
     from.pop_back();

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,16 +28,35 @@ bool isEditCommand(const std::string& cmd);
 bool editShowText(const std::string& text, const std::string& fileName, const nlohmann::json& command,
                   std::string& newText, std::string& error, Demo::DemoScript* compiled = nullptr);
 
-// The TOML file of one session with the studio's undo history.
+// The TOML file of one session with the studio's undo history, which also holds the key edits
+// of the sync tracks' files (data/sync/*.track): one history across all of them, each step
+// giving back its own file's exact bytes.
 class ShowEditor {
 public:
     // path: the file; fileName: how messages name it ("show.toml").
     ShowEditor(std::string path, std::string fileName);
 
+    // How the history reaches the track files: pathOf names a track's file (absolute), restore
+    // gives it back bytes (none: the file removed) and has the show play them, false with
+    // error set when it cannot. Without them track steps are refused.
+    struct TrackFiles {
+        std::function<std::string(const std::string& track)> pathOf;
+        std::function<bool(const std::string& track, const std::optional<std::string>& bytes, std::string& error)>
+            restore;
+    };
+    void setTrackFiles(TrackFiles files) { trackFiles_ = std::move(files); }
+    // The bytes of the track's file now; none when there is no such file. False with error
+    // set when it is there and cannot be read.
+    bool readTrackFile(const std::string& track, std::optional<std::string>& bytes, std::string& error) const;
+    // A key edit of a track, made and written elsewhere, as one step of the history: its file's
+    // bytes before and after it. Clears what could be redone; a change of nothing is no step.
+    void recordTrackEdit(const std::string& track, std::optional<std::string> before, std::optional<std::string> after);
+
     // Carries out an edit, undo or redo. The reply's fields: {"ok":true,"hash":H} (H the
-    // hash of the file now, changed or not), or {"ok":false,"error":...}, with "stale":true
-    // when the file on disk is not the text the edit was made against. wrote() tells whether
-    // the file was written.
+    // hash of the file now, changed or not; an undo or redo of a track's step names the
+    // "track" instead), or {"ok":false,"error":...}, with "stale":true when the file on disk
+    // is not the text the edit was made against (or the track's file not the bytes its step
+    // left). wrote() tells whether the TOML was written.
     nlohmann::json run(const nlohmann::json& command);
     bool wrote() const { return wrote_; }
     // After an edit (not an undo or redo) that wrote: the bytes written and their script, so
@@ -50,9 +70,12 @@ public:
 private:
     // One step: the file's exact bytes before and after it.
     struct Step {
-        std::string before, after;
+        std::string track;  // empty: the TOML; else the sync track whose file it is
+        std::optional<std::string> before, after;  // none: no file (the TOML always has one)
         std::string gesture;  // consecutive edits with the same non-empty gesture merge
     };
+    void pushStep(Step step);
+    nlohmann::json undoOrRedoTrack(bool undo);
     nlohmann::json stale() const;
     // Writes text in place of `replaced`, the bytes the file held when the edit read it.
     nlohmann::json write(const std::string& text, const std::string& replaced);
@@ -65,6 +88,7 @@ private:
     bool wrote_ = false;
     std::string writtenText_;
     std::optional<Demo::DemoScript> writtenScript_;
+    TrackFiles trackFiles_;
 };
 
 }  // namespace lamina::studio

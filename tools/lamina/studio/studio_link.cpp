@@ -81,6 +81,7 @@ bool StudioLink::start(LiveSession& session, const StudioOptions& options, std::
     session_ = &session;
     editor_ = std::make_unique<ShowEditor>(session.tomlPath(),
                                            std::filesystem::path(session.tomlPath()).filename().string());
+    joinTrackHistory(*editor_, session);
     StudioHandlers handlers;
     handlers.command = [this](const nlohmann::json& message) { return command(message); };
     handlers.api = [this](const std::string& name) { return api(name); };
@@ -175,12 +176,14 @@ nlohmann::ordered_json StudioLink::status() const {
                      {"ms_per_frame", std::round(busyMsPerFrame_ * 1e3) / 1e3},
                      {"ms_per_second", std::round(busyMsPerSecond_ * 1e3) / 1e3}};
     out["tracks_revision"] = session_->tracksRevision();
+    out["undo_steps"] = editor_ ? editor_->undoSteps() : 0;
+    out["redo_steps"] = editor_ ? editor_->redoSteps() : 0;
     return out;
 }
 
 nlohmann::json StudioLink::command(const nlohmann::json& message) {
     if (isEditCommand(message.value("cmd", std::string()))) return edit(message);
-    if (auto reply = trackCommand(*session_, message)) {
+    if (auto reply = trackCommand(*session_, message, editor_.get())) {
         statusDue_ = true;
         return *reply;
     }
@@ -203,8 +206,9 @@ nlohmann::json StudioLink::edit(const nlohmann::json& message) {
                                            ? session_->reloadWith(editor_->writtenText(), *editor_->writtenScript())
                                            : session_->reload();
         reply["reload"] = outcome.message;
-        statusDue_ = true;
     }
+    // An undo of a track's keys wrote no TOML but moved the tracks' revision.
+    if (reply.value("ok", false)) statusDue_ = true;
     return reply;
 }
 

@@ -4,6 +4,7 @@
 #include "script/animator_curve.h"
 #include "script/effect_param_names.h"
 #include "script/system.h"
+#include "studio/show_edits.h"
 #include "studio/studio_show.h"
 #include "tracks/sync_tracks_effect.h"
 #include "tracks/track_file.h"
@@ -142,7 +143,7 @@ Json tracksJson(const LiveSession& session) {
             {"tracks", std::move(tracks)}};
 }
 
-std::optional<Json> trackCommand(LiveSession& session, const Json& message) {
+std::optional<Json> trackCommand(LiveSession& session, const Json& message, ShowEditor* history) {
     const std::string cmd = message.value("cmd", std::string());
     LiveSession::TrackKeyEdit edit;
     if (cmd == "track-set-key") edit.kind = LiveSession::TrackKeyEdit::Kind::Set;
@@ -173,8 +174,28 @@ std::optional<Json> trackCommand(LiveSession& session, const Json& message) {
         return refuse();
     }
     if (!interpolationField(message, edit.interpolation, error)) return refuse();
+    std::optional<std::string> before, after;
+    // A file that cannot be read is not kept from the edit, only from the history.
+    const bool recorded = history && history->readTrackFile(edit.track, before, error);
     if (!session.editTrackKey(edit, error)) return refuse();
-    return Json{{"ok", true}, {"tracks_revision", session.tracksRevision()}};
+    Json reply = {{"ok", true}, {"tracks_revision", session.tracksRevision()}};
+    if (recorded && history->readTrackFile(edit.track, after, error)) {
+        history->recordTrackEdit(edit.track, std::move(before), std::move(after));
+        reply["undo"] = history->undoSteps();
+        reply["redo"] = history->redoSteps();
+    }
+    return reply;
+}
+
+void joinTrackHistory(ShowEditor& history, LiveSession& session) {
+    ShowEditor::TrackFiles files;
+    files.pathOf = [&session](const std::string& track) { return session.trackFilePath(track); };
+    files.restore = [&session](const std::string& track, const std::optional<std::string>& bytes, std::string& error) {
+        std::optional<std::vector<uint8_t>> raw;
+        if (bytes) raw.emplace(bytes->begin(), bytes->end());
+        return session.restoreTrackFile(track, raw, error);
+    };
+    history.setTrackFiles(std::move(files));
 }
 
 double curveStep(double duration) {

@@ -28,8 +28,17 @@ namespace lamina::studio {
 // event (its start is row 0), as a sync editor is told it.
 nlohmann::json tracksJson(const LiveSession& session);
 
-// A track command carried out, as the reply's fields; none when the message is not one.
-std::optional<nlohmann::json> trackCommand(LiveSession& session, const nlohmann::json& message);
+class ShowEditor;
+
+// A track command carried out, as the reply's fields; none when the message is not one. With
+// a history, an edit that changed the track's file is a step of it (the file's bytes before
+// and after), undone and redone with the TOML's edits.
+std::optional<nlohmann::json> trackCommand(LiveSession& session, const nlohmann::json& message,
+                                           ShowEditor* history = nullptr);
+
+// The track files of the session in the editor's history: an undo or redo of a key edit gives
+// the file its bytes back and the session's channels follow them at once.
+void joinTrackHistory(ShowEditor& history, LiveSession& session);
 
 // The seconds between the values of a curve over `duration` seconds: the finest of 1, 2 or 5
 // times a power of ten, at least 0.001, that gives at most 2000 values.

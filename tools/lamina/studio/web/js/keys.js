@@ -1,6 +1,7 @@
 // The window's keys, in the page too, while the focus is not in a text field.
 
-// key → [command, fields]; Shift+arrows move by a phrase of 16 beats.
+// key → [command, fields]; Shift+arrows move by a phrase of 16 beats, Shift+PgUp/PgDn go to the
+// markers instead of the event starts (the session finds them, as for the window's keys).
 const keyTable = {
     ' ': ['toggle-play'],
     'ArrowLeft': ['beats', { count: -1 }],
@@ -30,8 +31,7 @@ function typingIn(target) {
 }
 
 // The studio's own keys, for its edits (actions from the timeline): Ctrl+Z undoes, Ctrl+Shift+Z
-// (or Ctrl+Y) redoes, Delete removes the selection, Ctrl+D duplicates it, and the event-start
-// keys with Shift jump between markers.
+// (or Ctrl+Y) redoes, Delete removes the selection and Ctrl+D duplicates it.
 function editKey(event, actions) {
     const ctrl = event.ctrlKey || event.metaKey;
     const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
@@ -41,8 +41,6 @@ function editKey(event, actions) {
     if (ctrl || event.altKey) return null;
     // Not from a slider or a checkbox with the focus: Delete there is no request to delete.
     if (key === 'Delete' || key === 'Backspace') return event.target.tagName === 'INPUT' ? null : actions.deleteSelection;
-    if (event.shiftKey && key === 'PageUp') return () => actions.jumpMarker(-1);
-    if (event.shiftKey && key === 'PageDown') return () => actions.jumpMarker(1);
     return null;
 }
 
@@ -55,7 +53,7 @@ export function initKeys(send, actions = null) {
         const edit = actions ? editKey(event, actions) : null;
         if (edit) {
             event.preventDefault();
-            if (!event.repeat || event.key === 'PageUp' || event.key === 'PageDown') edit();
+            if (!event.repeat) edit();
             return;
         }
         if (event.ctrlKey || event.metaKey || event.altKey) return;
@@ -67,6 +65,7 @@ export function initKeys(send, actions = null) {
         if (event.repeat && (event.key === ' ' || event.key === 'F5')) return;
         let [cmd, fields] = entry;
         if (cmd === 'beats' && event.shiftKey) fields = { count: fields.count * 16 };
+        if (cmd === 'event' && event.shiftKey) cmd = 'marker';
         send(cmd, fields);
     });
     // A button with the focus is pressed by Space on keyup: the keydown above already played.

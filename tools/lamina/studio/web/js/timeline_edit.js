@@ -65,14 +65,21 @@ export function initTimelineEdit(ctx) {
     markerDelete.dataset.edit = 'delete-marker';
     const selectionReadout = html('span', 'tl-selection', tools, '');
 
-    // The steps the session holds, as the last edit's reply counted them.
+    // The steps the session holds (the TOML's edits and the track keys' in one history), as
+    // the last edit's reply or the status counted them.
+    const showSteps = (undo, redo) => {
+        if (!Number.isInteger(undo)) return;
+        undoButton.disabled = undo === 0;
+        redoButton.disabled = !Number.isInteger(redo) || redo === 0;
+        undoButton.title = `Undo the studio's last edit (Ctrl+Z): ${undo} held`;
+        redoButton.title = `Redo (Ctrl+Shift+Z): ${redo || 0} held`;
+    };
     subscribeEditing((queue) => {
         const reply = queue.lastReply;
-        if (!reply || !Number.isInteger(reply.undo)) return;
-        undoButton.disabled = reply.undo === 0;
-        redoButton.disabled = !Number.isInteger(reply.redo) || reply.redo === 0;
-        undoButton.title = `Undo the studio's last edit (Ctrl+Z): ${reply.undo} held`;
-        redoButton.title = `Redo (Ctrl+Shift+Z): ${reply.redo || 0} held`;
+        if (reply) showSteps(reply.undo, reply.redo);
+    });
+    subscribe((state, changed) => {
+        if (changed.has('status') && state.status) showSteps(state.status.undo_steps, state.status.redo_steps);
     });
     undoButton.addEventListener('click', () => actions.undo());
     redoButton.addEventListener('click', () => actions.redo());
@@ -426,13 +433,6 @@ export function initTimelineEdit(ctx) {
             return reply;
         },
         // The previous or next marker from the playhead; false when there is none that way.
-        jumpMarker: (direction) => {
-            const s = ctx.show();
-            const time = layout.markerFrom((s && s.markers) || [], currentTime(), direction);
-            if (time === null) return false;
-            ctx.send('seek', { time });
-            return true;
-        },
     };
 
     subscribe((state, changed) => {
