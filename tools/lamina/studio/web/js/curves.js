@@ -5,17 +5,10 @@
 // change is one edit-curve of the animator's whole key list, sent through the edit queue.
 
 import { getState, select, subscribe } from './store.js';
+import { html } from './dom.js';
 
 const laneHeight = 90;
 const colours = ['#e0a23a', '#6fb3e0', '#9fd36f', '#e07aa8', '#c9a0ff', '#6fe0c8'];
-
-function html(name, className, parent = null, text = null) {
-    const element = document.createElement(name);
-    if (className) element.className = className;
-    if (text !== null) element.textContent = text;
-    if (parent) parent.append(element);
-    return element;
-}
 
 // The edit queue sends TOML edits with the text's hash; loaded at the first edit.
 let queue = null;

@@ -7,14 +7,7 @@
 
 import { getState, select, subscribe } from './store.js';
 import { endGesture, newGesture, sendEdit, subscribeEditing } from './edit_queue.js';
-
-function html(name, className, parent = null, text = null) {
-    const element = document.createElement(name);
-    if (className) element.className = className;
-    if (text !== null) element.textContent = text;
-    if (parent) parent.append(element);
-    return element;
-}
+import { html } from './dom.js';
 
 // A number as a person would type it: at most six decimals, no trailing zeros.
 export function formatNumber(x) {

@@ -11,25 +11,10 @@ import * as layout from './timeline_layout.js';
 import { barBeatAt, formatClock, formatRulerLabel } from './timecode.js';
 import { currentTime, getState, select, subscribe } from './store.js';
 import { initTimelineEdit } from './timeline_edit.js';
+import { html, svg, svgNs } from './dom.js';
 
-const svgNs = 'http://www.w3.org/2000/svg';
 const rulerHeight = 34;
 const midiRowHeight = 7;
-
-function svg(name, attributes = {}, parent = null) {
-    const element = document.createElementNS(svgNs, name);
-    for (const [key, value] of Object.entries(attributes)) element.setAttribute(key, String(value));
-    if (parent) parent.append(element);
-    return element;
-}
-
-function html(name, className, parent = null, text = null) {
-    const element = document.createElement(name);
-    if (className) element.className = className;
-    if (text !== null) element.textContent = text;
-    if (parent) parent.append(element);
-    return element;
-}
 
 // Seeks while scrubbing: one in flight at a time, and the last position asked for is always
 // the last one sent.

@@ -11,24 +11,9 @@ import { formatClock } from './timecode.js';
 import { currentTime, getState, select, selectMarker, subscribe } from './store.js';
 import { sendEdit, subscribeEditing } from './edit_queue.js';
 import { deleteEvents, duplicateEvent } from './inspector.js';
+import { html, svg, svgNs } from './dom.js';
 
-const svgNs = 'http://www.w3.org/2000/svg';
 const dragThresholdPx = 3;
-
-function svg(name, attributes = {}, parent = null) {
-    const element = document.createElementNS(svgNs, name);
-    for (const [key, value] of Object.entries(attributes)) element.setAttribute(key, String(value));
-    if (parent) parent.append(element);
-    return element;
-}
-
-function html(name, className, parent = null, text = null) {
-    const element = document.createElement(name);
-    if (className) element.className = className;
-    if (text !== null) element.textContent = text;
-    if (parent) parent.append(element);
-    return element;
-}
 
 // ctx: {toolbar, eventsLane, events (the svg), ruler, rulerHeight, view(), lanes(), show(),
 // end(), beatGeometry(), invalidate(...parts), send(cmd, fields)}

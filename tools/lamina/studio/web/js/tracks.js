@@ -10,18 +10,11 @@
 // row. On the curve a key is dragged to another row and value, a double-click adds one.
 
 import { currentTime, getState, subscribe } from './store.js';
+import { html } from './dom.js';
 
 const rowHeight = 18;
 const interpolations = ['step', 'linear', 'smooth', 'ramp'];
 const interpolationMarks = { step: '', linear: '/', smooth: '~', ramp: '^' };
-
-function html(name, className, parent = null, text = null) {
-    const element = document.createElement(name);
-    if (className) element.className = className;
-    if (text !== null) element.textContent = text;
-    if (parent) parent.append(element);
-    return element;
-}
 
 // A key's value as a tracker shows it: up to three decimals, no trailing zeros.
 export function formatValue(value) {
