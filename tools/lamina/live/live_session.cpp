@@ -74,6 +74,10 @@ bool LiveSession::start(const LiveOptions& options, std::string& error) {
     tomlPath_ = normalAbsolute(options.tomlPath);
     if (!fs::is_regular_file(tomlPath_, ec)) {
         error = "no show script " + options.tomlPath;
+        // A show folder given for its script: name the script inside it.
+        if (fs::is_directory(tomlPath_, ec))
+            error += " (a folder; live takes the show's TOML, such as " +
+                     (fs::path(options.tomlPath) / "show.toml").string() + ")";
         return false;
     }
     dataDir_ = options.dataDir.empty() ? fs::path(tomlPath_).parent_path().string()
