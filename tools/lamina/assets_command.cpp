@@ -80,8 +80,8 @@ int runAssets(const AssetsArgs& args) {
 void addAssetsCommand(CLI::App& lamina) {
     auto args = std::make_shared<AssetsArgs>();
     CLI::App* cmd = lamina.add_subcommand("assets", "Generate every data file of the shipped show into OUTDIR");
-    cmd->add_option("OUTDIR", args->outDir, "Directory to write into (files go under OUTDIR/data)");
-    cmd->add_option("--soundfont", args->soundfont, "General MIDI soundfont for the music")->capture_default_str();
+    cmd->add_option("OUTDIR", args->outDir, "Directory to write into (files go under OUTDIR/data); required unless --list");
+    cmd->add_option("--soundfont", args->soundfont, "General MIDI soundfont for the music (default " + args->soundfont + ")")->capture_default_str();
     cmd->add_option("--only", args->only, "Write only the files whose path starts with this (repeatable)")
         ->allow_extra_args(false);
     cmd->add_flag("--list", args->list, "List the files and what they are, write nothing");

@@ -99,7 +99,7 @@ void addNewCommand(CLI::App& lamina) {
                "data/ with its music, MIDI file, title, loading picture and tune, mesh, programs and "
                "GLSL shader");
     cmd->add_option("DIR", args->dir, "The folder to create (it must not exist, or be empty)")->required();
-    cmd->add_option("--soundfont", args->soundfont, "General MIDI soundfont for the music")->capture_default_str();
+    cmd->add_option("--soundfont", args->soundfont, "General MIDI soundfont for the music (default " + args->soundfont + ")")->capture_default_str();
     cmd->callback([args]() {
         const int code = runNew(*args);
         if (code != 0) throw CLI::RuntimeError(code);

@@ -201,7 +201,8 @@ void addTimelineVerb(CLI::App& script) {
     t->add_option("--data", options.data, "The folder the show's file names are relative to (default: the SHOW's)");
     CLI::Option* fromOption = t->add_option("--from", from, "First second shown (default 0)");
     CLI::Option* toOption = t->add_option("--to", to, "Last second shown (default: the end of the last event)");
-    t->add_option("--width", options.width, "Picture width in pixels")->capture_default_str();
+    t->add_option("--width", options.width, "Picture width in pixels (default " + std::to_string(options.width) + "; " +
+                      std::to_string(timelineMinWidth) + " to " + std::to_string(timelineMaxWidth) + ")")->capture_default_str();
     t->callback([fromOption, toOption] {
         if (fromOption->count()) options.from = from;
         if (toOption->count()) options.to = to;
