@@ -207,7 +207,7 @@ int play(const PlayOptions& options) {
     }
 
     if (!hasDisplay()) {
-        std::fprintf(stderr, "lamina play: no display: try  %s capture %s -o show.mp4\n",
+        std::fprintf(stderr, "lamina play: no display to open the player's window on; to render the show to a video instead: %s capture %s -o show.mp4\n",
                      commandWord().c_str(), shellWord(showDir).c_str());
         return 1;
     }
