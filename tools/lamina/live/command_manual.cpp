@@ -56,12 +56,12 @@ const size_t liveCommandManualCount = sizeof liveCommandManual / sizeof liveComm
 
 const LiveKeyManual liveKeyManual[] = {
     {"Space", ' ', 0, false, "toggle-play", nullptr},
-    {"Left", platform::keys::left, 0, false, "beats -1", nullptr},
-    {"Right", platform::keys::right, 0, false, "beats 1", nullptr},
-    {"Shift+Left", platform::keys::left, 0, true, "beats -16", nullptr},
-    {"Shift+Right", platform::keys::right, 0, true, "beats 16", nullptr},
-    {"PgUp", platform::keys::pageUp, 0, false, "event -1", nullptr},
-    {"PgDn", platform::keys::pageDown, 0, false, "event 1", nullptr},
+    {"Left", platform::keys::left, 0, false, "beats -1", "One beat back."},
+    {"Right", platform::keys::right, 0, false, "beats 1", "One beat on."},
+    {"Shift+Left", platform::keys::left, 0, true, "beats -16", "One phrase of 16 beats back."},
+    {"Shift+Right", platform::keys::right, 0, true, "beats 16", "One phrase of 16 beats on."},
+    {"PgUp", platform::keys::pageUp, 0, false, "event -1", "The previous event start."},
+    {"PgDn", platform::keys::pageDown, 0, false, "event 1", "The next event start."},
     {"Home", platform::keys::home, 0, false, "home", nullptr},
     {"[", '[', 0, false, "loop-in", nullptr},
     {"]", ']', 0, false, "loop-out", nullptr},
