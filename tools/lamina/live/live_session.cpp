@@ -150,6 +150,14 @@ bool LiveSession::start(const LiveOptions& options, std::string& error) {
     Demo::setRandomState(loaded.originRandomState);
     playback_->restart();
     loadMessages_ = takeMessages();
+    // Without an output device the session plays on silently; say so once, in our own words,
+    // beside whatever the sound library printed.
+    if (deviceAudio) {
+        const std::string problem = platform::audioStartProblem();
+        if (!problem.empty())
+            std::fprintf(stderr, "lamina live: %s: playing without sound (--no-audio does not try)\n",
+                         problem.c_str());
+    }
     // A sync editor's keys, not the script's, drive the frames of a session linked to one.
     if (options.useCache && options.editor.empty() && compileError.empty()) {
         cache_ = std::make_unique<SessionCache>();
