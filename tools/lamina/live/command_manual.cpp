@@ -30,7 +30,7 @@ const LiveCommandManual liveCommandManual[] = {
     {"event -1|1", "event 1", K::Event, "The previous (-1) or next (1) event start.", nullptr},
     {"home", "home", K::Home, "The loop's start, or 0.", nullptr},
     {"cancel-seek", "cancel-seek", K::CancelSeek, "End a seek that is going on where it started.", nullptr},
-    {"hud", "hud", K::Hud, "The HUD off or on (it is on at start); the banner of problems stays.", nullptr},
+    {"hud", "hud", K::Hud, "The HUD off or on (on at start in a window, off with --headless); the banner of problems stays.", nullptr},
     {"reload", "reload", K::Reload,
      "Reload the script and its data now. A script that does not compile keeps the last good "
      "show playing.",
