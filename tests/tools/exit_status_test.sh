@@ -82,6 +82,7 @@ done <<'CASES'
 2|capture show --from 10 --no-progress|--from 10 is past the show's end (9 s)
 2|capture show -o show.avi --no-progress
 2|mesh import
+2|assets out --only data/load.ogg --only data/nosuch|--only data/nosuch matches no file (--list lists them)
 2|script compile show.toml
 2|live show.toml --headless --no-audio --at 50|--at 50 is past the show's end (9 s)
 2|live show.toml --headless --no-audio --loop 1..50|--loop ends at 50 is past the show's end (9 s)
