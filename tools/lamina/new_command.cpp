@@ -79,8 +79,8 @@ int runNew(const NewArgs& args) {
         return 1;
     }
     std::printf("%s\n", args.dir.c_str());
-    const std::string live = "lamina live " + (dir / "show.toml").string();
-    const std::string capture = "lamina capture " + args.dir + " -o show.mp4";
+    const std::string live = "lamina live " + shellWord((dir / "show.toml").string());
+    const std::string capture = "lamina capture " + shellWord(args.dir) + " -o show.mp4";
     std::fprintf(stderr,
                  "lamina new: a 30 s show in %s. Next:\n"
                  "  %-*s  edit it while it plays\n"
