@@ -109,9 +109,7 @@ void jsonString(const std::string& text) {
 
 std::string number(float value) {
     if (!std::isfinite(value)) return "null";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", double(value));
-    return text;
+    return shortestFloatText(value);
 }
 
 struct Bounds {
