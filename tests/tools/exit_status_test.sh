@@ -87,6 +87,7 @@ done <<'CASES'
 2|live show.toml --headless --no-audio --at 50|--at 50 is past the show's end (9 s)
 2|live show.toml --headless --no-audio --loop 1..50|--loop ends at 50 is past the show's end (9 s)
 2|live show.toml --headless --no-audio --speed 9
+2|script timeline show.toml --png timeline.png --from 5 --to 2|--to must be after --from
 2|script curve show/demo.demo --animator 1|--animator 1: the file has 1 animator, numbered from 0
 2|script curve show/demo.demo --animator 0 --from 3 --to 1|--from 3 is after --to 1
 2|script curve show/demo.demo --animator 0 --step 0|--step must be positive

@@ -27,6 +27,7 @@ constexpr double maxPicturePixels = 120e6;  // about half a gigabyte of image
 
 struct Failure {
     std::string message;
+    int status = 1;  // 2: an option's value cannot be used (a usage error)
 };
 
 struct LoadedShow {
@@ -103,9 +104,9 @@ std::string seconds(double t) {
 void draw(const TimelineOptions& o) {
     if (o.width < timelineMinWidth || o.width > timelineMaxWidth)
         throw Failure{"--width must be from " + std::to_string(timelineMinWidth) + " to " +
-                      std::to_string(timelineMaxWidth)};
+                      std::to_string(timelineMaxWidth), 2};
     if ((o.from && !std::isfinite(*o.from)) || (o.to && !std::isfinite(*o.to)))
-        throw Failure{"--from and --to must be finite"};
+        throw Failure{"--from and --to must be finite", 2};
 
     const LoadedShow show = isToml(o.input) ? loadToml(o.input) : loadDemoFile(o.input);
     const Demo::DemoScript& script = show.script;
@@ -127,7 +128,7 @@ void draw(const TimelineOptions& o) {
     TimelineFrame frame;
     frame.from = o.from.value_or(0.0);
     frame.to = o.to.value_or(std::max(showEndSeconds(script), frame.from + 1.0));
-    if (!(frame.to > frame.from)) throw Failure{"--to must be after --from"};
+    if (!(frame.to > frame.from)) throw Failure{"--to must be after --from", 2};
     frame.width = o.width;
 
     // The media, found as the player finds them from its working folder.
@@ -184,6 +185,7 @@ int drawShowTimeline(const TimelineOptions& options) {
         return 0;
     } catch (const Failure& f) {
         std::cerr << "lamina script timeline: " << f.message << "\n";
+        return f.status;
     } catch (const toml::parse_error& e) {  // the compiler parsed the same text first
         std::cerr << "lamina script timeline: " << options.input << ": " << e.description() << "\n";
     } catch (const std::bad_alloc&) {
