@@ -5,6 +5,7 @@
 #include "show_end.h"
 #include "timeline/timeline_picture.h"
 
+#include "base/file_problem.h"
 #include "base/file_reader.h"
 #include "player/effect_types.h"
 #include "script/demo_file.h"
@@ -46,7 +47,11 @@ std::string readInput(const std::string& path) {
     std::vector<uint8_t> bytes;
     switch (Demo::readFileBytes(path.c_str(), bytes, maxInputBytes)) {
     case Demo::FileRead::Ok: break;
-    case Demo::FileRead::CannotOpen: throw Failure{path + ": cannot open"};
+    case Demo::FileRead::CannotOpen: {
+        // Read before anything else can change errno.
+        const std::string problem = Demo::fileReadProblem(Demo::FileRead::CannotOpen, 0, maxInputBytes);
+        throw Failure{path + ": " + problem};
+    }
     case Demo::FileRead::NotRegularFile: throw Failure{path + ": cannot read (not a regular file)"};
     case Demo::FileRead::TooLarge: throw Failure{path + ": larger than " + std::to_string(maxInputBytes >> 20) + " MiB"};
     case Demo::FileRead::ReadError: throw Failure{path + ": cannot read"};
