@@ -13,7 +13,7 @@ trap 'rm -rf "$dir"' EXIT
 cd "$dir" || exit 1
 fail() { echo "exit status: $*" >&2; exit 1; }
 
-# A nine-second show with its data folder beside it, and a one-triangle mesh.
+# A nine-second show with one animator and its data folder beside it, and a one-triangle mesh.
 cat > show.toml <<'TOML'
 [[effect]]
 name = "clear"
@@ -25,6 +25,11 @@ start = 0.0
 duration = 9.0
 layer = 0
 colour = [0.1, 0.2, 0.3, 1.0]
+[[animator]]
+event = "background"
+param = "colour[0]"
+base = 0.1
+scale = 1.0
 TOML
 mkdir show data
 printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n' > triangle.obj
@@ -66,6 +71,8 @@ done <<'CASES'
 1|capture nowhere --no-progress
 1|capture show --to 1 --png-dir triangle.obj/frames --no-progress
 1|live missing.toml --headless --no-audio
+1|live data --headless --no-audio|(a folder; live takes the show's TOML, such as data/show.toml)
+1|capture show.toml --no-progress|show.toml is a file, not a show folder: give the folder that holds demo.demo and data/ (.)
 1|play nowhere
 2|bogus
 2|capture
@@ -75,9 +82,15 @@ done <<'CASES'
 2|capture show --from 10 --no-progress|--from 10 is past the show's end (9 s)
 2|capture show -o show.avi --no-progress
 2|mesh import
+2|assets out --only data/load.ogg --only data/nosuch|--only data/nosuch matches no file (--list lists them)
 2|script compile show.toml
 2|live show.toml --headless --no-audio --at 50|--at 50 is past the show's end (9 s)
 2|live show.toml --headless --no-audio --loop 1..50|--loop ends at 50 is past the show's end (9 s)
 2|live show.toml --headless --no-audio --speed 9
+2|script timeline show.toml --png timeline.png --from 5 --to 2|--to must be after --from
+2|script curve show/demo.demo --animator 1|--animator 1: the file has 1 animator, numbered from 0
+2|script curve show/demo.demo --animator 0 --from 3 --to 1|--from 3 is after --to 1
+2|script curve show/demo.demo --animator 0 --step 0|--step must be positive
+2|script curve show/demo.demo --animator 0 --sync 5000=1|channel must be 0 to 2047
 CASES
 echo "exit status: ok"

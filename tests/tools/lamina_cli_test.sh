@@ -13,6 +13,19 @@ for words in "nonsense" "script typez" "mesh nonsense"; do
   [ "$(wc -l < err.txt)" -eq 1 ] || { echo "lamina $words: expected one error line:" >&2; cat err.txt >&2; exit 1; }
   grep -q "unknown command '${words##* }'" err.txt || { cat err.txt >&2; exit 1; }
 done
+# A usage error names the command it is about; a missing verb is answered with the verbs (the
+# tool's own hidden commands are not among them).
+while IFS='|' read -r words expected; do
+  # shellcheck disable=SC2086 # the words are meant to split
+  if "$lamina" $words 2> err.txt; then echo "lamina $words succeeded" >&2; exit 1; fi
+  [ "$(cat err.txt)" = "$expected" ] || { echo "lamina $words: '$(cat err.txt)', not '$expected'" >&2; exit 1; }
+done <<'CASES'
+|lamina: a command is needed: julia, mesh, script, midi, capture, assets, live, new, play, video or cache (lamina --help says what each does)
+script|lamina script: a command is needed: compile, decompile, curve, types or timeline (lamina script --help says what each does)
+cache|lamina cache: a command is needed: info or clear (lamina cache --help says what each does)
+capture|lamina capture: DIR is required (lamina capture --help lists the arguments)
+script curve x.demo|lamina script curve: --animator is required (lamina script curve --help lists the arguments)
+CASES
 rm -f err.txt
 
 if "$lamina" > /dev/null 2>&1; then echo "no command succeeded" >&2; exit 1; fi

@@ -40,16 +40,16 @@ show=$(cd "$prefix/share/lamina/show" && pwd -P)
 # The advice names lamina as the shell would run it: by its whole path unless the search
 # path finds that same file as `lamina`; and it works as given (here on a short range).
 run "$prefix/bin/lamina" play
-expect_one_line 1 "lamina play: no display: try  $prefix/bin/lamina capture $show -o show.mp4"
-advice=$(sed 's/^.*try  //' "$work/err")
+expect_one_line 1 "lamina play: no display to open the player's window on; to render the show to a video instead: $prefix/bin/lamina capture $show -o show.mp4"
+advice=$(sed 's/^.*instead: //' "$work/err")
 (cd "$work/elsewhere" && eval "$advice --to 0.5 --fps 2 --no-progress" > /dev/null 2>&1) || fail "the advice failed: $advice"
 [ -s "$work/elsewhere/show.mp4" ] || fail "the advice wrote no show.mp4: $advice"
 rm "$work/elsewhere/show.mp4"
 run env PATH="$prefix/bin:$PATH" lamina play --fullscreen
-expect_one_line 1 "no display: try  lamina capture $show -o show.mp4"
+expect_one_line 1 "no display to open the player's window on; to render the show to a video instead: lamina capture $show -o show.mp4"
 mkdir "$work/other-bin" && printf '#!/bin/sh\n' > "$work/other-bin/lamina" && chmod +x "$work/other-bin/lamina"
 run env PATH="$work/other-bin:$prefix/bin:$PATH" "$prefix/bin/lamina" play
-expect_one_line 1 "no display: try  $prefix/bin/lamina capture $show -o show.mp4"
+expect_one_line 1 "no display to open the player's window on; to render the show to a video instead: $prefix/bin/lamina capture $show -o show.mp4"
 run "$prefix/bin/lamina" play "$work/empty"
 expect_one_line 1 "lamina play: $work/empty holds no demo.demo"
 run "$prefix/bin/lamina" play "$work/no such folder"
@@ -60,7 +60,7 @@ run "$prefix/bin/lamina" play "$work/empty" "$work/empty"
 # In the build tree, the build's own show.
 built_show=$(cd "$build/show" && pwd -P)
 run "$lamina_built" play
-expect_one_line 1 "no display: try  $(readlink -f "$lamina_built") capture $built_show -o show.mp4"
+expect_one_line 1 "no display to open the player's window on; to render the show to a video instead: $(readlink -f "$lamina_built") capture $built_show -o show.mp4"
 
 # A prefix whose players are stand-ins: each writes its working directory and arguments and
 # exits with its own status, which lamina play passes on.

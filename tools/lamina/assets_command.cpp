@@ -7,6 +7,7 @@
 #include "assets/asset_set.h"
 #include "assets/music.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -38,6 +39,16 @@ int runAssets(const AssetsArgs& args) {
     if (args.list) {
         for (const auto& a : all) std::cout << a.path << "\t" << a.description << "\n";
         return 0;
+    }
+    // Every prefix has to name something, so a misspelt one is refused before anything is made.
+    for (const std::string& prefix : args.only) {
+        const bool matches = std::any_of(all.begin(), all.end(), [&](const auto& a) {
+            return a.path.compare(0, prefix.size(), prefix) == 0;
+        });
+        if (!matches) {
+            std::cerr << "lamina assets: --only " << prefix << " matches no file (--list lists them)\n";
+            return 2;
+        }
     }
     assets::AssetOptions options{args.soundfont};
     const auto start = std::chrono::steady_clock::now();
@@ -80,8 +91,8 @@ int runAssets(const AssetsArgs& args) {
 void addAssetsCommand(CLI::App& lamina) {
     auto args = std::make_shared<AssetsArgs>();
     CLI::App* cmd = lamina.add_subcommand("assets", "Generate every data file of the shipped show into OUTDIR");
-    cmd->add_option("OUTDIR", args->outDir, "Directory to write into (files go under OUTDIR/data)");
-    cmd->add_option("--soundfont", args->soundfont, "General MIDI soundfont for the music")->capture_default_str();
+    cmd->add_option("OUTDIR", args->outDir, "Directory to write into (files go under OUTDIR/data); required unless --list");
+    cmd->add_option("--soundfont", args->soundfont, "General MIDI soundfont for the music (default " + args->soundfont + ")")->capture_default_str();
     cmd->add_option("--only", args->only, "Write only the files whose path starts with this (repeatable)")
         ->allow_extra_args(false);
     cmd->add_flag("--list", args->list, "List the files and what they are, write nothing");

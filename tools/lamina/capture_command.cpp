@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 namespace lamina {
@@ -119,7 +120,10 @@ void addCaptureCommand(CLI::App& lamina) {
                          static_cast<double>(options->from), static_cast<double>(*options->to));
             throw CLI::RuntimeError(2);
         }
-        if (options->videoPath.empty() && options->pngDir.empty() && options->sheetPath.empty())
+        // The note is for a show that will play; a folder that is not one gets its error alone.
+        std::error_code ec;
+        if (options->videoPath.empty() && options->pngDir.empty() && options->sheetPath.empty() &&
+            std::filesystem::is_regular_file(std::filesystem::path(options->showDir) / "demo.demo", ec))
             std::fprintf(stderr, "lamina capture: no output asked for (-o, --png-dir, --sheet); "
                                  "playing only\n");
         installShaderCheck(*shaderLimits);

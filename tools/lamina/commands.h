@@ -3,8 +3,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace lamina {
@@ -25,6 +27,18 @@ inline CLI::Validator finiteRange(double min, double max) {
             return "";
         },
         "NUMBER from " + text);
+}
+
+// A word as a user would type it in a command the tool suggests: quoted when the shell would
+// split or expand it.
+inline std::string shellWord(const std::string& text) {
+    bool plain = !text.empty();
+    for (char c : text)
+        plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || (c != '\0' && std::strchr("/._-+,:=@%", c)));
+    if (plain) return text;
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
 
 // Each adds one noun (with its verbs) to the tool. A command's callback throws

@@ -41,8 +41,23 @@ int main(int argc, char** argv) {
     for (auto add : nouns) add(app);
     app.set_version_flag("--version", LAMINA_VERSION_TEXT, "Print the version and exit");
     // A usage error is one line: what is wrong, and where the help is.
-    app.failure_message([](const CLI::App*, const CLI::Error& error) {
-        return "lamina: " + std::string(error.what()) + " (--help lists the arguments)\n";
+    // It names the command it is about, and a missing verb is answered with the verbs.
+    app.failure_message([](const CLI::App* top, const CLI::Error& error) {
+        std::string path = "lamina";
+        const CLI::App* at = top;
+        while (!at->get_subcommands().empty()) {
+            at = at->get_subcommands().front();
+            path += " " + at->get_name();
+        }
+        const auto listed = at->get_subcommands([](const CLI::App* sub) { return !sub->get_group().empty(); });
+        const std::string what = error.what();
+        if (!listed.empty() && what.find("subcommand is required") != std::string::npos) {
+            std::string names;
+            for (size_t i = 0; i < listed.size(); ++i)
+                names += (i == 0 ? "" : i + 1 == listed.size() ? " or " : ", ") + listed[i]->get_name();
+            return path + ": a command is needed: " + names + " (" + path + " --help says what each does)\n";
+        }
+        return path + ": " + what + " (" + path + " --help lists the arguments)\n";
     });
 
     // A word that names no command is reported once, by name: the noun, and the verb of a noun

@@ -88,7 +88,7 @@ std::string liveKeysSection() {
         if (k.command) {
             const LiveCommandLine line = parseLiveCommand(k.command);
             const LiveCommandManual* entry = line.command ? manualOf(line.command->kind) : nullptr;
-            text = std::string(k.command) + ": " + (entry ? entry->does : "");
+            text = std::string(k.command) + ": " + (k.does ? k.does : entry ? entry->does : "");
         } else {
             text = k.does ? k.does : "";
         }

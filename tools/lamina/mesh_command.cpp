@@ -109,9 +109,7 @@ void jsonString(const std::string& text) {
 
 std::string number(float value) {
     if (!std::isfinite(value)) return "null";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", double(value));
-    return text;
+    return shortestFloatText(value);
 }
 
 struct Bounds {
@@ -183,7 +181,7 @@ void addMeshCommand(CLI::App& lamina) {
     CLI::App* import = mesh->add_subcommand(
         "import", "Convert an OBJ, glTF, PLY or STL file to .ebr: triangulated, one part per "
                   "mesh, UV channel 0 (or zeros)");
-    import->add_option("input", *input, "Mesh file (.obj, .gltf, .glb, .ply, .stl)")
+    import->add_option("IN", *input, "Mesh file (.obj, .gltf, .glb, .ply, .stl)")
         ->required();
     import->add_option("-o,--output", *output, "The .ebr file to write")->required();
     import->callback([input, output] { importMesh(*input, *output); });
@@ -191,7 +189,7 @@ void addMeshCommand(CLI::App& lamina) {
     auto file = std::make_shared<std::string>();
     auto json = std::make_shared<bool>(false);
     CLI::App* info = mesh->add_subcommand("info", "Parts, counts and bounds of an .ebr file");
-    info->add_option("file", *file, "The .ebr file")->required();
+    info->add_option("FILE", *file, "The .ebr file")->required();
     info->add_flag("--json", *json,
                    "Print {\"parts\": [{\"name\", \"vertices\", \"triangles\", \"min\", \"max\"}]}");
     info->callback([file, json] { meshInfo(*file, *json); });

@@ -9,6 +9,7 @@
 #include "assets/music.h"
 #include "script/demo_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -47,7 +48,7 @@ bool writeStarter(const fs::path& dir, const NewArgs& args, std::string& error) 
             return false;
         }
         if (!writeBytes(dir / asset.path, data.data(), data.size(), error)) return false;
-        std::fprintf(stderr, "lamina new: %-24s %9zu bytes\n", asset.path.c_str(), data.size());
+        std::fprintf(stderr, "lamina new: %-28s %9zu bytes\n", asset.path.c_str(), data.size());
     }
     Demo::DemoScript script;
     if (!scriptFromToml(std::string(text), toml.string(), script, error)) return false;
@@ -78,11 +79,14 @@ int runNew(const NewArgs& args) {
         return 1;
     }
     std::printf("%s\n", args.dir.c_str());
+    const std::string live = "lamina live " + shellWord((dir / "show.toml").string());
+    const std::string capture = "lamina capture " + shellWord(args.dir) + " -o show.mp4";
     std::fprintf(stderr,
                  "lamina new: a 30 s show in %s. Next:\n"
-                 "  lamina live %s            edit it while it plays\n"
-                 "  lamina capture %s --to 32 -o show.mp4\n",
-                 args.dir.c_str(), (dir / "show.toml").string().c_str(), args.dir.c_str());
+                 "  %-*s  edit it while it plays\n"
+                 "  %-*s  the video, with the soundtrack\n",
+                 args.dir.c_str(), int(std::max(live.size(), capture.size())), live.c_str(),
+                 int(std::max(live.size(), capture.size())), capture.c_str());
     return 0;
 }
 
@@ -95,7 +99,7 @@ void addNewCommand(CLI::App& lamina) {
                "data/ with its music, MIDI file, title, loading picture and tune, mesh, programs and "
                "GLSL shader");
     cmd->add_option("DIR", args->dir, "The folder to create (it must not exist, or be empty)")->required();
-    cmd->add_option("--soundfont", args->soundfont, "General MIDI soundfont for the music")->capture_default_str();
+    cmd->add_option("--soundfont", args->soundfont, "General MIDI soundfont for the music (default " + args->soundfont + ")")->capture_default_str();
     cmd->callback([args]() {
         const int code = runNew(*args);
         if (code != 0) throw CLI::RuntimeError(code);

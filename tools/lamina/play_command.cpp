@@ -82,19 +82,6 @@ bool hasDisplay() {
     return false;
 }
 
-// DIR as a user would type it in the suggested command: quoted when the shell would split
-// or expand it.
-std::string shellWord(const std::string& text) {
-    bool plain = !text.empty();
-    for (char c : text) {
-        plain = plain && (std::isalnum(static_cast<unsigned char>(c)) ||
-                          (c != '\0' && std::strchr("/._-+,:=@%", c)));
-    }
-    if (plain) return text;
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
 
 // Starts the player with no arguments in showDir and waits for it. Returns its exit status,
 // 128 + the signal number if a signal ended it, or 1 if it could not be started (reported).
@@ -207,7 +194,7 @@ int play(const PlayOptions& options) {
     }
 
     if (!hasDisplay()) {
-        std::fprintf(stderr, "lamina play: no display: try  %s capture %s -o show.mp4\n",
+        std::fprintf(stderr, "lamina play: no display to open the player's window on; to render the show to a video instead: %s capture %s -o show.mp4\n",
                      commandWord().c_str(), shellWord(showDir).c_str());
         return 1;
     }

@@ -8,6 +8,7 @@
 #include "script/script_toml.h"
 #include "timeline_command.h"
 
+#include "base/file_problem.h"
 #include "base/file_reader.h"
 #include "base/random.h"
 #include "script/animator.h"
@@ -29,6 +30,12 @@ namespace {
     throw CLI::RuntimeError(1);
 }
 
+// An option's value that cannot be used: a usage error, status 2.
+[[noreturn]] void refuseOption(const std::string& message) {
+    std::cerr << "lamina script: " << message << "\n";
+    throw CLI::RuntimeError(2);
+}
+
 // Scripts and their text forms are far smaller; a larger file is refused unread.
 constexpr size_t maxScriptBytes = size_t(256) << 20;
 
@@ -36,7 +43,11 @@ std::string readFile(const std::string& path) {
     std::vector<uint8_t> bytes;
     switch (Demo::readFileBytes(path.c_str(), bytes, maxScriptBytes)) {
     case Demo::FileRead::Ok: break;
-    case Demo::FileRead::CannotOpen: failWith(path + ": cannot open");
+    case Demo::FileRead::CannotOpen: {
+        // Read before anything else can change errno.
+        const std::string problem = Demo::fileReadProblem(Demo::FileRead::CannotOpen, 0, maxScriptBytes);
+        failWith(path + ": " + problem);
+    }
     case Demo::FileRead::NotRegularFile: failWith(path + ": cannot read (not a regular file)");
     case Demo::FileRead::TooLarge: failWith(path + ": larger than " + std::to_string(maxScriptBytes >> 20) + " MiB");
     case Demo::FileRead::ReadError: failWith(path + ": cannot read");
@@ -111,12 +122,16 @@ struct CurveOptions {
 void curve(const CurveOptions& o) {
     Demo::DemoScript script = readValidDemoFile(o.file);
     if (o.animator < 0 || static_cast<size_t>(o.animator) >= script.animators.size())
-        failWith("--animator " + std::to_string(o.animator) + ": the file has " +
-                 counted(static_cast<long long>(script.animators.size()), "animator"));
+        refuseOption("--animator " + std::to_string(o.animator) + ": the file has " +
+                     counted(static_cast<long long>(script.animators.size()), "animator") +
+                     (script.animators.empty() ? "" : ", numbered from 0"));
     if (!(o.step > 0) || !std::isfinite(o.from) || !std::isfinite(o.to))
-        failWith("--step must be positive and --from, --to finite");
+        refuseOption("--step must be positive and --from, --to finite");
+    if (o.from > o.to)
+        refuseOption("--from " + shortestFloatText(static_cast<float>(o.from)) + " is after --to " +
+                     shortestFloatText(static_cast<float>(o.to)));
     const double count = std::floor((o.to - o.from) / o.step + 1e-9) + 1;
-    if (count > 10e6) failWith("more than 10 million points; use a larger --step");
+    if (count > 10e6) refuseOption("more than 10 million points; use a larger --step");
 
     std::vector<float> channels(Demo::syncChannelCount, 0.0f);
     for (const std::string& s : o.sync) {
@@ -127,10 +142,10 @@ void curve(const CurveOptions& o) {
             index = std::stoi(s.substr(0, eq));
             value = std::stof(s.substr(eq + 1));
         } catch (const std::exception&) {
-            failWith("--sync " + s + ": expected CHANNEL=VALUE");
+            refuseOption("--sync " + s + ": expected CHANNEL=VALUE");
         }
         if (eq == std::string::npos || index < 0 || index >= Demo::syncChannelCount)
-            failWith("--sync " + s + ": channel must be 0 to " + std::to_string(Demo::syncChannelCount - 1));
+            refuseOption("--sync " + s + ": channel must be 0 to " + std::to_string(Demo::syncChannelCount - 1));
         channels[static_cast<size_t>(index)] = value;
     }
 
@@ -167,10 +182,12 @@ void addScriptCommand(CLI::App& lamina) {
     static CurveOptions curveOptions;
     CLI::App* k = script->add_subcommand("curve", "Print one animator's values as time,value CSV");
     k->add_option("DEMO", curveOptions.file, "The demo file")->required();
-    k->add_option("--animator", curveOptions.animator, "Animator index")->required();
-    k->add_option("--from", curveOptions.from, "First event-local time (seconds)")->capture_default_str();
-    k->add_option("--to", curveOptions.to, "Last event-local time (seconds)")->capture_default_str();
-    k->add_option("--step", curveOptions.step, "Time step (seconds)")->capture_default_str();
+    k->add_option("--animator", curveOptions.animator,
+                  "The animator, numbered from 0 in the order the script lists them")->required();
+    k->add_option("--from", curveOptions.from,
+                  "First time, in seconds from the animator's event's start (default 0)")->capture_default_str();
+    k->add_option("--to", curveOptions.to, "Last time, in the same seconds (default 10)")->capture_default_str();
+    k->add_option("--step", curveOptions.step, "Seconds between the values (default 0.01)")->capture_default_str();
     k->add_option("--sync", curveOptions.sync, "Set a sync channel, CHANNEL=VALUE (others read 0)");
     k->add_option("--png", curveOptions.png, "Also draw the curve into this PNG file");
     k->callback([] { curve(curveOptions); });

@@ -5,6 +5,7 @@
 #include "show_end.h"
 #include "timeline/timeline_picture.h"
 
+#include "base/file_problem.h"
 #include "base/file_reader.h"
 #include "player/effect_types.h"
 #include "script/demo_file.h"
@@ -27,6 +28,7 @@ constexpr double maxPicturePixels = 120e6;  // about half a gigabyte of image
 
 struct Failure {
     std::string message;
+    int status = 1;  // 2: an option's value cannot be used (a usage error)
 };
 
 struct LoadedShow {
@@ -45,7 +47,11 @@ std::string readInput(const std::string& path) {
     std::vector<uint8_t> bytes;
     switch (Demo::readFileBytes(path.c_str(), bytes, maxInputBytes)) {
     case Demo::FileRead::Ok: break;
-    case Demo::FileRead::CannotOpen: throw Failure{path + ": cannot open"};
+    case Demo::FileRead::CannotOpen: {
+        // Read before anything else can change errno.
+        const std::string problem = Demo::fileReadProblem(Demo::FileRead::CannotOpen, 0, maxInputBytes);
+        throw Failure{path + ": " + problem};
+    }
     case Demo::FileRead::NotRegularFile: throw Failure{path + ": cannot read (not a regular file)"};
     case Demo::FileRead::TooLarge: throw Failure{path + ": larger than " + std::to_string(maxInputBytes >> 20) + " MiB"};
     case Demo::FileRead::ReadError: throw Failure{path + ": cannot read"};
@@ -103,9 +109,9 @@ std::string seconds(double t) {
 void draw(const TimelineOptions& o) {
     if (o.width < timelineMinWidth || o.width > timelineMaxWidth)
         throw Failure{"--width must be from " + std::to_string(timelineMinWidth) + " to " +
-                      std::to_string(timelineMaxWidth)};
+                      std::to_string(timelineMaxWidth), 2};
     if ((o.from && !std::isfinite(*o.from)) || (o.to && !std::isfinite(*o.to)))
-        throw Failure{"--from and --to must be finite"};
+        throw Failure{"--from and --to must be finite", 2};
 
     const LoadedShow show = isToml(o.input) ? loadToml(o.input) : loadDemoFile(o.input);
     const Demo::DemoScript& script = show.script;
@@ -127,7 +133,7 @@ void draw(const TimelineOptions& o) {
     TimelineFrame frame;
     frame.from = o.from.value_or(0.0);
     frame.to = o.to.value_or(std::max(showEndSeconds(script), frame.from + 1.0));
-    if (!(frame.to > frame.from)) throw Failure{"--to must be after --from"};
+    if (!(frame.to > frame.from)) throw Failure{"--to must be after --from", 2};
     frame.width = o.width;
 
     // The media, found as the player finds them from its working folder.
@@ -184,6 +190,7 @@ int drawShowTimeline(const TimelineOptions& options) {
         return 0;
     } catch (const Failure& f) {
         std::cerr << "lamina script timeline: " << f.message << "\n";
+        return f.status;
     } catch (const toml::parse_error& e) {  // the compiler parsed the same text first
         std::cerr << "lamina script timeline: " << options.input << ": " << e.description() << "\n";
     } catch (const std::bad_alloc&) {
@@ -201,7 +208,8 @@ void addTimelineVerb(CLI::App& script) {
     t->add_option("--data", options.data, "The folder the show's file names are relative to (default: the SHOW's)");
     CLI::Option* fromOption = t->add_option("--from", from, "First second shown (default 0)");
     CLI::Option* toOption = t->add_option("--to", to, "Last second shown (default: the end of the last event)");
-    t->add_option("--width", options.width, "Picture width in pixels")->capture_default_str();
+    t->add_option("--width", options.width, "Picture width in pixels (default " + std::to_string(options.width) + "; " +
+                      std::to_string(timelineMinWidth) + " to " + std::to_string(timelineMaxWidth) + ")")->capture_default_str();
     t->callback([fromOption, toOption] {
         if (fromOption->count()) options.from = from;
         if (toOption->count()) options.to = to;

@@ -125,8 +125,10 @@ for output in "--png-dir $dir/locked/frames" "--sheet $dir/locked/sheet.png" "-o
 done
 [ -z "$(ls -A "$dir/locked")" ] || fail "something was left in the locked folder: $(ls -A "$dir/locked")"
 
+# A folder that is not a show gets its error alone, without the note that nothing is written.
 if "$lamina" capture "$dir/nowhere" --no-progress 2>"$dir/err"; then exit 1; fi
 grep -q "no show folder" "$dir/err"
+[ "$(wc -l < "$dir/err")" -eq 1 ] || fail "not one line for a missing folder: $(cat "$dir/err")"
 if "$lamina" capture "$dir/show" --size 64by48 2>"$dir/err"; then exit 1; fi
 grep -q "WxH" "$dir/err"
 echo "capture cli: ok"

@@ -172,6 +172,7 @@ TEST(Capture, BadInputIsRefusedWithAReason) {
     } cases[] = {
         {"missing folder", (dir / "nowhere").string(), "", "", "", "no show folder"},
         {"no demo.demo", (dir / "empty").string(), "", "", "", "no demo.demo"},
+        {"a file for the folder", blocked, "", "", "", "is a file, not a show folder: give the folder"},
         {"unwritable frames", dir.string(), blocked + "/frames", "", "", "cannot create"},
         {"frames under a file", dir.string(), blocked + "/frames", "", "", "Not a directory"},
         {"unwritable sheet", dir.string(), "", blocked + "/sheet.png", "", "no folder"},

@@ -63,6 +63,11 @@ TEST(LiveCommandManual, EveryKeyIsTheCommandItsEntryNames) {
                 const lamina::LiveCommandLine line = lamina::parseLiveCommand(key.command);
                 ASSERT_TRUE(line.command) << line.error;
                 EXPECT_TRUE(same(*pressed, *line.command)) << key.command;
+                // A key that fixes its command's argument says what it does in its own words,
+                // not the command's "N beats on".
+                if (std::string(key.command).find(' ') != std::string::npos) {
+                    EXPECT_TRUE(key.does && *key.does) << key.command;
+                }
             } else {
                 EXPECT_EQ(pressed->kind, LiveCommandKind::Escape);
                 EXPECT_TRUE(key.does && *key.does);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # lamina live as a new user starts it: without a display it says so and names --headless and
 # --studio; a script that does not compile starts anyway, says why in status, and plays from
-# the first save that compiles.
+# the first save that compiles; without a sound output it says so and plays on.
 #
 #   live_start_cli_test.sh LAMINA
 set -euo pipefail
@@ -67,4 +67,24 @@ case "$reply" in *'"loop":[2.1,4.3]'*'"loop_range":[2.1,4.3]'*) ;; *) fail "the 
 ask quit
 wait "$LIVE_PID" || fail "the session did not end cleanly"
 LIVE_PID=
+# No sound output: a session with a window says so in its own line and plays on; --no-audio
+# does not try and says nothing of it.
+cat > "$dir/sound.toml" <<'TOML'
+[[effect]]
+name = "music"
+type = "sound-file"
+text = ["Sound file=data/none.ogg"]
+[[event]]
+effect = "music"
+start = 0
+duration = 5
+layer = 0
+TOML
+echo quit | SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=none-such "$lamina" live "$dir/sound.toml" --no-cache \
+    > "$dir/out" 2> "$dir/err" || fail "a session without sound output failed: $(cat "$dir/err")"
+grep -q "^lamina live: no audio driver could be started (.*): playing without sound" "$dir/err" ||
+    fail "no word of the missing sound output: $(cat "$dir/err")"
+echo quit | SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=none-such "$lamina" live "$dir/sound.toml" --no-cache --no-audio \
+    > "$dir/out" 2> "$dir/err" || fail "a session with --no-audio failed: $(cat "$dir/err")"
+if grep -q "playing without sound" "$dir/err"; then fail "--no-audio still tried the output: $(cat "$dir/err")"; fi
 echo "live start ok"

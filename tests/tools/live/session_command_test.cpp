@@ -149,11 +149,14 @@ TEST(LiveCommandParsing, EveryErrorNamesWhatIsWrong) {
         const char* line;
         const char* error;
     } cases[] = {
-        {"jump", "unknown command 'jump'"},
-        {"  jump 3 ", "unknown command 'jump'"},
-        {"Pause", "unknown command 'Pause'"},
-        {"seek3", "unknown command 'seek3'"},
-        {"loopoff", "unknown command 'loopoff'"},
+        {"jump", "unknown command 'jump' (man lamina lists them under LIVE COMMANDS)"},
+        {"  jump 3 ", "unknown command 'jump' (man lamina lists them under LIVE COMMANDS)"},
+        {"Pause", "unknown command 'Pause' (commands are lower case: 'pause')"},
+        {"SEEK 3", "unknown command 'SEEK' (commands are lower case: 'seek 3')"},
+        {"Shot Out.png", "unknown command 'Shot' (commands are lower case: 'shot Out.png')"},  // the path as it was
+        {"Jump", "unknown command 'Jump' (man lamina lists them under LIVE COMMANDS)"},
+        {"seek3", "unknown command 'seek3' (man lamina lists them under LIVE COMMANDS)"},
+        {"loopoff", "unknown command 'loopoff' (man lamina lists them under LIVE COMMANDS)"},
         {"pause now", "pause: unexpected argument 'now'"},
         {"play 1", "play: unexpected argument '1'"},
         {"step 2", "step: unexpected argument '2'"},
@@ -239,7 +242,7 @@ TEST(LiveCommandParsing, AnErrorReplyIsOneLine) {
         std::string text;
         const char* reply;
     } cases[] = {
-        {parseLiveCommand("jump").error, "error unknown command 'jump'"},
+        {parseLiveCommand("jump").error, "error unknown command 'jump' (man lamina lists them under LIVE COMMANDS)"},
         {"show.toml:3: bad key", "error show.toml:3: bad key"},
         {"first\nsecond", "error first second"},
         {"first\r\nsecond\n", "error first  second "},
@@ -281,7 +284,7 @@ TEST(LiveCommandParsing, StudioMessagesAreTheLinesAsJson) {
         {R"({"cmd":"wait-reload"})", std::nullopt, "wait-reload: not available from the studio"},
         {R"({"cmd":"seek 3"})", std::nullopt, "unknown command 'seek 3'"},
         {R"({"cmd":"shot /tmp/x.png"})", std::nullopt, "unknown command 'shot /tmp/x.png'"},
-        {R"({"cmd":"jump"})", std::nullopt, "unknown command 'jump'"},
+        {R"({"cmd":"jump"})", std::nullopt, "unknown command 'jump' (man lamina lists them under LIVE COMMANDS)"},
         {R"({"cmd":""})", std::nullopt, "unknown command ''"},
         {R"({"cmd":3})", std::nullopt, "a command needs \"cmd\", a string"},
         {R"({"time":3})", std::nullopt, "a command needs \"cmd\", a string"},

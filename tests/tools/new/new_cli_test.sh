@@ -30,6 +30,16 @@ done
 [ "$(head -c 4 "$dir/show/data/load.ogg")" = "OggS" ] || fail "data/load.ogg is not an Ogg file"
 head -c 64 "$dir/show/data/load.ogg" | grep -q vorbis || fail "data/load.ogg is not Vorbis"
 
+# The next steps it suggests work as given, from where it ran, also for a name the shell would split.
+(cd "$dir" && "$lamina" new "my show" > /dev/null 2> "$dir/err") || fail "lamina new 'my show' failed: $(cat "$dir/err")"
+grep -qF "lamina live 'my show/show.toml'" "$dir/err" || fail "the live step is not quoted: $(cat "$dir/err")"
+advice=$(sed -n "s/^  \(lamina capture .* -o show.mp4\) .*/\1/p" "$dir/err")
+[ "$advice" = "lamina capture 'my show' -o show.mp4" ] || fail "the capture step: '$advice'"
+(cd "$dir" && eval "\"\$lamina\"${advice#lamina} --to 0.5 --fps 2 --no-progress" > /dev/null 2>&1) ||
+    fail "the suggested capture failed: $advice"
+[ -s "$dir/show.mp4" ] || fail "the suggested capture wrote no show.mp4"
+rm -r "$dir/my show" "$dir/show.mp4"
+
 "$lamina" script decompile "$dir/show/demo.demo" -o "$dir/back.toml"
 "$lamina" script compile "$dir/back.toml" -o "$dir/back.demo"
 cmp "$dir/show/demo.demo" "$dir/back.demo" || fail "demo.demo does not compile back to its bytes"

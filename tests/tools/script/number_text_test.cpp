@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -39,6 +40,30 @@ TEST(NumberText, CurveTicksToFourDigits) {
     } cases[] = {{0.0, "0"},     {0.30000001192092896, "0.3"}, {0.075000002980232239, "0.075"},
                  {12345.6, "12350"}, {-0.43671003, "-0.4367"}, {2.5, "2.5"}, {1e-9, "1e-09"}};
     for (const auto& c : cases) EXPECT_EQ(lamina::curveTickText(c.value), c.text) << c.value;
+}
+
+// The value axis of the curve picture is labelled at round steps that take in every value.
+TEST(NumberText, CurveValueTicksAreRoundStepsAroundTheValues) {
+    const struct {
+        double low, high;
+        std::vector<double> ticks;
+    } cases[] = {
+        {-0.25, 1.148, {-0.25, 0, 0.25, 0.5, 0.75, 1, 1.25}},  // the starter's title fade-in
+        {0, 1, {0, 0.2, 0.4, 0.6, 0.8, 1}},
+        {0.5, 1.5, {0.4, 0.6, 0.8, 1, 1.2, 1.4, 1.6}},
+        {-3, 7, {-4, -2, 0, 2, 4, 6, 8}},
+        {1000, 1001, {1000, 1000.2, 1000.4, 1000.6, 1000.8, 1001}},
+        {-1e-6, 2e-6, {-1e-6, -5e-7, 0, 5e-7, 1e-6, 1.5e-6, 2e-6}},
+        {1e30, 1e30 * (1 + 1e-15), {1e30, 1e30 * (1 + 1e-15)}},  // no round step between them
+    };
+    for (const auto& c : cases) {
+        const std::vector<double> ticks = lamina::curveValueTicks(c.low, c.high);
+        ASSERT_EQ(ticks.size(), c.ticks.size()) << c.low << ".." << c.high;
+        for (size_t i = 0; i < ticks.size(); ++i)
+            EXPECT_NEAR(ticks[i], c.ticks[i], 1e-9 * (c.high - c.low)) << c.low << ".." << c.high << " tick " << i;
+        EXPECT_LE(ticks.front(), c.low);
+        EXPECT_GE(ticks.back(), c.high);
+    }
 }
 
 // Counts in the tools' own words: singular for one only.

@@ -47,7 +47,7 @@ if "$lamina" script curve "$dir/a.demo" --animator 1 2> "$dir/err"; then exit 1;
 grep -q "animator" "$dir/err"
 # Files that cannot be read are named, with the reason.
 if "$lamina" script compile "$dir/missing.toml" -o "$dir/m.demo" 2> "$dir/err"; then exit 1; fi
-grep -q "missing.toml: cannot open" "$dir/err"
+grep -q "missing.toml: cannot open (No such file or directory)" "$dir/err"
 if "$lamina" script decompile "$dir" 2> "$dir/err"; then exit 1; fi
 grep -q "cannot read" "$dir/err"
 # A text script given where a demo file belongs is recognised as text, by decompile and curve

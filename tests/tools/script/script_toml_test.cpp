@@ -243,6 +243,16 @@ TEST(ScriptToml, ShaderTextsAreCheckedWhereTheyAreWritten) {
         {effect("shader", "\"Fragment=a\", \"Uniform=tint:vec3\"") + event +
              "[[animator]]\nevent = 0\nparam = \"tint[3]\"\n",
          "show.toml:12: key 'param': \"tint\" has 3 elements"},
+        // A misspelt parameter or type is refused with what there is to choose from.
+        {effect("shader", "\"Fragment=a\", \"Uniform=tint:vec3\", \"Uniform=glow:float\"") + event +
+             "[[animator]]\nevent = 0\nparam = \"tnt[0]\"\n",
+         "show.toml:12: key 'param': the target event's effect has no parameter \"tnt\" (known: tint, glow)"},
+        {effect("shader", "\"Fragment=a\"") + event + "[[animator]]\nevent = 0\nparam = \"u\"\n",
+         "show.toml:12: key 'param': the target event's effect has no parameter \"u\" (it has no named "
+         "parameters; give a raw index)"},
+        {effect("shadr", "\"Fragment=a\""),
+         "show.toml:3: key 'type': unknown effect type \"shadr\" (use a name or a numeric type id; lamina "
+         "script types lists them)"},
     };
     for (const auto& c : cases) {
         Demo::DemoScript script;

@@ -40,13 +40,16 @@ TEST(TimelineLayout, GridFollowsTheTempoOrSeconds) {
         double tempo, origin, from, to;
         double labelEvery, labelFirst;  // seconds between labelled lines, the first one
         bool labelsOnPhrases;
+        int decimals;  // in the labels: 0 only when every labelled line is on a whole second
     } cases[] = {
-        {120, 1.0, 0, 100, 8.0, 1.0, true},   // 16 beats of 0.5 s
-        {132, 0.0, 0, 219, 80.0 / 11, 0.0, true},
-        {132, 0.0, 80, 112, 80.0 / 11, 80.0, true},     // a range that starts on a phrase
-        {60e6 / 454545, 0.0, 80, 112, 16 * 0.454545, 176 * 0.454545, true},  // ... a MIDI tempo's hair before
-        {120, 0.0, 10, 14, 0.5, 10.0, false},   // no phrase in range: beats are labelled
-        {0, 0.0, 0, 219, 10.0, 0.0, true},    // seconds
+        {120, 1.0, 0, 100, 8.0, 1.0, true, 0},   // 16 beats of 0.5 s
+        {132, 0.0, 0, 219, 80.0 / 11, 0.0, true, 1},
+        {132, 0.0, 80, 112, 80.0 / 11, 80.0, true, 1},     // a range that starts on a phrase
+        {60e6 / 454545, 0.0, 80, 112, 16 * 0.454545, 176 * 0.454545, true, 1},  // ... a MIDI tempo's hair before
+        {128, 0.0, 0, 34, 7.5, 0.0, true, 1},    // the starter's phrases of 7.5 s
+        {120, 0.5, 0, 100, 8.0, 0.5, true, 1},   // whole steps from an origin off the second
+        {120, 0.0, 10, 14, 0.5, 10.0, false, 1},   // no phrase in range: beats are labelled
+        {0, 0.0, 0, 219, 10.0, 0.0, true, 0},    // seconds
     };
     for (const auto& c : cases) {
         TimelineFrame frame{c.from, c.to, 1600, c.tempo, c.origin, 0};
@@ -63,6 +66,7 @@ TEST(TimelineLayout, GridFollowsTheTempoOrSeconds) {
         EXPECT_NEAR(labelled[0], c.labelFirst, 1e-6) << c.tempo;
         for (size_t i = 1; i < labelled.size(); ++i) EXPECT_NEAR(labelled[i] - labelled[i - 1], c.labelEvery, 1e-6);
         EXPECT_LE(labelled.back(), c.to + 1e-9);
+        EXPECT_EQ(l.labelDecimals, c.decimals) << c.tempo << " " << c.origin;
     }
 }
 

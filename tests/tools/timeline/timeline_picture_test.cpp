@@ -261,7 +261,7 @@ TEST_F(TimelinePicture, BadInputFailsWithOneLine) {
         // Version 3, a time offset, one effect and no more bytes.
         {"broken.demo", "\x03\0\0\0\0\0\0\0\x01\0\0\0"s, "t.png", "broken.demo: truncated"},
         {"other.demo", "\x07\0\0\0"s, "t.png", "other.demo: not a demo file"},
-        {"absent.toml", "", "t.png", "absent.toml: cannot open"},
+        {"absent.toml", "", "t.png", "absent.toml: cannot open (No such file or directory)"},
         {"show.toml", showToml, "no-such-folder/t.png", "no-such-folder"},
     };
     for (const auto& c : cases) {

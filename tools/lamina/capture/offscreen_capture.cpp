@@ -328,6 +328,14 @@ CaptureResult runCapture(const CaptureOptions& given) {
                        std::to_string(options.partCount);
         return result;
     }
+    if (fs::is_regular_file(options.showDir, ec)) {
+        // A script or a demo file given for its folder: name the folder to give instead.
+        std::string parent = fs::path(options.showDir).parent_path().string();
+        if (parent.empty()) parent = ".";
+        result.error = options.showDir + " is a file, not a show folder: give the folder that holds "
+                       "demo.demo and data/ (" + parent + ")";
+        return result;
+    }
     if (!fs::is_directory(options.showDir, ec)) {
         result.error = "no show folder " + options.showDir;
         return result;

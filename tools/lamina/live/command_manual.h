@@ -25,7 +25,8 @@ struct LiveKeyManual {
     int alias;            // another code of the same key ('L' beside 'l'), or 0
     bool shift;
     const char* command;  // the line the key equals: "beats -16"; null for a key of its own
-    const char* does;     // for a key without a command line
+    const char* does;     // what the key does: for a key without a command line, or in place
+                          // of the command's words where the key fixes its argument; or null
 };
 extern const LiveKeyManual liveKeyManual[];
 extern const size_t liveKeyManualCount;

@@ -75,6 +75,10 @@ bool LiveSession::start(const LiveOptions& options, std::string& error) {
     tomlPath_ = normalAbsolute(options.tomlPath);
     if (!fs::is_regular_file(tomlPath_, ec)) {
         error = "no show script " + options.tomlPath;
+        // A show folder given for its script: name the script inside it.
+        if (fs::is_directory(tomlPath_, ec))
+            error += " (a folder; live takes the show's TOML, such as " +
+                     (fs::path(options.tomlPath) / "show.toml").string() + ")";
         return false;
     }
     dataDir_ = options.dataDir.empty() ? fs::path(tomlPath_).parent_path().string()
@@ -147,6 +151,14 @@ bool LiveSession::start(const LiveOptions& options, std::string& error) {
     Demo::setRandomState(loaded.originRandomState);
     playback_->restart();
     loadMessages_ = takeMessages();
+    // Without an output device the session plays on silently; say so once, in our own words,
+    // beside whatever the sound library printed.
+    if (deviceAudio) {
+        const std::string problem = platform::audioStartProblem();
+        if (!problem.empty())
+            std::fprintf(stderr, "lamina live: %s: playing without sound (--no-audio does not try)\n",
+                         problem.c_str());
+    }
     // A sync editor's keys, not the script's, drive the frames of a session linked to one.
     if (options.useCache && options.editor.empty() && compileError.empty()) {
         cache_ = std::make_unique<SessionCache>();

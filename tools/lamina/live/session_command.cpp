@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 
+#include <cctype>
 #include <nlohmann/json.hpp>
 
 #include <charconv>
@@ -224,7 +225,14 @@ LiveCommandLine parseLiveCommand(const std::string& text) {
         }
         return success(command);
     }
-    return failure("unknown command '" + name + "'");
+    // Commands are lower case; a line whose command is one in other letters is named as it
+    // should be, its arguments (a path) as they were.
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    lower += line.substr(name.size());
+    if (lower != line && parseLiveCommand(lower).command)
+        return failure("unknown command '" + name + "' (commands are lower case: '" + lower + "')");
+    return failure("unknown command '" + name + "' (man lamina lists them under LIVE COMMANDS)");
 }
 
 namespace {

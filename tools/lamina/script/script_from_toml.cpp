@@ -179,7 +179,8 @@ bool Compiler::readEffect(const toml::table& t, Demo::EffectEntry& e, std::strin
     if (!type) return fail(&t, "type", "missing");
     if (auto s = type->value_exact<std::string>()) {
         const Demo::EffectType* named = Demo::findEffectTypeByName(s->c_str());
-        if (!named) return fail(type, "type", "unknown effect type \"" + *s + "\" (use a name or a numeric type id)");
+        if (!named) return fail(type, "type", "unknown effect type \"" + *s +
+                                              "\" (use a name or a numeric type id; lamina script types lists them)");
         e.typeId = named->id;
     } else {
         int64_t id;
@@ -285,7 +286,10 @@ bool Compiler::readParamRef(const toml::node* n, const Demo::DemoScript& script,
                 out = p.first + element;
                 return true;
             }
-    return fail(n, "param", "the target event's effect has no parameter \"" + name + "\"");
+    const std::string known = named ? paramNameList(*named) : std::string();
+    return fail(n, "param", "the target event's effect has no parameter \"" + name + "\"" +
+                                (known.empty() ? std::string(" (it has no named parameters; give a raw index)")
+                                               : " (known: " + known + ")"));
 }
 
 bool Compiler::readAnimator(const toml::table& t, Demo::ParamAnimator& a, const Demo::DemoScript& script) {

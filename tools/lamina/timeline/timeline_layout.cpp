@@ -34,7 +34,10 @@ void beatGrid(TimelineLayout& out, const TimelineFrame& f) {
     const double halfPixel = 0.5 / beatPixels;
     const double first = (out.from - f.beatOrigin) / beat - halfPixel, last = (out.to - f.beatOrigin) / beat + halfPixel;
     if (std::floor(last / labelStep) - std::ceil(first / labelStep) < 1) labelStep = stepFor(minLabelPixels);
-    if (labelStep < 16) out.labelDecimals = 1;
+    // Labels a tenth of a second exact unless every labelled line falls on a whole second (a
+    // phrase of 7.5 s labelled "0:07" would name a time it is not at).
+    auto whole = [](double seconds) { return std::fabs(seconds - std::round(seconds)) < 1e-3; };
+    if (labelStep < 16 || !whole(labelStep * beat) || !whole(f.beatOrigin)) out.labelDecimals = 1;
     for (double n = std::ceil(first / lineStep) * lineStep; n <= last; n += lineStep) {
         GridLine line;
         line.time = f.beatOrigin + n * beat;
