@@ -20,7 +20,7 @@ while IFS='|' read -r words expected; do
   if "$lamina" $words 2> err.txt; then echo "lamina $words succeeded" >&2; exit 1; fi
   [ "$(cat err.txt)" = "$expected" ] || { echo "lamina $words: '$(cat err.txt)', not '$expected'" >&2; exit 1; }
 done <<'CASES'
-|lamina: a command is needed: julia, mesh, script, midi, capture, assets, live, new, play, video or cache (lamina --help says what each does)
+|lamina: a command is needed: julia, mesh, script, midi, capture, assets, live, new, import, play, video or cache (lamina --help says what each does)
 script|lamina script: a command is needed: compile, decompile, curve, types or timeline (lamina script --help says what each does)
 cache|lamina cache: a command is needed: info or clear (lamina cache --help says what each does)
 capture|lamina capture: DIR is required (lamina capture --help lists the arguments)
