@@ -22,6 +22,8 @@ packages=(
   libassimp-dev
   # the studio of lamina live: HTTP and WebSocket, JSON; its page's tests in headless Chromium
   libboost-dev nlohmann-json3-dev chromium chromium-driver python3-selenium curl
+  # the page's modules tested alone under Node
+  nodejs
   # smoke runs of the players in a real X11 window
   xvfb xauth xdotool
   # shipping: man pages from the tool's help, the Debian package (cpack -G DEB and its
