@@ -583,11 +583,19 @@ TEST_F(EditorSession, StudioKeyEditsWriteTheTrackFileAndPlayAtOnce) {
         {"moved onto another key, which it replaces", edit(Kind::Move, 24, {}, {}, 8), {{8, 1.0f, I::Step}}, 1.0},
         {"deleted", edit(Kind::Delete, 8), {}, 1.0},
     };
+    // The track has no file yet, and the banner says so until the first key writes one.
+    auto bannerNamesTheFile = [&] {
+        for (const std::string& line : session.loadProblems())
+            if (line.find("camera-3Azoom.track") != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(bannerNamesTheFile());
     session.seek(0.125);  // row 1: at 0 the event, which starts then, is not active yet
     for (const auto& step : steps) {
         std::string error;
         const uint64_t revision = session.tracksRevision();
         ASSERT_TRUE(session.editTrackKey(step.edit, error)) << step.what << ": " << error;
+        EXPECT_FALSE(bannerNamesTheFile()) << step.what;
         EXPECT_EQ(session.tracksRevision(), revision + 1) << step.what;
         EXPECT_EQ(fileKeys(), step.keys) << step.what;
         // The frame on screen already shows it; a seek elsewhere and back plays the same.

@@ -31,6 +31,13 @@ bool rowOk(int64_t row, const char* what, std::string& error) {
     return false;
 }
 
+// The banner's lines about a track file the session has just written: no longer true.
+void forgetProblemsOf(std::vector<session::ProblemLine>& lines, const std::string& file) {
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [&](const session::ProblemLine& line) { return line.file == file; }),
+                lines.end());
+}
+
 }  // namespace
 
 std::string LiveSession::trackFilePath(const std::string& track) const {
@@ -116,6 +123,7 @@ bool LiveSession::editTrackKey(const TrackKeyEdit& edit, std::string& error) {
     const std::vector<uint8_t> bytes = Demo::trackFileBytes(track.keys());
     if (!writeFileAtomically(path, bytes.data(), bytes.size(), error)) return false;
     writtenTracks_[path] = bytes;
+    forgetProblemsOf(loadMessages_, path);
     playTrackKeys(edit.track, track, firstRow);
     return true;
 }
@@ -134,6 +142,7 @@ bool LiveSession::restoreTrackFile(const std::string& track, const std::optional
         fs::create_directories(fs::path(dataDir_) / Demo::trackFolder, ec);
         if (!writeFileAtomically(path, bytes->data(), bytes->size(), error)) return false;
         writtenTracks_[path] = *bytes;
+        forgetProblemsOf(loadMessages_, path);
     } else {
         if (!fs::remove(path, ec) && ec) {
             error = path + ": cannot remove (" + ec.message() + ")";
