@@ -313,6 +313,12 @@ TEST_F(StudioEdits, RefusedEditsWriteNothing) {
         {"no such layer", {{"cmd", "edit-event"}, {"event", 1}, {"layer", 16}}, "edit-event: layers are 0 to 15", false},
         {"a line break in a text line", {{"cmd", "edit-text"}, {"effect", 2}, {"text", {"Track=a\nTrack=b"}}},
          "edit-text: a line of text holds no line break", false},
+        {"an absolute path", {{"cmd", "edit-text"}, {"effect", 2}, {"text", {"Track=/etc/passwd"}}},
+         "edit-text: \"Track=/etc/passwd\" names a file outside the show's folder", false},
+        {"a step out of the folder", {{"cmd", "edit-text"}, {"effect", 2}, {"text", {"Track=fade", "Track=data/../../x"}}},
+         "edit-text: \"Track=data/../../x\" names a file outside the show's folder", false},
+        {"a home folder", {{"cmd", "edit-text"}, {"effect", 2}, {"text", {"Track=~/x"}}},
+         "edit-text: \"Track=~/x\" names a file outside", false},
         {"no hash", {{"cmd", "delete-marker"}, {"marker", 0}, {"hash", nullptr}}, "delete-marker: hash", false},
     };
     writeBytes(saved);

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <stdexcept>
 
@@ -339,6 +340,26 @@ void deleteEvent(Show& show, const Fields& f) {
     show.renumber(event, -1, std::set<size_t>(own.begin(), own.end()));
 }
 
+// Whether a text line's value (after its key's "=") names a place outside the show's folder:
+// an absolute path, a home folder or a ".." step. The page edits the user's TOML, but a file it
+// names is read by this process, so what arrives over the network stays inside the show.
+bool leavesTheShow(const std::string& line) {
+    const size_t equals = line.find('=');
+    std::string value = equals == std::string::npos ? line : line.substr(equals + 1);
+    for (const char* prefix : {"cube:buffer:", "cube:", "buffer:"})
+        if (value.rfind(prefix, 0) == 0) value = value.substr(std::strlen(prefix));
+    if (value.empty()) return false;
+    if (value[0] == '/' || value[0] == '\\' || value[0] == '~') return true;
+    size_t at = 0;
+    while (at <= value.size()) {
+        size_t end = value.find_first_of("/\\", at);
+        if (end == std::string::npos) end = value.size();
+        if (value.compare(at, end - at, "..") == 0 && end - at == 2) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
 void editText(Show& show, const Fields& f) {
     const size_t effect = f.index("effect", show.effects.size(), "effect");
     const toml::table& t = *show.effects[effect];
@@ -353,6 +374,15 @@ void editText(Show& show, const Fields& f) {
         values.push_back(s);
     }
     const toml::array* old = t.get("text") ? t.get("text")->as_array() : nullptr;
+    // Lines the file holds already stay as they are; a new or changed one names files inside
+    // the show's folder only.
+    for (const std::string& value : values) {
+        bool kept = false;
+        if (old)
+            for (const toml::node& line : *old) kept = kept || line.value<std::string>() == value;
+        if (!kept && leavesTheShow(value))
+            f.refuse("\"" + value + "\" names a file outside the show's folder; the studio names files inside it only");
+    }
     if (old && old->size() == values.size()) {
         for (size_t i = 0; i < values.size(); ++i)
             if (old->get(i)->value<std::string>() != values[i])
