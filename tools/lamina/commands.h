@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 namespace lamina {
@@ -27,6 +29,31 @@ inline CLI::Validator finiteRange(double min, double max) {
             return "";
         },
         "NUMBER from " + text);
+}
+
+// Fills dir, which must be a new or an empty folder, with fill(dir, error). When fill fails the
+// folder is left as it was: emptied again, and removed when it was new. Each problem is one
+// stderr line "lamina NOUN: ..."; true when the folder is filled.
+inline bool fillNewFolder(const char* noun, const std::string& dir,
+                          const std::function<bool(const std::filesystem::path&, std::string&)>& fill) {
+    namespace fs = std::filesystem;
+    const fs::path folder(dir);
+    std::error_code ec;
+    const bool existed = fs::exists(folder, ec);
+    if (existed && (!fs::is_directory(folder, ec) || !fs::is_empty(folder, ec))) {
+        std::fprintf(stderr, "lamina %s: %s exists and is not an empty folder; give a new one\n", noun, dir.c_str());
+        return false;
+    }
+    if (!existed && !fs::create_directories(folder, ec)) {
+        std::fprintf(stderr, "lamina %s: cannot create %s: %s\n", noun, dir.c_str(), ec.message().c_str());
+        return false;
+    }
+    std::string error;
+    if (fill(folder, error)) return true;
+    std::fprintf(stderr, "lamina %s: %s\n", noun, error.c_str());
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) fs::remove_all(entry.path(), ec);
+    if (!existed) fs::remove(folder, ec);
+    return false;
 }
 
 // A word as a user would type it in a command the tool suggests: quoted when the shell would

@@ -71,24 +71,11 @@ int runImport(const ImportArgs& args) {
         std::fprintf(stderr, "lamina import: %s: %s\n", args.exportPath.c_str(), error.c_str());
         return 1;
     }
+    if (!fillNewFolder("import", args.dir, [&](const fs::path& dir, std::string& problem) {
+            return writeShow(dir, show, args, problem);
+        }))
+        return 1;
     const fs::path dir(args.dir);
-    std::error_code ec;
-    const bool existed = fs::exists(dir, ec);
-    if (existed && (!fs::is_directory(dir, ec) || !fs::is_empty(dir, ec))) {
-        std::fprintf(stderr, "lamina import: %s exists and is not an empty folder; give a new one\n",
-                     args.dir.c_str());
-        return 1;
-    }
-    if (!existed && !fs::create_directories(dir, ec)) {
-        std::fprintf(stderr, "lamina import: cannot create %s: %s\n", args.dir.c_str(), ec.message().c_str());
-        return 1;
-    }
-    if (!writeShow(dir, show, args, error)) {
-        std::fprintf(stderr, "lamina import: %s\n", error.c_str());
-        for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) fs::remove_all(entry.path(), ec);
-        if (!existed) fs::remove(dir, ec);
-        return 1;
-    }
     for (const std::string& line : show.substitutions) std::fprintf(stderr, "lamina import: %s\n", line.c_str());
     std::printf("%s\n", args.dir.c_str());
     std::fprintf(stderr, "lamina import: a show in %s. Next:\n  lamina live %s\n", args.dir.c_str(),

@@ -58,26 +58,11 @@ bool writeStarter(const fs::path& dir, const NewArgs& args, std::string& error) 
 }
 
 int runNew(const NewArgs& args) {
+    if (!fillNewFolder("new", args.dir, [&](const fs::path& dir, std::string& error) {
+            return writeStarter(dir, args, error);
+        }))
+        return 1;
     const fs::path dir(args.dir);
-    std::error_code ec;
-    const bool existed = fs::exists(dir, ec);
-    if (existed && (!fs::is_directory(dir, ec) || !fs::is_empty(dir, ec))) {
-        std::fprintf(stderr, "lamina new: %s exists and is not an empty folder; give a new one\n",
-                     args.dir.c_str());
-        return 1;
-    }
-    if (!existed && !fs::create_directories(dir, ec)) {
-        std::fprintf(stderr, "lamina new: cannot create %s: %s\n", args.dir.c_str(), ec.message().c_str());
-        return 1;
-    }
-    std::string error;
-    if (!writeStarter(dir, args, error)) {
-        std::fprintf(stderr, "lamina new: %s\n", error.c_str());
-        // The folder was empty or new: leave it as it was.
-        for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) fs::remove_all(entry.path(), ec);
-        if (!existed) fs::remove(dir, ec);
-        return 1;
-    }
     std::printf("%s\n", args.dir.c_str());
     const std::string live = "lamina live " + shellWord((dir / "show.toml").string());
     const std::string capture = "lamina capture " + shellWord(args.dir) + " -o show.mp4";
